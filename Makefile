@@ -1,0 +1,35 @@
+# Plain entry points. `make demo` and `make test` work on a fresh machine.
+BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD_TYPE ?= RelWithDebInfo
+ZELK_WERROR ?= OFF
+CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELK_WERROR=$(ZELK_WERROR)
+
+.PHONY: all deps build test demo sanitize test-sanitize bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@if [ -x scripts/demo.sh ]; then scripts/demo.sh $(BUILD_DIR); \
+	else echo "The demo (the coach against the bundled practice server) is not there yet."; fi
+
+sanitize: deps
+	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DZELK_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+test-sanitize: sanitize
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,41 @@
+// Small value types shared by every layer of the library.
+#ifndef ZELK_COMMON_TYPES_H
+#define ZELK_COMMON_TYPES_H
+
+#include <ostream>
+
+namespace zelk {
+
+/// Players per team; per-player tables are indexed by unum - 1.
+constexpr int TEAM_SIZE = 11;
+
+/// Playing side. On the wire the letters "l" and "r".
+enum Side : int {
+    LEFT = 1,
+    NEUTRAL = 0,
+    RIGHT = -1,
+};
+
+/// Game time: the server's cycle and how many cycles its clock has stood
+/// still within that cycle. The unset time is (-1, 0).
+struct MatchTime {
+    long cycle = -1;
+    long stopped = 0;
+
+    constexpr MatchTime() = default;
+    constexpr MatchTime(long c, long s) : cycle(c), stopped(s) {}
+
+    constexpr bool operator==(const MatchTime& o) const {
+        return cycle == o.cycle && stopped == o.stopped;
+    }
+    constexpr bool operator!=(const MatchTime& o) const { return !(*this == o); }
+};
+
+/// Writes "[cycle, stopped]".
+inline std::ostream& operator<<(std::ostream& os, const MatchTime& t) {
+    return os << '[' << t.cycle << ", " << t.stopped << ']';
+}
+
+}  // namespace zelk
+
+#endif
