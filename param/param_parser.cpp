@@ -1,0 +1,7 @@
+#include "param/param_parser.h"
+
+namespace zelk {
+
+ParamParser::~ParamParser() = default;
+
+}  // namespace zelk

@@ -1,0 +1,156 @@
+#include "param/conf_file_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "param/param_map.h"
+
+namespace zelk {
+namespace {
+
+class ConfFileParserTest : public testing::Test {
+  protected:
+    ConfFileParserTest() {
+        map.add()("port", "p", &port)("team_name", "", &team_name)("use_eye", "", &use_eye)(
+            "rate", "", &rate);
+    }
+
+    ~ConfFileParserTest() override { std::remove(path.c_str()); }
+
+    // Writes text to the fixture's file, parses it and returns std::cerr's text.
+    std::string parseText(const std::string& text, const std::string& ns = "") {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+        }
+        return parsePath(path, ns);
+    }
+
+    std::string parsePath(const std::string& file, const std::string& ns = "") {
+        ConfFileParser parser(file, ":=", ns);
+        testing::internal::CaptureStderr();
+        result = parser.parse(map);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    const std::string path = testing::TempDir() + "conf_file_parser_test.conf";
+    int port = 6002;
+    std::string team_name = "none";
+    bool use_eye = true;
+    double rate = 1.0;
+    ParamMap map;
+    bool result = false;
+};
+
+struct LineCase {
+    const char* line;
+    int port;
+    const char* report;
+};
+
+TEST_F(ConfFileParserTest, NameAndValueSeparators) {
+    const LineCase cases[] = {
+        {"port 6001", 6001, ""},
+        {"port:6001 and more words", 6001, ""},
+        {"port=6001", 6001, ""},
+        {"  port = 6001", 6001, ""},
+        {"port\t:\t6001", 6001, ""},
+        {"port 6001\r", 6001, ""},
+        // Only the first delimiter goes.
+        {"port=6001=7", 6002,
+         "bad lexical cast: source type value could not be interpreted as target  [6001=7]\n"
+         "***ERROR*** ConfFileParser. Parse error at line 1 name=[port] value=[6001=7]\n"},
+        {"p 6001", 6002, ""},  // short names are not looked up
+        {"Port 6001", 6002, ""},
+        {"unknown:1", 6002, ""},
+        {":6001", 6002, ""},
+        {"port:=6001", 6002,
+         "bad lexical cast: source type value could not be interpreted as target  [=6001]\n"
+         "***ERROR*** ConfFileParser. Parse error at line 1 name=[port] value=[=6001]\n"},
+        {"port", 6002,
+         "bad lexical cast: source type value could not be interpreted as target  []\n"
+         "***ERROR*** ConfFileParser. Parse error at line 1 name=[port] value=[]\n"},
+    };
+    for (const LineCase& c : cases) {
+        port = 6002;
+        EXPECT_EQ(parseText(std::string(c.line) + "\n"), c.report) << "line: " << c.line;
+        EXPECT_TRUE(result) << "line: " << c.line;
+        EXPECT_EQ(port, c.port) << "line: " << c.line;
+    }
+}
+
+TEST_F(ConfFileParserTest, SkippedLinesStillCountForLineNumbers) {
+    EXPECT_EQ(parseText("\n"
+                        " \t \n"
+                        "# port 1\n"
+                        "  ; port 2\n"
+                        "\t// port 3\n"
+                        "/ port 4\n"
+                        "port x\n"
+                        "port 5"),
+              "bad lexical cast: source type value could not be interpreted as target  [x]\n"
+              "***ERROR*** ConfFileParser. Parse error at line 7 name=[port] value=[x]\n");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(port, 5);
+}
+
+TEST_F(ConfFileParserTest, LaterLinesWinAndRejectedLinesChangeNothing) {
+    const std::string err = parseText(
+        "# comment\n"
+        "team_name abc\n"
+        "use_eye off\n"
+        "use_eye maybe\n"
+        "use_eye\n"
+        "rate 0.5\n"
+        "rate 1e400\n");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(team_name, "abc");
+    EXPECT_FALSE(use_eye);
+    EXPECT_EQ(rate, 0.5);
+    const std::string expected_tail =
+        " ***ERROR*** Unexpected value string: type bool. [maybe]\n"
+        "***ERROR*** ConfFileParser. Parse error at line 4 name=[use_eye] value=[maybe]\n"
+        "***ERROR*** ConfFileParser. Parse error at line 5 name=[use_eye] value=[]\n"
+        "bad lexical cast: source type value could not be interpreted as target  [1e400]\n"
+        "***ERROR*** ConfFileParser. Parse error at line 7 name=[rate] value=[1e400]\n";
+    ASSERT_GE(err.size(), expected_tail.size());
+    EXPECT_EQ(err.substr(err.size() - expected_tail.size()), expected_tail);
+    EXPECT_EQ(err.rfind("param_map.cpp:", 0), 0u) << err;
+}
+
+TEST_F(ConfFileParserTest, MissingFileIsReportedAndReturnsFalse) {
+    const std::string missing = testing::TempDir() + "no/such/file.conf";
+    EXPECT_EQ(parsePath(missing),
+              "***ERROR*** ConfFileParser. Failed to open config file [" + missing + "]\n");
+    EXPECT_FALSE(result);
+}
+
+TEST_F(ConfFileParserTest, ReadErrorIsReportedAndReturnsTrue) {
+    // A directory opens but cannot be read.
+    const std::string dir = testing::TempDir();
+    EXPECT_EQ(parsePath(dir),
+              "***ERROR*** ConfFileParser. Parser did not reach the end of file. [" + dir + "]\n");
+    EXPECT_TRUE(result);
+}
+
+TEST_F(ConfFileParserTest, NamespaceSelectsItsOwnLines) {
+    EXPECT_EQ(parseText("coach::port 1\n"
+                        "other :: team_name x\n"
+                        "rate 3\n"
+                        "  coach  ::  team_name=abc\n"
+                        "coach :: use_eye : off\n"
+                        "coachx::port 2\n"
+                        "coach:port 3\n",
+                        "coach"),
+              "");
+    EXPECT_EQ(port, 1);
+    EXPECT_EQ(team_name, "abc");
+    EXPECT_FALSE(use_eye);
+    EXPECT_EQ(rate, 1.0);
+}
+
+}  // namespace
+}  // namespace zelk
