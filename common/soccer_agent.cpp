@@ -1,0 +1,18 @@
+#include "common/soccer_agent.h"
+
+#include <cassert>
+
+#include "param/cmd_line_parser.h"
+
+namespace zelk {
+
+SoccerAgent::~SoccerAgent() = default;
+
+bool SoccerAgent::init(BasicClient* client, int argc, const char* const* argv) {
+    assert(client);
+    M_client = client;
+    CmdLineParser parser(argc, argv, "");
+    return configure(parser);
+}
+
+}  // namespace zelk

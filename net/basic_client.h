@@ -1,0 +1,92 @@
+// The client that owns the socket towards the server and the program's wait loop.
+#ifndef ZELK_NET_BASIC_CLIENT_H
+#define ZELK_NET_BASIC_CLIENT_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+class GZCompressor;
+class GZDecompressor;
+class SoccerAgent;
+class UDPSocket;
+
+// Sends the agent's texts as datagrams (text and its NUL, or the zlib form
+// while compression is on) and drives the agent from one select loop.
+class BasicClient {
+  public:
+    // Size of the receive buffer: a longer datagram yields this many bytes.
+    static constexpr int MAX_MESG = 8192;
+
+    BasicClient();
+    virtual ~BasicClient();  // closes the socket, releases the streams
+
+    BasicClient(const BasicClient&) = delete;
+    BasicClient& operator=(const BasicClient&) = delete;
+
+    // Opens a new socket towards host:port (releasing any previous one). On
+    // success the server counts as alive and the interval is applied; on
+    // failure reports "BasicClinet::connectTo() Failed to create connection."
+    // and clears the server-alive flag.
+    bool connectTo(const std::string& host, int port, int interval_msec);
+
+    void setServerAlive(bool alive) { M_server_alive = alive; }
+    bool isServerAlive() const { return M_server_alive; }
+
+    // Wait time of one select; values below 10 are reported and refused.
+    void setIntervalMSec(int interval_msec);
+    int intervalMSec() const { return M_interval_msec; }
+
+    // Sends msg (NUL-terminated) as one datagram: the bytes sent, 0 when
+    // nothing was sent (no socket, empty compressed form), -1 when the socket
+    // did not send it whole.
+    int sendMessage(const char* msg);
+
+    // Takes one waiting datagram: its size in bytes, 0 when none is waiting,
+    // negative on a receive error (message() unchanged when <= 0). The message
+    // is the text up to the first NUL byte (decompressed first while
+    // compression is on).
+    int recvMessage();
+
+    // The text of the last datagram taken.
+    const std::string& message() const { return M_message; }
+
+    // Runs the agent: startSession, then one select per wait while the server
+    // is alive (handleMessage when readable, handleTimeout with the count of
+    // consecutive time-outs and their summed intervals), then finishSession.
+    // When a termination was requested (net/termination.h) the loop is left
+    // at once and finishSession is NOT called: the program entry does that.
+    // SIGINT, SIGTERM and SIGHUP are blocked outside the wait while it runs,
+    // so that a request arriving during a handler is noticed at the next wait.
+    // REQUIRES: agent != nullptr (assertion "agent").
+    void run(SoccerAgent* agent);
+
+    // Levels 0 (off) to 9; others are reported and refused. Returns the level
+    // in force before the call. Each level 1..9 starts fresh zlib streams.
+    int setCompressionLevel(int level);
+    int compressionLevel() const { return M_compression_level; }
+
+    // Datagrams dropped because they did not come from the server's address
+    // (0 without a socket).
+    long droppedDatagramCount() const;
+
+  private:
+    std::shared_ptr<UDPSocket> M_socket;
+    bool M_server_alive;
+    int M_interval_msec;
+    std::vector<char> M_recv_buf;
+    std::string M_message;
+
+    int M_compression_level;
+    std::shared_ptr<GZCompressor> M_compressor;
+    std::shared_ptr<GZDecompressor> M_decompressor;
+    std::string M_compressed_buf;
+
+    long M_dropped_before = 0;  // drops counted by sockets already replaced
+};
+
+}  // namespace zelk
+
+#endif

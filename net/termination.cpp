@@ -1,0 +1,27 @@
+#include "net/termination.h"
+
+#include <csignal>
+
+namespace zelk {
+
+namespace {
+volatile std::sig_atomic_t g_termination_signal = 0;
+}  // namespace
+
+void requestTermination(int sig) noexcept {
+    // A zero signal number would read as "no request".
+    g_termination_signal = sig != 0 ? sig : -1;
+}
+
+int terminationSignal() noexcept { return g_termination_signal; }
+
+void clearTerminationRequest() noexcept { g_termination_signal = 0; }
+
+void terminationSignalSet(sigset_t* set) noexcept {
+    sigemptyset(set);
+    sigaddset(set, SIGINT);
+    sigaddset(set, SIGTERM);
+    sigaddset(set, SIGHUP);
+}
+
+}  // namespace zelk

@@ -1,0 +1,24 @@
+// A termination request recorded by a signal handler and noticed by the loop.
+#ifndef ZELK_NET_TERMINATION_H
+#define ZELK_NET_TERMINATION_H
+
+#include <signal.h>
+
+namespace zelk {
+
+// Records sig as the pending termination request. Async-signal-safe: it only
+// writes a volatile sig_atomic_t, so it may serve as a signal handler.
+void requestTermination(int sig) noexcept;
+
+// The recorded signal number, 0 when none was recorded.
+int terminationSignal() noexcept;
+
+// Forgets the request (for tests that run several loops in one process).
+void clearTerminationRequest() noexcept;
+
+// Fills set with the signals that ask for termination: SIGINT, SIGTERM, SIGHUP.
+void terminationSignalSet(sigset_t* set) noexcept;
+
+}  // namespace zelk
+
+#endif

@@ -1,0 +1,190 @@
+#include "net/program_entry.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/soccer_agent.h"
+#include "net/basic_client.h"
+#include "net/peer_helpers.h"
+
+namespace zelk {
+namespace {
+
+using test::Peer;
+
+// A small coach: introduces itself, answers "(stop)" by ending the session,
+// sleeps on "(slow)", gives up after give_up silent waits, says "(bye)" when
+// finishing while the server counts as alive.
+class EntryAgent : public SoccerAgent {
+  public:
+    bool configure_result = true;
+    bool signal_in_configure = false;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    int interval = 20000;
+    int give_up = 1000000;
+
+    bool configure(CmdLineParser&) override {
+        if (signal_in_configure) {
+            ::raise(SIGINT);
+        }
+        return configure_result;
+    }
+    bool startSession() override {
+        return client()->connectTo(host, port, interval) && client()->sendMessage("(init)") > 0;
+    }
+    void handleMessage() override {
+        while (client()->recvMessage() > 0) {
+            const std::string& m = client()->message();
+            std::cout << "got " << m << std::endl;
+            if (m == "(stop)") {
+                client()->setServerAlive(false);
+            } else if (m == "(slow)") {
+                ::usleep(300000);
+                std::cout << "handled (slow)" << std::endl;
+            }
+        }
+    }
+    void handleTimeout(int count, int) override {
+        if (count >= give_up) {
+            client()->setServerAlive(false);
+        }
+    }
+    void finishSession() override {
+        if (client() != nullptr && client()->isServerAlive()) {
+            client()->sendMessage("(bye)");
+            client()->setServerAlive(false);
+        }
+        std::cout << "t coach: finished." << std::endl;
+    }
+};
+
+const std::string kFinished = "t coach: finished.\n";
+const std::string kBye("(bye)\0", 6);
+
+// Runs runProgram with an EntryAgent in a child process against a loopback peer.
+class ProgramEntryTest : public ::testing::Test {
+  protected:
+    Peer server;
+    EntryAgent agent;
+    std::string out_path = test::tempPath();
+    std::string err_path = test::tempPath();
+    pid_t child = -1;
+    int coach_port = 0;
+
+    void TearDown() override {
+        if (child > 0) {
+            test::waitExitStatus(child, 100);
+        }
+        std::remove(out_path.c_str());
+        std::remove(err_path.c_str());
+    }
+
+    void start() {
+        agent.port = server.port();
+        child = test::forkWithOutput(
+            [this] {
+                char name[] = "sample_coach";
+                char* argv[] = {name, nullptr};
+                return runProgram(agent, 1, argv);
+            },
+            out_path, err_path);
+        ASSERT_GT(child, 0);
+    }
+
+    // Starts the child and waits for its introduction.
+    void startConnected() {
+        start();
+        auto init = server.receive(3000);
+        ASSERT_TRUE(init);
+        ASSERT_EQ(init->bytes, std::string("(init)\0", 7));
+        coach_port = init->from_port;
+    }
+
+    int exitStatus() {
+        const int status = test::waitExitStatus(child);
+        child = -1;
+        return status;
+    }
+    std::string out() { return test::readFile(out_path); }
+    std::string err() { return test::readFile(err_path); }
+    std::string nextDatagram(int timeout_msec = 2000) {
+        auto got = server.receive(timeout_msec);
+        return got ? got->bytes : "<nothing>";
+    }
+};
+
+TEST_F(ProgramEntryTest, SignalWhileWaitingSaysByeAndExitsWithOne) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        startConnected();
+        ::usleep(50000);  // well inside the 20 s wait
+        ::kill(child, sig);
+        EXPECT_EQ(exitStatus(), 1) << "signal " << sig << " must be noticed during the wait";
+        EXPECT_EQ(nextDatagram(), kBye) << "signal " << sig;
+        EXPECT_EQ(err(), "Killed. Exiting...\n") << "signal " << sig;
+        EXPECT_EQ(out(), kFinished) << "signal " << sig;
+    }
+}
+
+TEST_F(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
+    startConnected();
+    server.sendTo(coach_port, std::string("(slow)\0", 7));
+    ::usleep(100000);  // the handler sleeps 300 ms
+    ::kill(child, SIGINT);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(out(), "got (slow)\nhandled (slow)\n" + kFinished);
+    EXPECT_EQ(err(), "Killed. Exiting...\n");
+    EXPECT_EQ(nextDatagram(), kBye);
+}
+
+TEST_F(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
+    agent.signal_in_configure = true;
+    start();
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(err(), "Killed. Exiting...\n");
+    EXPECT_EQ(out(), kFinished);
+    EXPECT_EQ(nextDatagram(50), "<nothing>");
+}
+
+TEST_F(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {
+    agent.configure_result = false;
+    start();
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(err(), "");
+    EXPECT_EQ(nextDatagram(50), "<nothing>");
+}
+
+TEST_F(ProgramEntryTest, EveryEndOfTheLoopExitsWithZeroAndFinishesOnce) {
+    // The server ends the session.
+    startConnected();
+    server.sendTo(coach_port, std::string("(stop)\0", 7));
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(out(), "got (stop)\n" + kFinished);
+    EXPECT_EQ(err(), "");
+
+    // The server falls silent.
+    agent.interval = 20;
+    agent.give_up = 3;
+    startConnected();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(nextDatagram(50), "<nothing>") << "a server taken for gone gets no farewell";
+    EXPECT_EQ(out(), kFinished);
+
+    // The server's host cannot be resolved.
+    agent.host = "no-such-host.invalid";
+    start();
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(out(), kFinished);
+    EXPECT_NE(err().find("BasicClinet::connectTo() Failed to create connection.\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,128 @@
+#include "net/udp_socket.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+
+#include <regex>
+#include <string>
+
+#include "net/peer_helpers.h"
+
+namespace zelk {
+namespace {
+
+using test::Peer;
+
+// A coach socket towards a loopback "server" peer.
+class UDPSocketTest : public ::testing::Test {
+  protected:
+    Peer server;
+    UDPSocket socket{"localhost", server.port()};
+
+    int coachPort() const { return test::localPort(socket.fd()); }
+
+    // Sends text from the coach and returns where the server-side peer saw it.
+    std::string sendAndReceive(Peer& at, const std::string& text) {
+        EXPECT_EQ(socket.send(text.data(), static_cast<int>(text.size())),
+                  static_cast<int>(text.size()));
+        auto got = at.receive();
+        return got ? got->bytes : std::string("<nothing>");
+    }
+};
+
+TEST_F(UDPSocketTest, FirstDatagramGoesToConfiguredPortThenToTheReplyPort) {
+    ASSERT_NE(socket.fd(), -1);
+    EXPECT_EQ(socket.peerHost(), "127.0.0.1");
+    EXPECT_EQ(sendAndReceive(server, "(init)"), "(init)");
+
+    Peer per_client;  // the server answers from another port
+    per_client.sendTo(coachPort(), "(init l 1 ok)");
+    char buf[64];
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 13);
+    EXPECT_EQ(socket.peerPort(), per_client.port());
+
+    EXPECT_EQ(sendAndReceive(per_client, "(eye on)"), "(eye on)");
+    EXPECT_FALSE(server.receive(50)) << "nothing more goes to the configured port";
+}
+
+TEST_F(UDPSocketTest, ReplyFromAnotherAddressIsDroppedAndChangesNothing) {
+    Peer stranger("127.0.0.2");
+    stranger.sendTo(coachPort(), "(init l 1 ok)");
+    char buf[64] = {};
+    ASSERT_TRUE(test::waitReadable(socket.fd()));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "***WARNING*** dropped a datagram from 127.0.0.2:" + std::to_string(stranger.port()) +
+                  ", which is not the server's address; further ones are counted.\n");
+    EXPECT_EQ(socket.peerPort(), server.port());
+    EXPECT_EQ(socket.dropped_count(), 1);
+
+    // Later drops are counted silently, and a server datagram queued behind
+    // foreign ones is still taken by the same call.
+    stranger.sendTo(coachPort(), "(x)");
+    stranger.sendTo(coachPort(), "(y)");
+    Peer per_client;
+    per_client.sendTo(coachPort(), "(ok)");
+    ASSERT_TRUE(test::waitReadable(socket.fd()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 4);
+    EXPECT_EQ(std::string(buf, 4), "(ok)");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(socket.dropped_count(), 3);
+    EXPECT_EQ(socket.peerPort(), per_client.port());
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
+}
+
+TEST_F(UDPSocketTest, SocketIsCloseOnExecAndNonBlocking) {
+    EXPECT_NE(fcntl(socket.fd(), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(socket.fd(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST_F(UDPSocketTest, ReceiveOnEmptySocketReturnsZeroAtOnceAndSilently) {
+    char buf[16];
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(UDPSocketTest, CloseTwiceSecondCallDoesNothing) {
+    EXPECT_EQ(socket.close(), 0);
+    EXPECT_EQ(socket.fd(), -1);
+    EXPECT_EQ(socket.peerPort(), 0) << "the peer address is zeroed";
+    EXPECT_EQ(socket.close(), 0);
+    char buf[4];
+    EXPECT_EQ(socket.send("x", 1), -1);
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), -1);
+}
+
+TEST(UDPSocketHostTest, UnknownHostReportsTheResolverErrorAndLeavesNoDescriptor) {
+    ::testing::internal::CaptureStderr();
+    UDPSocket socket("no-such-host.invalid", 6002);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(socket.fd(), -1);
+    const std::string first = "BasicSocket::setAddr() failed to find host [no-such-host.invalid]\n";
+    ASSERT_EQ(err.substr(0, first.size()), first) << err;
+    std::smatch m;
+    const std::string second = err.substr(first.size());
+    ASSERT_TRUE(std::regex_match(second, m, std::regex("BasicSocket\\. error (-?[0-9]+)(.*)\n")))
+        << second;
+    EXPECT_EQ(m[2].str(), gai_strerror(std::stoi(m[1].str())));
+}
+
+TEST(UDPSocketLocalTest, BoundFormTakesDatagramsFromAnySender) {
+    UDPSocket socket(0);
+    ASSERT_NE(socket.fd(), -1);
+    Peer stranger("127.0.0.2");
+    stranger.sendTo(test::localPort(socket.fd()), "hi");
+    ASSERT_TRUE(test::waitReadable(socket.fd()));
+    char buf[8];
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 2);
+    EXPECT_EQ(socket.dropped_count(), 0);
+}
+
+}  // namespace
+}  // namespace zelk
