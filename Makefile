@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 ZELK_WERROR ?= OFF
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELK_WERROR=$(ZELK_WERROR)
 
-.PHONY: all deps build test demo sanitize test-sanitize bench fuzz clean
+.PHONY: all deps build test demo sanitize test-sanitize bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -30,6 +30,16 @@ sanitize: deps
 
 test-sanitize: sanitize
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@scripts/bench.sh
+
+# FUZZ_SECONDS: time per target (default 60).
+fuzz: deps
+	@scripts/fuzz.sh run
+
+fuzz-smoke: deps
+	@scripts/fuzz.sh smoke
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)
