@@ -1,0 +1,71 @@
+// The coach's full-field view: "(see_global ...)" parsed into a snapshot.
+#ifndef ZELK_COACH_AGENT_GLOBAL_VISUAL_SENSOR_H
+#define ZELK_COACH_AGENT_GLOBAL_VISUAL_SENSOR_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/types.h"
+#include "geom/plane_vector.h"
+
+namespace zelk {
+
+/// One player as seen in one view (shared with the world model).
+struct PlayerState {
+    Side side = NEUTRAL;
+    int unum = -1;  ///< as read; not range-checked by the sensor
+    bool goalie = false;
+    PlaneVector pos = PlaneVector::INVALID_VECTOR;  ///< global position
+    PlaneVector vel;                                ///< per cycle
+    double body = 0.0;       ///< global body direction, degrees in [-180, 180]
+    double face = 0.0;       ///< global head direction (body + neck), normalised
+    int point_count = 0;     ///< views in a row showing the player pointing
+    double point_dir = 0.0;  ///< global pointing direction, normalised
+    int tackle_count = 0;    ///< views in a row showing a tackle
+
+    /// Writes "Player (l 3 g) (x, y) (vx, vy) body face[ arm:cycle=Ndir=D][ tackle=N]"
+    /// without an end of line.
+    std::ostream& print(std::ostream& os) const;
+};
+
+/// Parses full-field views. Each parse replaces the snapshot; only the team
+/// names persist between messages. Not copyable (one per agent).
+class FieldViewSensor {
+  public:
+    FieldViewSensor();
+    FieldViewSensor(const FieldViewSensor&) = delete;
+    FieldViewSensor& operator=(const FieldViewSensor&) = delete;
+
+    /// Parses a whole "(see_global ...)" message (or a look reply with the same
+    /// body) in the current format when version >= 7.0, the old one otherwise,
+    /// taking now as its time. Failures are reported on std::cerr, one line
+    /// each; what was read before the failure is kept. Never reads past the
+    /// end of text.
+    void parse(const std::string& text, double version, const MatchTime& now);
+
+    const MatchTime& time() const { return M_time; }
+    const std::string& left_team_name() const { return M_left_team_name; }
+    const std::string& right_team_name() const { return M_right_team_name; }
+    const PlaneVector& ball_pos() const { return M_ball_pos; }
+    const PlaneVector& ball_vel() const { return M_ball_vel; }
+    /// Players in message order; valid until the next parse.
+    const std::vector<PlayerState>& players() const { return M_players; }
+
+    /// Debug dump: the time and ball line, then one line per player; flushes.
+    void print(std::ostream& os) const;
+
+  private:
+    void parseView(const std::string& text, bool current_format);
+
+    MatchTime M_time;
+    std::string M_left_team_name;
+    std::string M_right_team_name;
+    PlaneVector M_ball_pos;
+    PlaneVector M_ball_vel;
+    std::vector<PlayerState> M_players;
+};
+
+}  // namespace zelk
+
+#endif
