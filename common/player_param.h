@@ -1,0 +1,81 @@
+// The server's parameters for heterogeneous players, one process-wide set.
+#ifndef ZELK_COMMON_PLAYER_PARAM_H
+#define ZELK_COMMON_PLAYER_PARAM_H
+
+#include <memory>
+#include <string>
+
+namespace zelk {
+
+class ParamMap;
+
+// The player parameter table in message order: name, C++ type, default.
+#define ZELK_PLAYER_PARAM_TABLE(X)                  \
+    X(player_types, int, 7)                         \
+    X(subs_max, int, 3)                             \
+    X(pt_max, int, 3)                               \
+    X(player_speed_max_delta_min, double, 0.0)      \
+    X(player_speed_max_delta_max, double, 0.0)      \
+    X(stamina_inc_max_delta_factor, double, 0.0)    \
+    X(player_decay_delta_min, double, 0.0)          \
+    X(player_decay_delta_max, double, 0.0)          \
+    X(inertia_moment_delta_factor, double, 25.0)    \
+    X(dash_power_rate_delta_min, double, 0.0)       \
+    X(dash_power_rate_delta_max, double, 0.0)       \
+    X(player_size_delta_factor, double, -100.0)     \
+    X(kickable_margin_delta_min, double, 0.0)       \
+    X(kickable_margin_delta_max, double, 0.2)       \
+    X(kick_rand_delta_factor, double, 0.5)          \
+    X(extra_stamina_delta_min, double, 0.0)         \
+    X(extra_stamina_delta_max, double, 100.0)       \
+    X(effort_max_delta_factor, double, -0.002)      \
+    X(effort_min_delta_factor, double, -0.002)      \
+    X(random_seed, int, -1)                         \
+    X(new_dash_power_rate_delta_min, double, 0.0)   \
+    X(new_dash_power_rate_delta_max, double, 0.002) \
+    X(new_stamina_inc_max_delta_factor, double, -10000.0)
+
+// Built-in defaults until the server's "(player_param" message replaces them.
+// Each parameter has a read accessor named like it (player_types(), pt_max(),
+// ...) and is bound by name in paramMap() in table order.
+class PlayerParam {
+  public:
+    // The process-wide set, created with the defaults on first use.
+    static PlayerParam& instance();
+
+    PlayerParam(const PlayerParam&) = delete;
+    PlayerParam& operator=(const PlayerParam&) = delete;
+    ~PlayerParam();
+
+    // Reads a player parameter message: the named form from version 8.0 on
+    // (unknown or rejected pairs reported on std::cerr and skipped), below
+    // that the positional form of three integers and sixteen reals (silent;
+    // stops at the first unreadable value). Returns false when the message did
+    // not tokenize or a positional value could not be read.
+    bool parse(const std::string& msg, double version);
+
+    // Back to the built-in defaults (for tests).
+    void setDefaults();
+
+    ParamMap& paramMap() { return *M_param_map; }
+    const ParamMap& paramMap() const { return *M_param_map; }
+
+#define ZELK_PLAYER_PARAM_ACCESSOR(name, type, def) \
+    type name() const { return M_##name; }
+    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_ACCESSOR)
+#undef ZELK_PLAYER_PARAM_ACCESSOR
+
+  private:
+    PlayerParam();
+    bool parsePositional(const std::string& msg);
+
+    std::unique_ptr<ParamMap> M_param_map;
+
+#define ZELK_PLAYER_PARAM_MEMBER(name, type, def) type M_##name;
+    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_MEMBER)
+#undef ZELK_PLAYER_PARAM_MEMBER
+};
+
+}  // namespace zelk
+
+#endif

@@ -1,0 +1,139 @@
+#include "common/player_param.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "param/param_map.h"
+#include "param_message_helpers.h"
+
+namespace zelk {
+namespace {
+
+using test::ParamSetsTest;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+class PlayerParamTest : public ParamSetsTest {
+  protected:
+    static PlayerParam& pp() { return PlayerParam::instance(); }
+};
+
+TEST_F(PlayerParamTest, DefaultsAndRegistrationOrder) {
+    EXPECT_EQ(pp().player_types(), 7);
+    EXPECT_EQ(pp().subs_max(), 3);
+    EXPECT_EQ(pp().pt_max(), 3);
+    EXPECT_EQ(pp().random_seed(), -1);
+    EXPECT_DOUBLE_EQ(pp().inertia_moment_delta_factor(), 25.0);
+    EXPECT_DOUBLE_EQ(pp().player_size_delta_factor(), -100.0);
+    EXPECT_DOUBLE_EQ(pp().effort_min_delta_factor(), -0.002);
+    EXPECT_DOUBLE_EQ(pp().new_stamina_inc_max_delta_factor(), -10000.0);
+
+    const auto& entries = pp().paramMap().entries();
+    ASSERT_EQ(entries.size(), 23u);
+    EXPECT_EQ(entries[0]->longName(), "player_types");
+    EXPECT_EQ(entries[18]->longName(), "effort_min_delta_factor");
+    EXPECT_EQ(entries[19]->longName(), "random_seed");
+    EXPECT_EQ(entries[22]->longName(), "new_stamina_inc_max_delta_factor");
+    EXPECT_NE(dynamic_cast<ParamGeneric<int>*>(entries[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<ParamGeneric<double>*>(entries[3].get()), nullptr);
+}
+
+TEST_F(PlayerParamTest, NamedMessageAppliesGoodPairsAndReportsBadOnes) {
+    CaptureStderr();
+    EXPECT_TRUE(
+        pp().parse("(player_param (player_types 18)(pt_max 1)(kick_rand_delta_factor 1))", 8.0));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(pp().player_types(), 18);
+    EXPECT_EQ(pp().pt_max(), 1);
+    EXPECT_DOUBLE_EQ(pp().kick_rand_delta_factor(), 1.0);
+
+    CaptureStderr();
+    EXPECT_TRUE(pp().parse("(player_param (player_types 7.5)(subs_max 4))", 8.0));
+    EXPECT_EQ(GetCapturedStderr(),
+              "bad lexical cast: source type value could not be interpreted as target  [7.5]\n"
+              "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. "
+              "name=[player_types] value=[7.5]\n");
+    EXPECT_EQ(pp().player_types(), 18);
+    EXPECT_EQ(pp().subs_max(), 4);
+
+    CaptureStderr();
+    EXPECT_FALSE(pp().parse("(player_param (pt_max 2)(subs_max", 8.0));
+    EXPECT_NE(GetCapturedStderr(), "");
+    EXPECT_EQ(pp().pt_max(), 1);
+}
+
+TEST_F(PlayerParamTest, PositionalMessageSetsTheFirstNineteen) {
+    const std::string msg =
+        "(player_param 18 5 2 0.1 0.2 0.3 0.4 0.5 26 0.6 0.7 -90 0.8 0.9 1.1 1.2 1.3 -0.004 "
+        "-0.005)";
+    CaptureStderr();
+    EXPECT_TRUE(pp().parse(msg, 7.0));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(pp().player_types(), 18);
+    EXPECT_EQ(pp().subs_max(), 5);
+    EXPECT_EQ(pp().pt_max(), 2);
+    EXPECT_DOUBLE_EQ(pp().player_speed_max_delta_min(), 0.1);
+    EXPECT_DOUBLE_EQ(pp().inertia_moment_delta_factor(), 26.0);
+    EXPECT_DOUBLE_EQ(pp().player_size_delta_factor(), -90.0);
+    EXPECT_DOUBLE_EQ(pp().extra_stamina_delta_max(), 1.3);
+    EXPECT_DOUBLE_EQ(pp().effort_min_delta_factor(), -0.005);  // read up to ')'
+    EXPECT_EQ(pp().random_seed(), -1);
+    EXPECT_DOUBLE_EQ(pp().new_dash_power_rate_delta_max(), 0.002);
+    EXPECT_DOUBLE_EQ(pp().new_stamina_inc_max_delta_factor(), -10000.0);
+}
+
+TEST_F(PlayerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
+    // subs_max is no number: it and everything after keep their values.
+    EXPECT_FALSE(pp().parse("(player_param 18 x 2 0.1", 7.0));
+    EXPECT_EQ(pp().player_types(), 18);
+    EXPECT_EQ(pp().subs_max(), 3);
+    EXPECT_EQ(pp().pt_max(), 3);
+
+    restoreSingletons();
+    EXPECT_FALSE(pp().parse("(player_param 9 4 2 0.1 0.2", 7.0));
+    EXPECT_EQ(pp().pt_max(), 2);
+    EXPECT_DOUBLE_EQ(pp().player_speed_max_delta_max(), 0.2);
+    EXPECT_DOUBLE_EQ(pp().stamina_inc_max_delta_factor(), 0.0);
+}
+
+// A real message of a recent server: 29 pairs, 6 of them unknown here.
+TEST_F(PlayerParamTest, RecordedMessageAppliesAllKnownPairsAndReportsEachUnknownOnce) {
+    const std::string msg = test::readDataMessage("player_param_v19.txt");
+    const auto pairs = test::splitPairs(msg);
+    ASSERT_EQ(pairs.size(), 29u);
+
+    CaptureStderr();
+    EXPECT_TRUE(pp().parse(msg, 19.0));
+    const std::string reports = GetCapturedStderr();
+
+    std::string expected_reports;
+    int known = 0;
+    for (const auto& [name, raw] : pairs) {
+        ParamPtr entry = pp().paramMap().findLongName(name);
+        if (!entry) {
+            expected_reports += test::unknownPairReport(name, raw);
+            continue;
+        }
+        ++known;
+        std::ostringstream printed;
+        entry->printValue(printed);
+        std::ostringstream expected;
+        if (dynamic_cast<ParamGeneric<int>*>(entry.get()) != nullptr) {
+            expected << std::stol(raw);
+        } else {
+            expected << std::stod(raw);
+        }
+        EXPECT_EQ(printed.str(), expected.str()) << name;
+    }
+    EXPECT_EQ(known, 23);
+    EXPECT_EQ(reports, expected_reports);
+    EXPECT_EQ(pp().player_types(), 18);
+    EXPECT_EQ(pp().pt_max(), 1);
+    EXPECT_EQ(pp().random_seed(), 1738294887);
+    EXPECT_DOUBLE_EQ(pp().new_stamina_inc_max_delta_factor(), -6000.0);
+}
+
+}  // namespace
+}  // namespace zelk

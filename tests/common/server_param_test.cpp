@@ -1,0 +1,301 @@
+#include "common/server_param.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "param/param_map.h"
+#include "param_message_helpers.h"
+
+namespace zelk {
+namespace {
+
+using test::ParamSetsTest;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+class ServerParamTest : public ParamSetsTest {
+  protected:
+    static ServerParam& sp() { return ServerParam::instance(); }
+
+    static std::string valueOf(const std::string& name) {
+        ParamPtr entry = sp().paramMap().findLongName(name);
+        if (!entry) {
+            return "<unregistered " + name + ">";
+        }
+        std::ostringstream os;
+        entry->printValue(os);
+        return os.str();
+    }
+
+    // The value text of a message as the entry would print it once applied.
+    static std::string expectedPrint(const ParamPtr& entry, const std::string& raw) {
+        std::string text = raw;
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+            return text.substr(1, text.size() - 2);
+        }
+        if (entry->isSwitch()) {
+            return text == "1" ? "on" : text == "0" ? "off" : text;
+        }
+        if (dynamic_cast<ParamGeneric<bool>*>(entry.get()) != nullptr) {
+            return text == "1" ? "true" : text == "0" ? "false" : text;
+        }
+        std::ostringstream os;
+        if (dynamic_cast<ParamGeneric<double>*>(entry.get()) != nullptr) {
+            os << std::stod(text);
+        } else {
+            os << std::stol(text);
+        }
+        return os.str();
+    }
+};
+
+TEST_F(ServerParamTest, DefaultsAndTheirDerivedValues) {
+    EXPECT_DOUBLE_EQ(sp().ball_size(), 0.085);
+    EXPECT_DOUBLE_EQ(sp().kickable_area(), 1.085);
+    EXPECT_NEAR(sp().catchable_area(), std::sqrt(4.25), 1e-12);  // 0.5^2 + 2^2
+    EXPECT_DOUBLE_EQ(sp().control_radius_width(), 1.7);
+    EXPECT_DOUBLE_EQ(sp().reachable_speed_max(), 1.0);  // 100 * 0.006 * 1 / 0.6
+    EXPECT_EQ(sp().say_coach_cnt_max(), 128);
+    EXPECT_EQ(sp().freeform_wait_period(), 600);
+    EXPECT_EQ(sp().slow_down_factor(), 1);
+    EXPECT_FALSE(sp().synch_mode());
+    EXPECT_TRUE(sp().use_offside());
+    EXPECT_EQ(sp().keepaway_start(), -1);
+    EXPECT_EQ(sp().landmark_file(), "~/.rcssserver-landmark.xml");
+    EXPECT_EQ(sp().log_date_format(), "%Y%m%d%H%M-");
+    EXPECT_EQ(sp().coach_msg_file(), "");
+}
+
+TEST_F(ServerParamTest, RegistersEveryParameterInTableOrderWithSwitchesAsSwitches) {
+    const auto& entries = sp().paramMap().entries();
+    ASSERT_EQ(entries.size(), 181u);
+    EXPECT_EQ(entries[0]->longName(), "goal_width");
+    EXPECT_EQ(entries[21]->longName(), "team_actuator_noise");
+    EXPECT_EQ(entries[51]->longName(), "kickable_area");
+    EXPECT_EQ(entries[96]->longName(), "old_coach_hear");
+    EXPECT_EQ(entries[113]->longName(), "send_vi_step");
+    EXPECT_EQ(entries[180]->longName(), "coach_msg_file");
+
+    std::set<std::string> switches;
+    for (const ParamPtr& e : entries) {
+        EXPECT_TRUE(e->shortName().empty()) << e->longName();
+        EXPECT_TRUE(e->description().empty()) << e->longName();
+        if (e->isSwitch()) {
+            switches.insert(e->longName());
+        }
+    }
+    EXPECT_EQ(switches, (std::set<std::string>{"wind_none", "wind_random", "coach",
+                                               "coach_w_referee", "old_coach_hear"}));
+    EXPECT_NE(dynamic_cast<ParamGeneric<bool>*>(sp().paramMap().findLongName("synch_mode").get()),
+              nullptr);
+}
+
+struct NamedCase {
+    const char* message;
+    const char* name;    // parameter (or derived value) to look at
+    double expected;     // its value afterwards
+    const char* report;  // exact error output
+};
+
+double numericValue(const ServerParam& sp, const std::string& name) {
+    if (name == "kickable_area") return sp.kickable_area();
+    if (name == "reachable_speed_max") return sp.reachable_speed_max();
+    if (name == "catchable_area") return sp.catchable_area();
+    if (name == "control_radius_width") return sp.control_radius_width();
+    if (name == "coach") return sp.coach();
+    if (name == "say_coach_cnt_max") return sp.say_coach_cnt_max();
+    if (name == "ball_size") return sp.ball_size();
+    if (name == "synch_mode") return sp.synch_mode();
+    return NAN;
+}
+
+TEST_F(ServerParamTest, NamedMessagesApplyPairsAndRecomputeDerivedValues) {
+    const NamedCase cases[] = {
+        // Received derived values are replaced by the formulas.
+        {"(server_param (kickable_area 2.0))", "kickable_area", 1.085, ""},
+        {"(server_param (control_radius_width 5)(control_radius 3))", "control_radius_width", 2.7,
+         ""},
+        {"(server_param (ball_size 0.1)(kickable_margin 0.5))", "kickable_area", 0.9, ""},
+        // Capped by player_speed_max: 200 * 0.006 / 0.6 = 2.0 > 1.2.
+        {"(server_param (maxpower 200))", "reachable_speed_max", 1.2, ""},
+        {"(server_param (effort_init 0.5))", "reachable_speed_max", 0.5, ""},
+        // A decay of 1 has no finite top speed: capped, never NaN.
+        {"(server_param (player_decay 1))", "reachable_speed_max", 1.2, ""},
+        {"(server_param (catchable_area_l 1.2))", "catchable_area", std::sqrt(0.25 + 1.44), ""},
+        {"(server_param (coach 1))", "coach", 1.0, ""},
+        {"(server_param (coach on))", "coach", 1.0, ""},
+        {"(server_param (synch_mode 1))", "synch_mode", 1.0, ""},
+        {"(server_param (say_coach_cnt_max 300.0))", "say_coach_cnt_max", 128.0,
+         "bad lexical cast: source type value could not be interpreted as target  [300.0]\n"
+         "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. "
+         "name=[say_coach_cnt_max] value=[300.0]\n"},
+        {"(server_param (no_such_param 3)(ball_size 0.1))", "ball_size", 0.1,
+         "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. "
+         "name=[no_such_param] value=[3]\n"},
+    };
+    for (const NamedCase& c : cases) {
+        restoreSingletons();
+        CaptureStderr();
+        EXPECT_TRUE(sp().parse(c.message, 9.0)) << c.message;
+        EXPECT_EQ(GetCapturedStderr(), c.report) << c.message;
+        EXPECT_NEAR(numericValue(sp(), c.name), c.expected, 1e-9) << c.message;
+    }
+}
+
+TEST_F(ServerParamTest, UntokenizableNamedMessageChangesNothing) {
+    CaptureStderr();
+    EXPECT_FALSE(sp().parse("(server_param (ball_size 0.1)(goal_width", 8.0));
+    EXPECT_NE(GetCapturedStderr(), "");
+    EXPECT_DOUBLE_EQ(sp().ball_size(), 0.085);
+    EXPECT_DOUBLE_EQ(sp().goal_width(), 14.02);
+}
+
+// The 103 values of the positional form: the first 97 registered parameters
+// then the six extra ones. Reals get 1000 + i + 0.5, ints 1000 + i and
+// booleans 1 (all of them default to false there, or are switches).
+std::string positionalMessage(const ServerParam& sp, int bad_index = -1) {
+    std::ostringstream os;
+    os << "(server_param";
+    const auto& entries = sp.paramMap().entries();
+    for (int i = 0; i < 97; ++i) {
+        const ParamEntry* e = entries[static_cast<std::size_t>(i)].get();
+        os << ' ';
+        if (i == bad_index) {
+            os << 2;
+        } else if (e->isSwitch() || dynamic_cast<const ParamGeneric<bool>*>(e) != nullptr) {
+            os << 1;
+        } else if (dynamic_cast<const ParamGeneric<int>*>(e) != nullptr) {
+            os << 1000 + i;
+        } else {
+            os << 1000 + i << ".5";
+        }
+    }
+    os << " 2001 2002 2003 1 1 2004)";
+    return os.str();
+}
+
+TEST_F(ServerParamTest, PositionalMessageBelowVersion8ReadsThe103Values) {
+    const std::string msg = positionalMessage(sp());
+    CaptureStderr();
+    EXPECT_TRUE(sp().parse(msg, 7.0));
+    EXPECT_EQ(GetCapturedStderr(), "");
+
+    EXPECT_DOUBLE_EQ(sp().goal_width(), 1000.5);
+    EXPECT_TRUE(sp().team_actuator_noise());
+    EXPECT_EQ(sp().goalie_max_moves(), 1055);
+    EXPECT_TRUE(sp().wind_none());
+    EXPECT_EQ(sp().slow_down_factor(), 1080);
+    EXPECT_TRUE(sp().use_offside());
+    EXPECT_DOUBLE_EQ(sp().quantize_step_dir_team_r(), 1093.5);
+    EXPECT_TRUE(sp().old_coach_hear());
+    EXPECT_EQ(sp().send_vi_step(), 2001);
+    EXPECT_EQ(sp().start_goal_l(), 2002);
+    EXPECT_EQ(sp().start_goal_r(), 2003);
+    EXPECT_TRUE(sp().fullstate_l());
+    EXPECT_TRUE(sp().fullstate_r());
+    EXPECT_EQ(sp().drop_ball_time(), 2004);  // read up to the closing parenthesis
+    // Not part of the form.
+    EXPECT_DOUBLE_EQ(sp().slowness_on_top_for_left_team(), 1.0);
+    EXPECT_FALSE(sp().synch_mode());
+    EXPECT_EQ(sp().port(), 6000);
+    // Derived values follow the new values, not the received ones.
+    EXPECT_DOUBLE_EQ(sp().kickable_area(),
+                     (sp().kickable_margin() + sp().ball_size()) + sp().player_size());
+    EXPECT_DOUBLE_EQ(sp().control_radius_width(), sp().control_radius() - sp().player_size());
+
+    // The same text read as a named message has no pairs.
+    restoreSingletons();
+    CaptureStderr();
+    EXPECT_FALSE(sp().parse(msg, 8.0));
+    GetCapturedStderr();
+    EXPECT_DOUBLE_EQ(sp().goal_width(), 14.02);
+}
+
+TEST_F(ServerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
+    // A 22nd value of 2 is no boolean: team_actuator_noise and all later
+    // parameters keep their values.
+    CaptureStderr();
+    EXPECT_FALSE(sp().parse(positionalMessage(sp(), 21), 7.0));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_DOUBLE_EQ(sp().goal_width(), 1000.5);
+    EXPECT_DOUBLE_EQ(sp().kick_rand(), 1020.5);
+    EXPECT_FALSE(sp().team_actuator_noise());
+    EXPECT_DOUBLE_EQ(sp().prand_factor_l(), 1.0);
+    EXPECT_DOUBLE_EQ(sp().ball_size(), 0.085);
+    EXPECT_EQ(sp().send_vi_step(), 100);
+
+    restoreSingletons();
+    EXPECT_FALSE(sp().parse("(server_param 20.5 6.5 abc", 7.0));
+    EXPECT_DOUBLE_EQ(sp().goal_width(), 20.5);
+    EXPECT_DOUBLE_EQ(sp().inertia_moment(), 6.5);
+    EXPECT_DOUBLE_EQ(sp().player_size(), 0.3);
+
+    restoreSingletons();
+    EXPECT_FALSE(sp().parse("", 7.0));
+    EXPECT_DOUBLE_EQ(sp().goal_width(), 14.02);
+}
+
+// A real message of a recent server: 202 pairs, 33 of them unknown here.
+TEST_F(ServerParamTest, RecordedMessageAppliesKnownPairsAndReportsEachUnknownOnce) {
+    const std::string msg = test::readDataMessage("server_param_v19.txt");
+    const auto pairs = test::splitPairs(msg);
+    ASSERT_EQ(pairs.size(), 202u);
+
+    CaptureStderr();
+    EXPECT_TRUE(sp().parse(msg, 19.0));
+    const std::string reports = GetCapturedStderr();
+
+    std::string expected_reports;
+    int known = 0;
+    for (const auto& [name, raw] : pairs) {
+        ParamPtr entry = sp().paramMap().findLongName(name);
+        if (!entry) {
+            std::string value = raw;
+            if (value.size() >= 2 && value.front() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            expected_reports += test::unknownPairReport(name, value);
+            continue;
+        }
+        ++known;
+        EXPECT_EQ(valueOf(name), expectedPrint(entry, raw)) << name;
+    }
+    // Every known pair is accepted as sent (ints come as plain integers and
+    // booleans as 0/1); only the unknown names are reported.
+    EXPECT_EQ(known, 169);
+    EXPECT_EQ(reports, expected_reports);
+
+    EXPECT_DOUBLE_EQ(sp().stamina_max(), 8000.0);
+    EXPECT_DOUBLE_EQ(sp().player_speed_max(), 1.05);
+    EXPECT_TRUE(sp().synch_mode());
+    EXPECT_TRUE(sp().coach_w_referee());
+    EXPECT_FALSE(sp().penalty_shoot_outs());
+    EXPECT_EQ(sp().log_date_format(), "%Y%m%d%H%M%S-");
+    EXPECT_EQ(sp().team_l_start(), "");
+    EXPECT_EQ(sp().game_log_version(), 6);
+    EXPECT_DOUBLE_EQ(sp().kickable_area(), 1.085);
+    EXPECT_NEAR(sp().catchable_area(), std::sqrt(0.25 + 1.44), 1e-12);
+    EXPECT_DOUBLE_EQ(sp().reachable_speed_max(), 1.0);
+    // Not in the message: keep the defaults.
+    EXPECT_EQ(sp().lcm_step(), 300);
+    EXPECT_DOUBLE_EQ(sp().quantize_step_dir(), 0.1);
+}
+
+TEST_F(ServerParamTest, SetDefaultsRestoresEverything) {
+    CaptureStderr();
+    sp().parse(test::readDataMessage("server_param_v19.txt"), 19.0);
+    GetCapturedStderr();
+    sp().setDefaults();
+    EXPECT_DOUBLE_EQ(sp().stamina_max(), 4000.0);
+    EXPECT_FALSE(sp().synch_mode());
+    EXPECT_EQ(sp().log_date_format(), "%Y%m%d%H%M-");
+    EXPECT_NEAR(sp().catchable_area(), std::sqrt(4.25), 1e-12);
+}
+
+}  // namespace
+}  // namespace zelk
