@@ -1,0 +1,184 @@
+#include "coach/sample_coach.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "common/player_param.h"
+#include "common/player_type.h"
+#include "common/server_param.h"
+#include "net/basic_client.h"
+#include "param/cmd_line_parser.h"
+#include "param/param_map.h"
+
+namespace zelk {
+
+namespace {
+
+// Process-wide on purpose: the substitution happens once per program run.
+bool g_first_substitution_done = false;
+
+// Stamina a player of this type loses per cycle while holding top speed.
+double netCost(const PlayerType& t) {
+    return t.dashPowerForTopSpeed(t.effort_max()) - t.stamina_inc_max();
+}
+
+}  // namespace
+
+SampleCoach::SampleCoach()
+    : M_group_a{9, 10, 11}, M_group_b{2, 3, 6}, M_group_c{4, 5}, M_group_d{7, 8} {
+    M_announced_opponent_types.fill(0);
+}
+
+bool SampleCoach::first_substitution_done() { return g_first_substitution_done; }
+
+void SampleCoach::resetFirstSubstitution() { g_first_substitution_done = false; }
+
+bool SampleCoach::configure(CmdLineParser& cmd_parser) {
+    ParamMap my_params("");
+
+    if (!CoachAgent::configure(cmd_parser)) {
+        my_params.printHelp(std::cout, true);
+        if (client()) client()->setServerAlive(false);
+        return false;
+    }
+
+    if (cmd_parser.args().size() != cmd_parser.positionalArgs().size()) {
+        std::cerr << "coach: ***WARNING*** detected invalid options: ";
+        cmd_parser.print(std::cerr);
+        std::cerr << std::endl;
+    }
+    return true;
+}
+
+void SampleCoach::decideAction() {
+    tryFirstSubstitution();
+    announceOpponentTypes();
+}
+
+void SampleCoach::tryFirstSubstitution() {
+    if (g_first_substitution_done) return;
+    const MatchTime& now = world().time();
+    if (now.cycle != 0 || now.stopped <= 10) return;
+    substituteFieldPlayers();
+    g_first_substitution_done = true;
+}
+
+void SampleCoach::substituteFieldPlayers() {
+    std::fprintf(stderr,
+                 "id speed step inc  power  stam decay moment dprate   karea  krand effmax "
+                 "effmin\n");
+
+    std::vector<const PlayerType*> candidates;
+    for (const auto& entry : PlayerTypeSet::instance().playerTypeMap()) {
+        const PlayerType& t = entry.second;
+        candidates.push_back(&t);
+        const double power = t.dashPowerForTopSpeed(t.effort_max());
+        std::fprintf(
+            stderr, "%d  %.3f  %2d  %.1f %5.1f %5.1f %.3f  %4.1f  %.5f  %.3f  %.2f  %.3f  %.3f\n",
+            t.id(), t.reachable_speed_max(), t.cycles_to_top_speed(), t.stamina_inc_max(), power,
+            power - t.stamina_inc_max(), t.player_decay(), t.inertia_moment(), t.dash_power_rate(),
+            t.kickable_area(), t.kick_rand(), t.effort_max(), t.effort_min());
+    }
+    std::fflush(stderr);
+
+    for (const std::vector<int>* group : {&M_group_a, &M_group_b, &M_group_c, &M_group_d}) {
+        changeGroupType(*group, chooseType(candidates));
+    }
+}
+
+int SampleCoach::chooseType(const std::vector<const PlayerType*>& candidates) const {
+    if (candidates.empty()) return 0;
+
+    double floor_speed = 1.0;
+    std::vector<const PlayerType*> kept;
+    for (const PlayerType* t : candidates) {
+        if (M_used_types.count(t->id())) continue;
+        kept.push_back(t);
+        if (t->id() == 0) floor_speed = t->reachable_speed_max();
+    }
+    if (kept.empty()) return 0;
+
+    std::stable_sort(kept.begin(), kept.end(), [](const PlayerType* a, const PlayerType* b) {
+        if (a->reachable_speed_max() != b->reachable_speed_max()) {
+            return a->reachable_speed_max() > b->reachable_speed_max();
+        }
+        return a->id() > b->id();
+    });
+
+    const PlayerType* chosen = kept.front();
+    double chosen_speed = chosen->reachable_speed_max();
+    if (floor_speed > chosen_speed) return chosen->id();
+
+    int best_cycles = 100;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const PlayerType* t = kept[i];
+        if (i > 0 && (floor_speed > t->reachable_speed_max() ||
+                      chosen_speed - 0.01 > t->reachable_speed_max())) {
+            break;
+        }
+        if (t->cycles_to_top_speed() < best_cycles) {
+            chosen = t;
+            chosen_speed = t->reachable_speed_max();
+            best_cycles = t->cycles_to_top_speed();
+        } else if (t->cycles_to_top_speed() == best_cycles && netCost(*chosen) > netCost(*t)) {
+            chosen = t;
+            chosen_speed = t->reachable_speed_max();
+        }
+    }
+    return chosen->id();
+}
+
+void SampleCoach::changeGroupType(const std::vector<int>& group, int type) {
+    if (type == 0) return;
+
+    const std::string& team = config().team_name();
+    if (static_cast<long>(group.size()) > PlayerParam::instance().pt_max()) {
+        std::cerr << team << " coach: "
+                  << " ***WARNING** too many player " << group.size() << " to substitute to "
+                  << type << std::endl;
+    }
+    if (M_used_types.count(type)) {
+        std::cerr << team << " coach: "
+                  << " ***ERROR*** player type " << type << "  is already used." << std::endl;
+        return;
+    }
+    for (int unum : group) {
+        std::cout << team << " coach: "
+                  << "change player " << unum << " to type " << type << std::endl;
+        doChangePlayerType(unum, type);
+    }
+    M_used_types.insert(type);
+}
+
+void SampleCoach::announceOpponentTypes() {
+    const CoachWorldState& wm = world();
+    if (!wm.canSendFreeform()) return;
+
+    const Side their_side = wm.our_side() == LEFT ? RIGHT : LEFT;
+    int count = 0;
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+        const int t = wm.playerTypeOf(their_side, unum);
+        if (t != M_announced_opponent_types[unum - 1]) {
+            M_announced_opponent_types[unum - 1] = t;
+            if (t != -1) ++count;
+        }
+    }
+    if (count == 0) return;
+
+    std::string msg = "(player_types ";
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+        char pair[8];
+        std::snprintf(pair, sizeof(pair), "(%d %d)", unum, M_announced_opponent_types[unum - 1]);
+        msg += pair;
+    }
+    msg += ")";
+
+    sayFreeform(msg);
+
+    std::cout << config().team_name() << " Coach: " << wm.time() << " send freeform " << msg
+              << std::endl;
+}
+
+}  // namespace zelk

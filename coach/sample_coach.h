@@ -1,0 +1,64 @@
+// The program's own coach: hands out player types once before the kick-off and
+// tells its players the opponents' types as they become known.
+#ifndef ZELK_COACH_SAMPLE_COACH_H
+#define ZELK_COACH_SAMPLE_COACH_H
+
+#include <array>
+#include <set>
+#include <vector>
+
+#include "coach_agent/coach_agent.h"
+
+namespace zelk {
+
+class PlayerType;
+
+class SampleCoach : public CoachAgent {
+  public:
+    SampleCoach();
+
+    /// The coach agent's options; warns on standard error about arguments that
+    /// nobody consumed. False (help printed, client stopped) when the agent's
+    /// own configuration failed.
+    bool configure(CmdLineParser& cmd_parser) override;
+
+    /// Runs the first substitution when due, then announces the opponents' types.
+    void decideAction() override;
+
+    /// Picks, from `candidates` (ascending id), the best type not in used_types:
+    /// fastest, then quickest to top speed within 0.01 of the choice so far,
+    /// then cheapest in stamina; never slower than the default type. 0 when
+    /// nothing fits.
+    int chooseType(const std::vector<const PlayerType*>& candidates) const;
+
+    const std::set<int>& used_types() const { return M_used_types; }
+    const std::array<int, TEAM_SIZE>& announced_opponent_types() const {
+        return M_announced_opponent_types;
+    }
+
+    /// Whether the process's one substitution has run.
+    static bool first_substitution_done();
+    /// Lets a test run the substitution again in the same process.
+    static void resetFirstSubstitution();
+
+  protected:
+    /// Asks the server to change every player of `group` to `type` (0: nothing);
+    /// warns when the group exceeds pt_max, refuses a type already given.
+    void changeGroupType(const std::vector<int>& group, int type);
+
+  private:
+    void tryFirstSubstitution();
+    void substituteFieldPlayers();
+    void announceOpponentTypes();
+
+    std::set<int> M_used_types;
+    const std::vector<int> M_group_a;
+    const std::vector<int> M_group_b;
+    const std::vector<int> M_group_c;
+    const std::vector<int> M_group_d;
+    std::array<int, TEAM_SIZE> M_announced_opponent_types;
+};
+
+}  // namespace zelk
+
+#endif

@@ -1,0 +1,599 @@
+#include "coach_agent/coach_agent.h"
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "coach_agent/coach_audio_sensor.h"
+#include "coach_agent/coach_command.h"
+#include "coach_agent/global_visual_sensor.h"
+#include "coach_agent/team_graphic.h"
+#include "common/play_mode.h"
+#include "common/player_param.h"
+#include "common/player_type.h"
+#include "common/server_param.h"
+#include "net/basic_client.h"
+#include "param/cmd_line_parser.h"
+#include "param/conf_file_parser.h"
+#include "param/param_map.h"
+
+namespace zelk {
+
+namespace {
+
+// A forward-only reader that keeps the accept/refuse rules of the scanf
+// directives the protocol texts were defined with, without the strlen that
+// sscanf runs over the whole text on every call.
+class MsgScanner {
+  public:
+    explicit MsgScanner(const std::string& text)
+        : M_pos(text.data()), M_end(text.data() + text.size()) {}
+
+    // A blank in a scanf pattern: any run of white space, possibly empty.
+    void skipSpace() {
+        while (M_pos != M_end && isSpace(*M_pos)) {
+            ++M_pos;
+        }
+    }
+
+    // Ordinary pattern characters must match one for one.
+    bool literal(std::string_view lit) {
+        if (static_cast<std::size_t>(M_end - M_pos) < lit.size() ||
+            std::memcmp(M_pos, lit.data(), lit.size()) != 0) {
+            return false;
+        }
+        M_pos += lit.size();
+        return true;
+    }
+
+    // Blank-separated literal words, each preceded by a blank in the pattern.
+    bool words(std::initializer_list<std::string_view> ws) {
+        for (const auto w : ws) {
+            skipSpace();
+            if (!literal(w)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // %ld / %d: leading white space, an optional sign, at least one digit.
+    // A value out of the type's range counts as not converted.
+    template <typename T>
+    bool number(T* value) {
+        skipSpace();
+        const char* p = M_pos;
+        if (p != M_end && *p == '+') {
+            ++p;  // from_chars takes only '-'
+        }
+        const char* digits = (p != M_end && *p == '-') ? p + 1 : p;
+        if (digits == M_end || !isDigit(*digits)) {
+            return false;
+        }
+        T v = 0;
+        const auto res = std::from_chars(p, M_end, v);
+        if (res.ec != std::errc()) {
+            return false;
+        }
+        *value = v;
+        M_pos = res.ptr;
+        return true;
+    }
+
+    // %<width>s: leading white space, then 1..width non-blank characters.
+    bool word(std::size_t width, std::string_view* out) {
+        skipSpace();
+        const char* start = M_pos;
+        while (M_pos != M_end && !isSpace(*M_pos) &&
+               static_cast<std::size_t>(M_pos - start) < width) {
+            ++M_pos;
+        }
+        if (M_pos == start) {
+            return false;
+        }
+        *out = std::string_view(start, M_pos - start);
+        return true;
+    }
+
+    // %<width>[^<stop>]: no white space skipped, 1..width characters.
+    bool until(char stop, std::size_t width, std::string_view* out) {
+        const char* start = M_pos;
+        while (M_pos != M_end && *M_pos != stop &&
+               static_cast<std::size_t>(M_pos - start) < width) {
+            ++M_pos;
+        }
+        if (M_pos == start) {
+            return false;
+        }
+        *out = std::string_view(start, M_pos - start);
+        return true;
+    }
+
+    // %c: the next character as it is.
+    bool character(char* c) {
+        if (M_pos == M_end) {
+            return false;
+        }
+        *c = *M_pos++;
+        return true;
+    }
+
+  private:
+    static bool isSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    const char* M_pos;
+    const char* M_end;
+};
+
+template <std::size_t N>
+bool startsWith(const std::string& text, const char (&keyword)[N]) {
+    return text.size() >= N - 1 && std::memcmp(text.data(), keyword, N - 1) == 0;
+}
+
+constexpr int COMPRESSION_MIN = 1;
+constexpr int COMPRESSION_MAX = 9;
+
+}  // namespace
+
+// The session's private state and the handlers of the server's messages.
+class CoachAgentImpl {
+  public:
+    explicit CoachAgentImpl(CoachAgent& owner) : agent(owner) {}
+
+    CoachAgent& agent;
+    bool think_received = false;
+    bool server_cycle_stopped = true;
+    MatchTime last_decision_time = MatchTime(-1, 0);
+    MatchTime current_time = MatchTime(0, 0);
+    PlayMode play_mode;
+    FieldViewSensor visual_sensor;
+    std::shared_ptr<CoachAudioSensor> audio_sensor;
+    // Kept per agent rather than per process: the program has one agent, so
+    // the limit is the same, and a second agent (as in tests) starts afresh.
+    MatchTime team_graphic_send_time = MatchTime(-1, 0);
+    int team_graphic_send_count = 0;
+
+    std::ostream& prefix(std::ostream& os) const;
+    bool shouldAct() const;
+    void executeDecision();
+    bool parseTime(const std::string& msg, bool counts_stopped);
+    void updateCurrentTime(long new_cycle, bool counts_stopped);
+    void parseSeeGlobal(const std::string& msg);
+    void parseHear(const std::string& msg);
+    void parseRefereeHear(const std::string& msg);
+    void parseChangePlayerType(const std::string& msg);
+    void parseServerParam(const std::string& msg);
+    void parseInitReply(const std::string& msg);
+    void parseOkReply(const std::string& msg);
+};
+
+CoachAgent::CoachAgent() : M_impl(std::make_unique<CoachAgentImpl>(*this)) {}
+
+CoachAgent::~CoachAgent() = default;
+
+const MatchTime& CoachAgent::currentTime() const { return M_impl->current_time; }
+
+const PlayMode& CoachAgent::playMode() const { return M_impl->play_mode; }
+
+const FieldViewSensor& CoachAgent::visualSensor() const { return M_impl->visual_sensor; }
+
+std::shared_ptr<CoachAudioSensor> CoachAgent::audioSensor() const { return M_impl->audio_sensor; }
+
+std::ostream& CoachAgentImpl::prefix(std::ostream& os) const {
+    return os << agent.config().team_name() << " coach: " << agent.world().time();
+}
+
+bool CoachAgent::configure(CmdLineParser& cmd_parser) {
+    bool help = false;
+    std::string config_path;
+
+    ParamMap system_options("System options");
+    system_options.add()("help", "", BoolSwitch(&help), "print help message.")(
+        "coach-config", "", &config_path, "specifies coach config file.");
+
+    ParamMap coach_options("Coach options");
+    M_config.registerOptions(coach_options);
+
+    cmd_parser.parse(system_options);
+
+    if (help) {
+        system_options.printHelp(std::cout);
+        coach_options.printHelp(std::cout);
+        if (client()) {
+            client()->setServerAlive(false);
+        }
+        return false;
+    }
+
+    if (!config_path.empty()) {
+        // An unreadable file is reported by the parser; the command line still applies.
+        ConfFileParser conf_parser(config_path, ":=", "");
+        conf_parser.parse(coach_options);
+    }
+
+    cmd_parser.parse(coach_options);
+    return true;
+}
+
+bool CoachAgent::startSession() {
+    if (!client()) {
+        return false;
+    }
+    if (M_config.host().empty()) {
+        std::cerr << M_config.team_name() << " coach: ***ERROR*** coach: server host name is empty"
+                  << std::endl;
+        client()->setServerAlive(false);
+        return false;
+    }
+    if (!client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec())) {
+        std::cerr << M_config.team_name() << " coach: ***ERROR*** Failed to connect." << std::endl;
+        client()->setServerAlive(false);
+    }
+    doInit();
+    return true;
+}
+
+void CoachAgent::handleMessage() {
+    if (!client()) {
+        std::cerr << "CoachAgent::handleMessage(). Client is not registered." << std::endl;
+        return;
+    }
+
+    const MatchTime start_time = M_impl->current_time;
+    int count = 0;
+    while (client()->recvMessage() > 0) {
+        ++count;
+        parseMessage(client()->message());
+    }
+
+    const MatchTime& now = M_impl->current_time;
+    // Written as a subtraction-free test so that no cycle the server sent can overflow it.
+    if (start_time.cycle < LONG_MAX && now.cycle > start_time.cycle + 1 &&
+        start_time.stopped == 0 && now.stopped == 0) {
+        std::cerr << M_config.team_name()
+                  << " coach: parser used several steps -- missed an action!  received" << count
+                  << " messages     start time=" << MatchTime(start_time.cycle, 0)
+                  << " end time=" << now << std::endl;
+    }
+
+    if (M_impl->shouldAct()) {
+        M_impl->executeDecision();
+    }
+}
+
+bool CoachAgentImpl::shouldAct() const {
+    if (think_received) {
+        return true;
+    }
+    if (ServerParam::instance().synch_mode()) {
+        return false;
+    }
+    if (last_decision_time == current_time) {
+        return false;
+    }
+    return visual_sensor.time() == current_time;
+}
+
+void CoachAgentImpl::executeDecision() {
+    if (last_decision_time != current_time) {
+        agent.decideAction();
+        last_decision_time = current_time;
+    }
+    if (think_received) {
+        agent.sendCommand(CoachDoneCommand());
+        think_received = false;
+    }
+}
+
+void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
+    if (!client()) {
+        std::cerr << "CoachAgent::handleTimeout(). Client is not registered." << std::endl;
+        return;
+    }
+    // 64-bit so that a large configured wait cannot overflow.
+    const long long limit = static_cast<long long>(M_config.server_wait_seconds()) * 1000;
+    if (waited_msec <= limit) {
+        return;
+    }
+    if (!M_config.use_eye() && waited_msec <= 2 * limit) {
+        doCheckBall();
+        return;
+    }
+    std::cout << M_config.team_name() << " coach: waited " << waited_msec / 1000
+              << " seconds. server down??" << std::endl;
+    client()->setServerAlive(false);
+}
+
+bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
+    CoachAgentImpl& impl = *M_impl;
+    if (impl.team_graphic_send_time != impl.current_time) {
+        impl.team_graphic_send_count = 0;
+    }
+    impl.team_graphic_send_time = impl.current_time;
+
+    if (impl.team_graphic_send_count < INT_MAX) {  // endless calls in one cycle must not wrap
+        ++impl.team_graphic_send_count;
+    }
+    if (impl.team_graphic_send_count > M_config.max_team_graphic_per_cycle()) {
+        return false;
+    }
+
+    const auto it = graphic.tiles().find(std::make_pair(x, y));
+    if (it == graphic.tiles().end() || !it->second) {
+        impl.prefix(std::cerr) << " ***WARNING*** The xpm tile (" << x << "," << y
+                               << ") does not found in the team graphic." << std::endl;
+        return false;
+    }
+
+    std::ostringstream os;
+    os << "(team_graphic (" << x << ' ' << y << ' ';
+    it->second->print(os);
+    os << "))";
+    return client() && client()->sendMessage(os.str().c_str()) > 0;
+}
+
+void CoachAgent::finishSession() {
+    if (client() && client()->isServerAlive()) {
+        doBye();
+    }
+    std::cout << M_config.team_name() << " coach: finished." << std::endl;
+}
+
+void CoachAgent::parseMessage(const std::string& msg) {
+    CoachAgentImpl& impl = *M_impl;
+    if (startsWith(msg, "(see_global ")) {
+        impl.parseSeeGlobal(msg);
+    } else if (startsWith(msg, "(hear ")) {
+        impl.parseHear(msg);
+    } else if (startsWith(msg, "(think)")) {
+        impl.think_received = true;
+    } else if (startsWith(msg, "(change_player_type ")) {
+        impl.parseChangePlayerType(msg);
+    } else if (startsWith(msg, "(clang ")) {
+        // The coach does not read the coach language.
+    } else if (startsWith(msg, "(player_type ")) {
+        PlayerTypeSet::instance().insert(
+            PlayerType(ServerParam::instance(), msg, M_config.version()));
+    } else if (startsWith(msg, "(player_param ")) {
+        PlayerParam::instance().parse(msg, M_config.version());
+    } else if (startsWith(msg, "(server_param ")) {
+        impl.parseServerParam(msg);
+    } else if (startsWith(msg, "(ok ")) {
+        impl.parseOkReply(msg);
+    } else if (startsWith(msg, "(error ") || startsWith(msg, "(warning ") ||
+               startsWith(msg, "(score ")) {
+        impl.prefix(std::cerr) << " recv " << msg << std::endl;
+    } else if (startsWith(msg, "(init ")) {
+        impl.parseInitReply(msg);
+    } else if (startsWith(msg, "(include ")) {
+        impl.prefix(std::cerr) << " recv " << msg << std::endl;
+    } else {
+        impl.prefix(std::cerr) << " received unsupported Message : [" << msg << "]" << std::endl;
+    }
+}
+
+bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
+    MsgScanner scan(msg);
+    std::string_view keyword;
+    long cycle = 0;
+    if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.number(&cycle)) {
+        std::cerr << agent.config().team_name() << " coach:" << agent.world().time()
+                  << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
+        return false;
+    }
+    updateCurrentTime(cycle, counts_stopped);
+    return true;
+}
+
+void CoachAgentImpl::updateCurrentTime(long new_cycle, bool counts_stopped) {
+    if (!server_cycle_stopped) {
+        current_time = MatchTime(new_cycle, 0);
+        return;
+    }
+    if (new_cycle == current_time.cycle) {
+        if (counts_stopped) {
+            ++current_time.stopped;
+        }
+        return;
+    }
+    // Compared without computing cycle + 1, which a server cycle of LONG_MAX would overflow.
+    const bool is_next = current_time.cycle < LONG_MAX && new_cycle == current_time.cycle + 1;
+    if (!is_next) {
+        std::cerr << "coach: server cycle stopped mode:"
+                  << " previous server time is incorrect?? " << current_time << " -> " << new_cycle
+                  << std::endl;
+    }
+    current_time = MatchTime(new_cycle, 0);
+}
+
+void CoachAgentImpl::parseSeeGlobal(const std::string& msg) {
+    if (!parseTime(msg, true)) {
+        return;
+    }
+    visual_sensor.parse(msg, agent.config().version(), current_time);
+    if (visual_sensor.time() == current_time) {
+        agent.M_world.updateAfterView(visual_sensor, current_time);
+    }
+}
+
+void CoachAgentImpl::parseHear(const std::string& msg) {
+    if (!parseTime(msg, false)) {
+        return;
+    }
+    MsgScanner scan(msg);
+    long cycle = 0;
+    std::string_view sender;
+    if (!scan.literal("(hear") || !scan.number(&cycle) || !scan.word(127, &sender)) {
+        prefix(std::cerr) << " Error. failed to parse audio sender. [" << msg << std::endl;
+        return;
+    }
+    if (sender == "referee") {
+        parseRefereeHear(msg);
+    } else if (sender.size() >= 2 && sender.compare(0, 2, "(p") == 0) {
+        if (audio_sensor) {
+            audio_sensor->parsePlayerMessage(msg, current_time);
+        }
+    }
+}
+
+void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
+    MsgScanner scan(msg);
+    long cycle = 0;
+    std::string_view mode_text;
+    if (!scan.literal("(hear") || !scan.number(&cycle) || !scan.words({"referee"}) ||
+        (scan.skipSpace(), !scan.until(')', 511, &mode_text))) {
+        prefix(std::cerr) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
+        return;
+    }
+    if (!play_mode.update(std::string(mode_text), current_time)) {
+        return;
+    }
+    server_cycle_stopped = play_mode.stopsClock();
+    if (play_mode.isGameOver()) {
+        agent.doBye();
+        return;
+    }
+    agent.M_world.updatePlayMode(play_mode, current_time);
+}
+
+void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
+    int unum = 0;
+    int type = 0;
+    {
+        MsgScanner scan(msg);
+        if (scan.words({"(", "ok", "change_player_type"}) && scan.number(&unum) &&
+            scan.number(&type)) {
+            agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            return;
+        }
+    }
+    MsgScanner scan(msg);
+    if (scan.words({"(", "change_player_type"}) && scan.number(&unum)) {
+        if (scan.number(&type)) {
+            return;  // the form that names the type needs no record here
+        }
+        const Side opponent = (agent.world().our_side() == LEFT ? RIGHT : LEFT);
+        agent.M_world.setPlayerType(opponent, unum, -1);
+        return;
+    }
+    std::cerr << " ***ERROR*** parse error. " << msg << std::endl;
+}
+
+void CoachAgentImpl::parseServerParam(const std::string& msg) {
+    ServerParam::instance().parse(msg, agent.config().version());
+    const int factor = ServerParam::instance().slow_down_factor();
+    if (factor != 1 && agent.client()) {
+        // A factor below 1 cannot stretch the wait, and a product beyond int
+        // would overflow: both keep the interval in force.
+        const long long interval = static_cast<long long>(agent.config().interval_msec()) * factor;
+        if (factor >= 1 && interval <= INT_MAX) {
+            agent.client()->setIntervalMSec(static_cast<int>(interval));
+        }
+    }
+    agent.M_world.resetFreeformAllowance();
+}
+
+void CoachAgentImpl::parseInitReply(const std::string& msg) {
+    MsgScanner scan(msg);
+    char side_char = '\0';
+    if (!scan.literal("(init") || (scan.skipSpace(), !scan.character(&side_char))) {
+        if (agent.client()) {
+            agent.client()->setServerAlive(false);
+        }
+        return;
+    }
+    Side side = NEUTRAL;
+    if (side_char == 'l') {
+        side = LEFT;
+    } else if (side_char == 'r') {
+        side = RIGHT;
+    } else {
+        prefix(std::cerr) << " received unexpected init message. " << msg << std::endl;
+        if (agent.client()) {
+            agent.client()->setServerAlive(false);
+        }
+        return;
+    }
+    agent.M_world.setOurSide(side);
+
+    const CoachConfig& config = agent.config();
+    if (config.use_eye()) {
+        agent.doEye(true);
+    }
+    if (config.hear_say()) {
+        audio_sensor = std::make_shared<CoachAudioSensor>(config.team_name());
+    }
+    if (config.compression() >= COMPRESSION_MIN && config.compression() <= COMPRESSION_MAX) {
+        agent.sendCommand(CoachCompressionCommand(config.compression()));
+    }
+}
+
+void CoachAgentImpl::parseOkReply(const std::string& msg) {
+    if (startsWith(msg, "(ok say)")) {
+        return;
+    }
+    if (startsWith(msg, "(ok team_graphic ")) {
+        MsgScanner scan(msg);
+        int x = -1;
+        int y = -1;
+        if (scan.words({"(ok", "team_graphic"}) && scan.number(&x) && scan.number(&y) && x >= 0 &&
+            y >= 0) {
+            agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
+        } else {
+            prefix(std::cout) << " recv illegal message. " << msg << std::endl;
+        }
+        return;
+    }
+    if (startsWith(msg, "(ok look ")) {
+        prefix(std::cout) << "recv (ok look ..." << std::endl;
+        return;
+    }
+    if (startsWith(msg, "(ok check_ball ")) {
+        prefix(std::cout) << " recv (ok check_ball ..." << std::endl;
+        return;
+    }
+    if (startsWith(msg, "(ok change_player_type ")) {
+        parseChangePlayerType(msg);
+        return;
+    }
+    if (startsWith(msg, "(ok compression ")) {
+        MsgScanner scan(msg);
+        int level = 0;
+        if (scan.words({"(ok", "compression"}) && scan.number(&level)) {
+            prefix(std::cout) << " set compression level " << level << std::endl;
+            if (agent.client()) {
+                agent.client()->setCompressionLevel(level);
+            }
+        }
+        return;
+    }
+    if (startsWith(msg, "(ok eye ")) {
+        prefix(std::cout) << " recv " << msg << std::endl;
+        return;
+    }
+    if (startsWith(msg, "(ok team_names ")) {
+        prefix(std::cout) << " recv " << msg << std::endl;
+        MsgScanner scan(msg);
+        std::string_view left;
+        std::string_view right;
+        if (!scan.words({"(ok", "team_names", "(team", "l"}) ||
+            (scan.skipSpace(), !scan.until(')', 31, &left))) {
+            return;
+        }
+        agent.M_world.setTeamName(LEFT, std::string(left));
+        if (scan.literal(")") && scan.words({"(team", "r"}) &&
+            (scan.skipSpace(), scan.until(')', 31, &right))) {
+            agent.M_world.setTeamName(RIGHT, std::string(right));
+        }
+        return;
+    }
+    prefix(std::cout) << " recv " << msg << std::endl;
+}
+
+}  // namespace zelk

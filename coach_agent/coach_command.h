@@ -1,0 +1,178 @@
+// The commands the coach sends to the server, each writing its exact text.
+#ifndef ZELK_COACH_AGENT_COACH_COMMAND_H
+#define ZELK_COACH_AGENT_COACH_COMMAND_H
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelk {
+
+/// One command for one send. toStr writes the text with no line end and no
+/// terminator; a command that refuses its arguments writes nothing.
+class CoachCommand {
+  public:
+    enum Kind {
+        INIT = 0,
+        BYE = 1,
+        CHECK_BALL = 2,
+        LOOK = 3,
+        TEAM_NAMES = 4,
+        EYE = 5,
+        CHANGE_PLAYER_TYPE = 6,
+        CHANGE_PLAYER_TYPES = 7,
+        SAY = 8,
+        TEAM_GRAPHIC = 9,
+        COMPRESSION = 10,
+        DONE = 11,
+    };
+
+    virtual ~CoachCommand() = default;
+    virtual Kind kind() const = 0;
+    virtual std::ostream& toStr(std::ostream& os) const = 0;
+    virtual std::string keyword() const = 0;
+};
+
+/// "(init <team>[ <coach>] (version <v>))"; the coach name is left out when empty.
+class CoachInitCommand : public CoachCommand {
+  public:
+    CoachInitCommand(const std::string& team_name, double version, const std::string& coach_name);
+    Kind kind() const override { return INIT; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "init"; }
+
+  private:
+    std::string M_team_name;
+    double M_version;
+    std::string M_coach_name;
+};
+
+/// "(bye)"
+class CoachByeCommand : public CoachCommand {
+  public:
+    Kind kind() const override { return BYE; }
+    std::ostream& toStr(std::ostream& os) const override { return os << "(bye)"; }
+    std::string keyword() const override { return "bye"; }
+};
+
+/// "(check_ball)"
+class CoachCheckBallCommand : public CoachCommand {
+  public:
+    Kind kind() const override { return CHECK_BALL; }
+    std::ostream& toStr(std::ostream& os) const override { return os << "(check_ball)"; }
+    std::string keyword() const override { return "check_ball"; }
+};
+
+/// "(look)"
+class CoachLookCommand : public CoachCommand {
+  public:
+    Kind kind() const override { return LOOK; }
+    std::ostream& toStr(std::ostream& os) const override { return os << "(look)"; }
+    std::string keyword() const override { return "look"; }
+};
+
+/// "(team_names)"
+class CoachTeamNamesCommand : public CoachCommand {
+  public:
+    Kind kind() const override { return TEAM_NAMES; }
+    std::ostream& toStr(std::ostream& os) const override { return os << "(team_names)"; }
+    std::string keyword() const override { return "team_names"; }
+};
+
+/// "(eye on)" or "(eye off)"
+class CoachEyeCommand : public CoachCommand {
+  public:
+    explicit CoachEyeCommand(bool on) : M_on(on) {}
+    Kind kind() const override { return EYE; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "eye"; }
+
+  private:
+    bool M_on;
+};
+
+/// "(change_player_type <unum> <type>)"; an unknown type id writes nothing
+/// and reports on standard error. The unum is the caller's to check.
+class CoachChangePlayerTypeCommand : public CoachCommand {
+  public:
+    CoachChangePlayerTypeCommand(int unum, int type) : M_unum(unum), M_type(type) {}
+    Kind kind() const override { return CHANGE_PLAYER_TYPE; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "change_player_type"; }
+
+  private:
+    int M_unum;
+    int M_type;
+};
+
+/// "(change_player_types (<unum> <type>)...)"; with no valid pair writes
+/// nothing and reports on standard error.
+class CoachChangePlayerTypesCommand : public CoachCommand {
+  public:
+    CoachChangePlayerTypesCommand(int unum, int type);
+    explicit CoachChangePlayerTypesCommand(const std::vector<std::pair<int, int>>& types);
+    Kind kind() const override { return CHANGE_PLAYER_TYPES; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "change_player_types"; }
+
+    /// Adds a pair, or replaces the type of an already registered unum (its
+    /// position kept). Bad unums and type ids are reported and not added.
+    void add(int unum, int type);
+
+  private:
+    std::vector<std::pair<int, int>> M_types;
+};
+
+/// "(say <message>)", the message written as it is.
+class CoachSayCommand : public CoachCommand {
+  public:
+    explicit CoachSayCommand(const std::string& msg) : M_message(msg) {}
+    Kind kind() const override { return SAY; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "say"; }
+
+  private:
+    std::string M_message;
+};
+
+/// "(team_graphic (<x> <y> \"line\"...))"; at most 8 lines of at most 8
+/// characters are kept, each cut reported on standard error.
+class CoachTeamGraphicCommand : public CoachCommand {
+  public:
+    CoachTeamGraphicCommand(unsigned int x, unsigned int y, const std::vector<std::string>& lines);
+    Kind kind() const override { return TEAM_GRAPHIC; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "team_graphic"; }
+
+    const std::vector<std::string>& lines() const { return M_lines; }
+
+  private:
+    unsigned int M_x;
+    unsigned int M_y;
+    std::vector<std::string> M_lines;
+};
+
+/// "(compression <level>)"
+class CoachCompressionCommand : public CoachCommand {
+  public:
+    explicit CoachCompressionCommand(int level) : M_level(level) {}
+    Kind kind() const override { return COMPRESSION; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "compression"; }
+
+  private:
+    int M_level;
+};
+
+/// "(done)"
+class CoachDoneCommand : public CoachCommand {
+  public:
+    Kind kind() const override { return DONE; }
+    std::ostream& toStr(std::ostream& os) const override { return os << "(done)"; }
+    std::string keyword() const override { return "done"; }
+};
+
+}  // namespace zelk
+
+#endif

@@ -1,0 +1,355 @@
+#include "coach/sample_coach.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "coach/world_view_helpers.h"
+#include "common/player_param.h"
+#include "common/player_type.h"
+#include "common/server_param.h"
+#include "net/basic_client.h"
+#include "param/param_map.h"
+
+namespace zelk {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing_views::lineUp;
+using testing_views::seeGlobalText;
+using testing_views::View;
+
+// A UDP socket on loopback standing in for the server.
+class FakeServer {
+  public:
+    FakeServer() {
+        M_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(M_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        socklen_t len = sizeof(addr);
+        getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        M_port = ntohs(addr.sin_port);
+    }
+    ~FakeServer() { close(M_fd); }
+    int port() const { return M_port; }
+
+    // The texts of every datagram that arrives within wait_msec of the last.
+    std::vector<std::string> received(int wait_msec = 100) {
+        std::vector<std::string> out;
+        pollfd p{M_fd, POLLIN, 0};
+        while (poll(&p, 1, wait_msec) > 0) {
+            char buf[8192];
+            const ssize_t n = recv(M_fd, buf, sizeof(buf), 0);
+            if (n <= 0) break;
+            out.emplace_back(buf, strnlen(buf, static_cast<std::size_t>(n)));
+        }
+        return out;
+    }
+
+  private:
+    int M_fd;
+    int M_port;
+};
+
+class TestCoach : public SampleCoach {
+  public:
+    using SampleCoach::changeGroupType;
+};
+
+struct TypeShape {
+    double speed_max;
+    double dash_power_rate;
+};
+
+class SampleCoachTest : public ::testing::Test {
+  protected:
+    SampleCoachTest() {
+        restoreDefaults();
+        M_coach = std::make_unique<TestCoach>();
+        const std::string port = std::to_string(M_server.port());
+        const char* argv[] = {"sample_coach", "-t",     "Hawks",     "--host",
+                              "127.0.0.1",    "--port", port.c_str()};
+        EXPECT_TRUE(M_coach->init(&M_client, 7, argv));
+        EXPECT_TRUE(M_coach->startSession());
+        M_coach->parseMessage("(init l ok)");
+        M_server.received();  // init and eye
+    }
+    ~SampleCoachTest() override { restoreDefaults(); }
+
+    static void restoreDefaults() {
+        ServerParam::instance().setDefaults();
+        PlayerParam::instance().setDefaults();
+        PlayerTypeSet::instance().clear();
+        OpponentTypeAnalyzer::resetMaxKickableArea2();
+        SampleCoach::resetFirstSubstitution();
+    }
+
+    static void setPlayerParam(const std::string& name, const std::string& value) {
+        ASSERT_TRUE(PlayerParam::instance().paramMap().findLongName(name)->analyze(value));
+    }
+
+    // Types 0.. in order; their reach follows speed_max, their dashes to top
+    // speed the dash power rate (decay 0.4, effort 1).
+    static void useTypes(const std::vector<TypeShape>& shapes) {
+        setPlayerParam("player_types", std::to_string(shapes.size()));
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            PlayerTypeSet::instance().insert(
+                PlayerType(ServerParam::instance(), static_cast<int>(i), shapes[i].speed_max, 45.0,
+                           0.4, 5.0, shapes[i].dash_power_rate, 0.3, 0.7, 0.1, 0.0, 1.0, 0.6));
+        }
+    }
+
+    // n views of cycle 0 before the kick-off, deciding after each as the agent does.
+    void viewsBeforeKickOff(int n) {
+        for (int i = 0; i < n; ++i) {
+            M_coach->parseMessage(seeGlobalText(lineUp(0)));
+            M_coach->decideAction();
+        }
+    }
+
+    std::vector<std::string> changes() {
+        std::vector<std::string> out;
+        for (const std::string& d : M_server.received()) {
+            if (d.rfind("(change_player_type ", 0) == 0) out.push_back(d);
+        }
+        return out;
+    }
+
+    FakeServer M_server;
+    BasicClient M_client;
+    std::unique_ptr<TestCoach> M_coach;
+};
+
+// Type 1 fastest; 2 within 0.01 and one dash quicker; 3 more than 0.01 below 2;
+// 0 more than 0.01 below 3.
+const std::vector<TypeShape> kFourTypes = {
+    {0.95, 0.006}, {1.0, 0.006}, {0.992, 0.006}, {0.97, 0.006}};
+
+TEST_F(SampleCoachTest, FirstSubstitutionGivesEachGroupTheBestFreeType) {
+    useTypes(kFourTypes);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    viewsBeforeKickOff(11);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(err,
+              "id speed step inc  power  stam decay moment dprate   karea  krand effmax effmin\n"
+              "0  0.950   4  45.0  95.0  50.0 0.400   5.0  0.00600  1.085  0.10  1.000  0.600\n"
+              "1  1.000   6  45.0 100.0  55.0 0.400   5.0  0.00600  1.085  0.10  1.000  0.600\n"
+              "2  0.992   5  45.0  99.2  54.2 0.400   5.0  0.00600  1.085  0.10  1.000  0.600\n"
+              "3  0.970   4  45.0  97.0  52.0 0.400   5.0  0.00600  1.085  0.10  1.000  0.600\n");
+    EXPECT_EQ(out,
+              "Hawks coach: change player 9 to type 2\n"
+              "Hawks coach: change player 10 to type 2\n"
+              "Hawks coach: change player 11 to type 2\n"
+              "Hawks coach: change player 2 to type 1\n"
+              "Hawks coach: change player 3 to type 1\n"
+              "Hawks coach: change player 6 to type 1\n"
+              "Hawks coach: change player 4 to type 3\n"
+              "Hawks coach: change player 5 to type 3\n");
+    EXPECT_THAT(changes(), ElementsAre("(change_player_type 9 2)", "(change_player_type 10 2)",
+                                       "(change_player_type 11 2)", "(change_player_type 2 1)",
+                                       "(change_player_type 3 1)", "(change_player_type 6 1)",
+                                       "(change_player_type 4 3)", "(change_player_type 5 3)"));
+    EXPECT_EQ(M_coach->used_types(), (std::set<int>{1, 2, 3}));
+    EXPECT_TRUE(SampleCoach::first_substitution_done());
+}
+
+TEST_F(SampleCoachTest, SubstitutesOnceWhenTheStoppedCountReachesEleven) {
+    useTypes(kFourTypes);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    viewsBeforeKickOff(10);
+    EXPECT_EQ(M_coach->world().time(), MatchTime(0, 10));
+    EXPECT_TRUE(changes().empty());
+    EXPECT_FALSE(SampleCoach::first_substitution_done());
+
+    viewsBeforeKickOff(1);
+    EXPECT_EQ(changes().size(), 8u);
+
+    viewsBeforeKickOff(5);
+    EXPECT_TRUE(changes().empty());
+
+    // Another coach object in the same process does not substitute again.
+    TestCoach second;
+    second.parseMessage("(init l ok)");
+    for (int i = 0; i < 12; ++i) {
+        second.parseMessage(seeGlobalText(lineUp(0)));
+        second.decideAction();
+    }
+    ::testing::internal::GetCapturedStderr();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(second.used_types().empty());
+    EXPECT_EQ(out.find("change player", out.rfind("type 3\n") + 1), std::string::npos);
+}
+
+TEST_F(SampleCoachTest, EqualTypesGoToTheHigherIdFirst) {
+    useTypes({{0.95, 0.006}, {1.0, 0.006}, {1.0, 0.006}});
+    std::vector<const PlayerType*> all;
+    for (const auto& e : PlayerTypeSet::instance()) all.push_back(&e.second);
+    EXPECT_EQ(M_coach->chooseType(all), 2);
+}
+
+TEST_F(SampleCoachTest, ChainOfTypesWithinTheWindowMovesTheChoiceStepByStep) {
+    // Each type is within 0.01 of the one before and one dash or more quicker.
+    useTypes({{0.9, 0.006},
+              {1.0, 0.006},
+              {0.992, 0.006},
+              {0.984, 0.0065},
+              {0.976, 0.0075},
+              {0.968, 0.01}});
+    std::vector<const PlayerType*> all;
+    for (const auto& e : PlayerTypeSet::instance()) all.push_back(&e.second);
+    EXPECT_EQ(M_coach->chooseType(all), 5) << "0.032 below the fastest";
+    EXPECT_EQ(M_coach->chooseType({}), 0);
+}
+
+TEST_F(SampleCoachTest, NoTypeSlowerThanTheDefaultIsChosen) {
+    // Type 2 is within 0.01 of type 1 and quicker, but slower than the default type.
+    useTypes({{0.97, 0.006}, {0.975, 0.0075}, {0.968, 0.01}});
+    std::vector<const PlayerType*> all;
+    for (const auto& e : PlayerTypeSet::instance()) all.push_back(&e.second);
+    EXPECT_EQ(M_coach->chooseType(all), 1);
+    ::testing::internal::CaptureStdout();
+    M_coach->changeGroupType({9}, 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(M_coach->chooseType(all), 0);
+}
+
+TEST_F(SampleCoachTest, GroupsLargerThanPtMaxAreWarnedAboutAndStillChanged) {
+    useTypes(kFourTypes);
+    setPlayerParam("pt_max", "1");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    viewsBeforeKickOff(11);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(err,
+                HasSubstr("Hawks coach:  ***WARNING** too many player 3 to substitute to 2\n"
+                          "Hawks coach:  ***WARNING** too many player 3 to substitute to 1\n"
+                          "Hawks coach:  ***WARNING** too many player 2 to substitute to 3\n"));
+    EXPECT_EQ(changes().size(), 8u);
+}
+
+TEST_F(SampleCoachTest, TypeAlreadyGivenIsRefused) {
+    useTypes(kFourTypes);
+    ::testing::internal::CaptureStdout();
+    M_coach->changeGroupType({7, 8}, 3);
+    ::testing::internal::CaptureStderr();
+    M_coach->changeGroupType({4, 5}, 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Hawks coach:  ***ERROR*** player type 3  is already used.\n");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(changes(), ElementsAre("(change_player_type 7 3)", "(change_player_type 8 3)"));
+}
+
+TEST_F(SampleCoachTest, WithoutTypesOnlyTheHeaderIsPrinted) {
+    ::testing::internal::CaptureStderr();
+    viewsBeforeKickOff(12);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "id speed step inc  power  stam decay moment dprate   karea  krand effmax effmin\n");
+    EXPECT_TRUE(changes().empty());
+    EXPECT_TRUE(SampleCoach::first_substitution_done());
+}
+
+// Opponent 7 stands 1.2 from the resting ball and kicks it: of the two types
+// (reach 1.085 and 1.285) only type 1 can have done it.
+class AnnouncementTest : public SampleCoachTest {
+  protected:
+    AnnouncementTest() {
+        setPlayerParam("player_types", "2");
+        for (double margin : {0.7, 0.9}) {
+            const int id = static_cast<int>(PlayerTypeSet::instance().size());
+            PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,
+                                                        0.4, 5.0, 0.006, 0.3, margin, 0.1, 0.0, 1.0,
+                                                        0.6));
+        }
+    }
+
+    void hear(long cycle, const std::string& mode) {
+        M_coach->parseMessage("(hear " + std::to_string(cycle) + " referee " + mode + ")");
+    }
+
+    // Views 100 to 102 with opponent 7 kicking at 102; a decision after each.
+    void opponentSevenKicks() {
+        View v = lineUp(100);
+        v.bx = 20.0;
+        v.by = 5.0;
+        v.find(RIGHT, 7)->x = 21.2;
+        v.find(RIGHT, 7)->y = 5.0;
+        v.find(RIGHT, 7)->body = 180.0;
+        see(v);
+        v.cycle = 101;
+        see(v);
+        v.cycle = 102;
+        v.bx = 18.5;
+        v.bvx = -1.41;
+        see(v);
+    }
+
+    void see(const View& v) {
+        M_coach->parseMessage(seeGlobalText(v, "Hawks", "Lynxes"));
+        M_coach->decideAction();
+    }
+
+    std::vector<std::string> freeforms() {
+        std::vector<std::string> out;
+        for (const std::string& d : M_server.received()) {
+            if (d.rfind("(say ", 0) == 0) out.push_back(d);
+        }
+        return out;
+    }
+};
+
+TEST_F(AnnouncementTest, ChangesHeldBackDuringPlayGoOutTogetherInOneMessage) {
+    hear(1, "play_on");
+    M_coach->parseMessage("(change_player_type 4)");
+    M_coach->parseMessage("(change_player_type 7)");
+    ::testing::internal::CaptureStdout();
+    opponentSevenKicks();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[102, 0] Hawks Coach: determined opponent 7 type = 1\n");
+    EXPECT_TRUE(freeforms().empty()) << "no free-form message early in play";
+    EXPECT_THAT(M_coach->announced_opponent_types(), ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+
+    hear(103, "kick_in_l");
+    ::testing::internal::CaptureStdout();
+    M_coach->decideAction();
+    M_coach->decideAction();
+    out = ::testing::internal::GetCapturedStdout();
+    const std::string msg =
+        "(player_types (1 0)(2 0)(3 0)(4 -1)(5 0)(6 0)(7 1)(8 0)(9 0)(10 0)(11 0))";
+    EXPECT_EQ(out, "Hawks Coach: [103, 0] send freeform " + msg + "\n");
+    EXPECT_THAT(freeforms(), ElementsAre("(say (freeform \"" + msg + "\"))"));
+    EXPECT_EQ(M_coach->world().freeform_sent(), 1);
+}
+
+TEST_F(AnnouncementTest, ChangeBackToUnknownIsStoredButNotSentByItself) {
+    hear(1, "kick_in_r");
+    M_coach->parseMessage("(change_player_type 7)");
+    ::testing::internal::CaptureStdout();
+    opponentSevenKicks();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(freeforms().size(), 1u);
+
+    M_coach->parseMessage("(change_player_type 7)");
+    ::testing::internal::CaptureStdout();
+    M_coach->decideAction();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(M_coach->announced_opponent_types()[6], -1);
+    EXPECT_TRUE(freeforms().empty());
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,724 @@
+#include "coach_agent/coach_agent.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "coach_agent/coach_audio_sensor.h"
+#include "coach_agent/global_visual_sensor.h"
+#include "coach_agent/team_graphic.h"
+#include "common/play_mode.h"
+#include "common/player_param.h"
+#include "common/player_type.h"
+#include "common/server_param.h"
+#include "net/basic_client.h"
+#include "param/param_map.h"
+#include "test_peer_helpers.h"
+
+namespace zelk {
+namespace {
+
+using test::TestPeer;
+using test::wire;
+
+// Records the time of every decision.
+class RecordingCoach : public CoachAgent {
+  public:
+    void decideAction() override { decisions.push_back(currentTime()); }
+    std::vector<MatchTime> decisions;
+};
+
+std::string view(long cycle) {
+    return "(see_global " + std::to_string(cycle) +
+           " ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1.5 -2 0.3 0)"
+           " ((p \"Alpha\" 1 goalie) -50 0 0 0 0 0)"
+           " ((p \"Beta\" 1 goalie) 50 0 0 0 180 0))";
+}
+
+void setServerParam(const std::string& name, const std::string& value) {
+    ASSERT_TRUE(ServerParam::instance().paramMap().findLongName(name)->analyze(value)) << name;
+    ServerParam::instance().computeDerivedValues();
+}
+
+void setPlayerTypes(int n) {
+    ASSERT_TRUE(PlayerParam::instance()
+                    .paramMap()
+                    .findLongName("player_types")
+                    ->analyze(std::to_string(n)));
+}
+
+// The coach, its client and a loopback server: each test connects, lets the
+// peer answer the handshake and then drives the agent as the loop would.
+class CoachAgentTest : public ::testing::Test {
+  protected:
+    void SetUp() override { resetParameters(); }
+    void TearDown() override { resetParameters(); }
+
+    static void resetParameters() {
+        ServerParam::instance().setDefaults();
+        PlayerParam::instance().setDefaults();
+        PlayerTypeSet::instance().clear();
+    }
+
+    // Configures with the peer's address plus args and starts the session;
+    // checks the init datagram byte for byte.
+    void connect(const std::vector<std::string>& args = {},
+                 const std::string& init = "(init TALVEN_base (version 9.4))") {
+        std::vector<std::string> all{"--host", "127.0.0.1", "--port", std::to_string(peer.port())};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv{"sample_coach"};
+        for (const auto& a : all) {
+            argv.push_back(a.c_str());
+        }
+        ASSERT_TRUE(coach.init(&client, static_cast<int>(argv.size()), argv.data()));
+        ASSERT_TRUE(coach.startSession());
+        ASSERT_TRUE(client.isServerAlive());
+        ASSERT_EQ(wire(init), peer.receiveOne());
+    }
+
+    // connect, then the init reply; the eye datagram (if any) is checked by the caller.
+    void handshake(const std::vector<std::string>& args = {}, char side = 'l') {
+        connect(args);
+        deliver({std::string("(init ") + side + " ok)"});
+    }
+
+    // One wake-up: the peer sends every text, then the agent drains them.
+    void deliver(const std::vector<std::string>& texts) {
+        for (const auto& t : texts) {
+            peer.send(t);
+        }
+        settle();
+        coach.handleMessage();
+    }
+
+    // Loopback datagrams are queued when sendto returns; the pause only
+    // guards against a busy machine.
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+
+    // The real parameter and player type messages of a recent server, as
+    // they follow the handshake; their reports of unknown parameters are dropped.
+    void sendParameters() {
+        std::vector<std::string> msgs{test::readDataFile("server_param_v19.txt"),
+                                      test::readDataFile("player_param_v19.txt")};
+        std::istringstream types(test::readDataFile("player_types_v19.txt"));
+        for (std::string line; std::getline(types, line);) {
+            msgs.push_back(line);
+        }
+        ::testing::internal::CaptureStderr();
+        for (const auto& m : msgs) {
+            deliver({m});
+        }
+        ::testing::internal::GetCapturedStderr();
+    }
+
+    std::vector<std::string> sent(int wait_msec = 30) { return peer.receiveAll(wait_msec); }
+
+    TestPeer peer;
+    BasicClient client;
+    RecordingCoach coach;
+};
+
+TEST_F(CoachAgentTest, InitReplyForTheRightSideAsksForTheViewAndCreatesTheAudioSensor) {
+    handshake({}, 'r');
+    EXPECT_EQ(RIGHT, coach.world().our_side());
+    EXPECT_TRUE(coach.audioSensor() != nullptr);
+    // No compression command with the default compression -1.
+    EXPECT_EQ(std::vector<std::string>{wire("(eye on)")}, sent());
+    EXPECT_TRUE(client.isServerAlive());
+}
+
+TEST_F(CoachAgentTest, InitCarriesTheCoachNameOnlyWhenAskedFor) {
+    connect({"--use_coach_name", "on", "-v", "13"}, "(init TALVEN_base Coach_base (version 13))");
+}
+
+TEST_F(CoachAgentTest, HandshakeHonoursEyeAndHearSayOptions) {
+    handshake({"--use_eye", "off", "--hear_say", "off"});
+    EXPECT_EQ(LEFT, coach.world().our_side());
+    EXPECT_TRUE(coach.audioSensor() == nullptr);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
+    struct Case {
+        const char* reply;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"(init x ok)",
+         "TALVEN_base coach: [-1, 0] received unexpected init message. (init x ok)\n"},
+        {"(init ", ""},
+    };
+    for (const auto& c : cases) {
+        TestPeer server;
+        BasicClient cl;
+        RecordingCoach co;
+        const std::string port = std::to_string(server.port());
+        const char* argv[] = {"sample_coach", "--host", "127.0.0.1", "--port", port.c_str()};
+        ASSERT_TRUE(co.init(&cl, 5, argv));
+        ASSERT_TRUE(co.startSession());
+        server.receiveOne();
+        server.send(c.reply);
+        settle();
+        ::testing::internal::CaptureStderr();
+        co.handleMessage();
+        EXPECT_EQ(c.err, ::testing::internal::GetCapturedStderr()) << "reply: " << c.reply;
+        EXPECT_FALSE(cl.isServerAlive()) << "reply: " << c.reply;
+        EXPECT_EQ(NEUTRAL, co.world().our_side());
+    }
+}
+
+TEST_F(CoachAgentTest, CompressionIsRequestedAndSwitchedOnWhenConfirmed) {
+    handshake({"--compression", "6"});
+    EXPECT_EQ((std::vector<std::string>{wire("(eye on)"), wire("(compression 6)")}), sent());
+
+    ::testing::internal::CaptureStdout();
+    deliver({"(ok compression 6)"});
+    EXPECT_EQ("TALVEN_base coach: [-1, 0] set compression level 6\n",
+              ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(6, client.compressionLevel());
+
+    EXPECT_TRUE(coach.doCheckBall());
+    const std::vector<std::string> out = sent();
+    ASSERT_EQ(1u, out.size());
+    EXPECT_NE(wire("(check_ball)"), out[0]);
+    EXPECT_EQ(wire("(check_ball)"), test::inflateMessage(out[0]));
+
+    peer.sendRaw(test::deflateMessage(view(0)));
+    settle();
+    coach.handleMessage();
+    EXPECT_EQ(std::vector<MatchTime>{MatchTime(0, 1)}, coach.decisions);
+}
+
+TEST_F(CoachAgentTest, ViewAndRefereeInOneWakeUpMakeOneDecision) {
+    handshake();
+    sent();
+    deliver({view(0), "(hear 0 referee before_kick_off)"});
+    EXPECT_EQ(MatchTime(0, 1), coach.currentTime());
+    EXPECT_EQ(std::vector<MatchTime>{MatchTime(0, 1)}, coach.decisions);
+    EXPECT_EQ(MatchTime(0, 1), coach.world().time());
+    EXPECT_EQ("Alpha", coach.world().left_team_name());
+    EXPECT_EQ(2u, coach.world().players().size());
+}
+
+TEST_F(CoachAgentTest, StoppedViewsCountUpAndEachLeadsToOneDecision) {
+    handshake();
+    for (int i = 0; i < 5; ++i) {
+        deliver({view(0)});
+    }
+    const std::vector<MatchTime> expected{MatchTime(0, 1), MatchTime(0, 2), MatchTime(0, 3),
+                                          MatchTime(0, 4), MatchTime(0, 5)};
+    EXPECT_EQ(expected, coach.decisions);
+}
+
+TEST_F(CoachAgentTest, CycleJumpWhileTheClockStandsStillIsReported) {
+    handshake();
+    ::testing::internal::CaptureStderr();
+    deliver({view(3000)});
+    deliver({view(3000)});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(MatchTime(3000, 1), coach.currentTime());
+
+    ::testing::internal::CaptureStderr();
+    deliver({"(hear 3002 (p \"Beta\" 3) \"hello\")"});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        "coach: server cycle stopped mode: previous server time is incorrect?? [3000, 1] -> 3002\n",
+        err);
+    EXPECT_EQ(MatchTime(3002, 0), coach.currentTime());
+
+    // The next cycle is no jump.
+    ::testing::internal::CaptureStderr();
+    deliver({"(hear 3003 (p \"Beta\" 3) \"hello\")"});
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+}
+
+TEST_F(CoachAgentTest, HearWithTheSameCycleLeavesTheStoppedCountAlone) {
+    handshake();
+    deliver({view(0)});
+    deliver({"(hear 0 (p \"Alpha\" 2) \"x\")", "(hear 0 referee drop_ball)"});
+    EXPECT_EQ(MatchTime(0, 1), coach.currentTime());
+}
+
+TEST_F(CoachAgentTest, SeveralCyclesInOneWakeUpWriteTheMissedActionWarning) {
+    handshake();
+    sendParameters();
+    setServerParam("synch_mode", "false");  // the recorded server ran synchronously
+    ::testing::internal::CaptureStderr();
+    deliver({"(hear 10 referee play_on)"});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(MatchTime(10, 0), coach.currentTime());
+    ::testing::internal::CaptureStderr();
+    deliver({view(10)});
+    ::testing::internal::GetCapturedStderr();
+
+    ::testing::internal::CaptureStderr();
+    deliver({view(11), view(12)});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        "TALVEN_base coach: parser used several steps -- missed an action!  received2 messages"
+        "     start time=[10, 0] end time=[12, 0]\n",
+        err);
+    EXPECT_EQ((std::vector<MatchTime>{MatchTime(10, 0), MatchTime(12, 0)}), coach.decisions);
+
+    ::testing::internal::CaptureStderr();
+    deliver({view(13)});
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+}
+
+TEST_F(CoachAgentTest, ThinkIsAnsweredWithDoneAndDecidesOncePerTime) {
+    setServerParam("synch_mode", "true");
+    handshake();
+    sent();
+
+    deliver({view(0), view(0)});
+    EXPECT_TRUE(coach.decisions.empty()) << "synch mode acts only on think";
+    EXPECT_TRUE(sent().empty());
+
+    deliver({"(think)"});
+    EXPECT_EQ(std::vector<MatchTime>{MatchTime(0, 2)}, coach.decisions);
+    EXPECT_EQ(std::vector<std::string>{wire("(done)")}, sent());
+
+    deliver({"(think)"});
+    EXPECT_EQ(1u, coach.decisions.size());
+    EXPECT_EQ(std::vector<std::string>{wire("(done)")}, sent());
+
+    deliver({view(0), "(think)"});
+    EXPECT_EQ(2u, coach.decisions.size());
+    EXPECT_EQ(MatchTime(0, 3), coach.decisions.back());
+    EXPECT_EQ(std::vector<std::string>{wire("(done)")}, sent());
+}
+
+TEST_F(CoachAgentTest, TimeOverSaysByeOnceAndEndsTheLoop) {
+    handshake();
+    sent();
+    ::testing::internal::CaptureStderr();
+    deliver({"(hear 100 referee time_over)"});
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(coach.playMode().isGameOver());
+    EXPECT_FALSE(client.isServerAlive());
+    EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
+
+    ::testing::internal::CaptureStdout();
+    coach.finishSession();
+    EXPECT_EQ("TALVEN_base coach: finished.\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(CoachAgentTest, FinishSessionSaysByeWhileTheServerIsAlive) {
+    handshake();
+    sent();
+    ::testing::internal::CaptureStdout();
+    coach.finishSession();
+    EXPECT_EQ("TALVEN_base coach: finished.\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
+    EXPECT_FALSE(client.isServerAlive());
+}
+
+TEST_F(CoachAgentTest, SilenceWithTheEyeOnEndsAfterTheWaitLimit) {
+    handshake();
+    sent();
+    ::testing::internal::CaptureStdout();
+    coach.handleTimeout(100, 5000);
+    EXPECT_TRUE(client.isServerAlive());
+    coach.handleTimeout(101, 5050);
+    EXPECT_EQ("TALVEN_base coach: waited 5 seconds. server down??\n",
+              ::testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(client.isServerAlive());
+    EXPECT_TRUE(sent().empty()) << "no bye after silence";
+}
+
+TEST_F(CoachAgentTest, SilenceWithTheEyeOffProbesWithCheckBallFirst) {
+    handshake({"--use_eye", "off"});
+    ::testing::internal::CaptureStdout();
+    int count = 0;
+    for (int waited = 50; waited <= 10000; waited += 50) {
+        coach.handleTimeout(++count, waited);
+    }
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(client.isServerAlive());
+    const std::vector<std::string> probes = sent(100);
+    EXPECT_EQ(std::vector<std::string>(100, wire("(check_ball)")), probes);
+
+    ::testing::internal::CaptureStdout();
+    coach.handleTimeout(++count, 10050);
+    EXPECT_EQ("TALVEN_base coach: waited 10 seconds. server down??\n",
+              ::testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(client.isServerAlive());
+}
+
+TEST_F(CoachAgentTest, HandlersWithoutAClientReportAndDoNothing) {
+    ::testing::internal::CaptureStderr();
+    coach.handleMessage();
+    coach.handleTimeout(1, 100000);
+    EXPECT_EQ(
+        "CoachAgent::handleMessage(). Client is not registered.\n"
+        "CoachAgent::handleTimeout(). Client is not registered.\n",
+        ::testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(coach.startSession());
+}
+
+TEST_F(CoachAgentTest, EmptyHostStopsBeforeConnecting) {
+    const char* argv[] = {"sample_coach", "--host", ""};
+    ASSERT_TRUE(coach.init(&client, 3, argv));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.startSession());
+    EXPECT_EQ("TALVEN_base coach: ***ERROR*** coach: server host name is empty\n",
+              ::testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(client.isServerAlive());
+}
+
+TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
+    handshake();
+    deliver({"(change_player_type 4)", "(ok change_player_type 3 5)", "(change_player_type 7 2)"});
+    EXPECT_EQ(-1, coach.world().playerTypeOf(RIGHT, 4));
+    EXPECT_EQ(5, coach.world().playerTypeOf(LEFT, 3));
+    EXPECT_EQ(0, coach.world().playerTypeOf(LEFT, 7));
+    EXPECT_EQ(0, coach.world().playerTypeOf(RIGHT, 7));
+
+    ::testing::internal::CaptureStderr();
+    coach.parseMessage("(change_player_type x)");
+    coach.parseMessage("(ok change_player_type 3)");
+    EXPECT_EQ(
+        " ***ERROR*** parse error. (change_player_type x)\n"
+        " ***ERROR*** parse error. (ok change_player_type 3)\n",
+        ::testing::internal::GetCapturedStderr());
+}
+
+TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {
+    ::testing::internal::CaptureStdout();
+    coach.parseMessage("(ok team_names (team l A))");
+    EXPECT_EQ("A", coach.world().left_team_name());
+    EXPECT_EQ("", coach.world().right_team_name());
+    coach.parseMessage("(ok team_names (team l Left) (team r Right))");
+    EXPECT_EQ(
+        "TALVEN_base coach: [-1, 0] recv (ok team_names (team l A))\n"
+        "TALVEN_base coach: [-1, 0] recv (ok team_names (team l Left) (team r Right))\n",
+        ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("Left", coach.world().left_team_name());
+    EXPECT_EQ("Right", coach.world().right_team_name());
+
+    // A name beyond 31 characters is cut to 31 and the right side is not read.
+    ::testing::internal::CaptureStdout();
+    const std::string long_name(40, 'n');
+    coach.parseMessage("(ok team_names (team l " + long_name + ") (team r R2))");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(31, 'n'), coach.world().left_team_name());
+    EXPECT_EQ("Right", coach.world().right_team_name());
+}
+
+TEST_F(CoachAgentTest, TeamGraphicConfirmationsAreStoredOrReportedAsIllegal) {
+    ::testing::internal::CaptureStdout();
+    coach.parseMessage("(ok team_graphic 3 2)");
+    coach.parseMessage("(ok team_graphic -1 2)");
+    coach.parseMessage("(ok team_graphic 3)");
+    EXPECT_EQ(
+        "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic -1 2)\n"
+        "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic 3)\n",
+        ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ((std::set<std::pair<int, int>>{{3, 2}}), coach.team_graphic_ok_tiles());
+}
+
+// Messages that are only logged, with the stream and the exact line.
+TEST_F(CoachAgentTest, LoggedMessagesAndUnsupportedOnes) {
+    struct Case {
+        std::string msg;
+        bool to_stdout;
+        std::string line;
+    };
+    const std::string p = "TALVEN_base coach: [-1, 0]";
+    const std::vector<Case> cases{
+        {"(error unknown_command)", false, p + " recv (error unknown_command)\n"},
+        {"(warning no_such_team)", false, p + " recv (warning no_such_team)\n"},
+        {"(score 100 1 0)", false, p + " recv (score 100 1 0)\n"},
+        {"(include x)", false, p + " recv (include x)\n"},
+        {"(ok look 10 ((g l) 0 0))", true, p + "recv (ok look ...\n"},
+        {"(ok check_ball 10 (b) in_field)", true, p + " recv (ok check_ball ...\n"},
+        {"(ok eye on)", true, p + " recv (ok eye on)\n"},
+        {"(ok bye)", true, p + " recv (ok bye)\n"},
+        {"(ok say)", true, ""},
+        {"(clang (ver 7 8))", false, ""},
+        {"(foo bar)", false, p + " received unsupported Message : [(foo bar)]\n"},
+        {"(see_global0 ...)", false, p + " received unsupported Message : [(see_global0 ...)]\n"},
+        {"(think", false, p + " received unsupported Message : [(think]\n"},
+        {"", false, p + " received unsupported Message : []\n"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        coach.parseMessage(c.msg);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.to_stdout ? c.line : "", out) << "input: " << c.msg;
+        EXPECT_EQ(c.to_stdout ? "" : c.line, err) << "input: " << c.msg;
+    }
+}
+
+// Malformed timed messages are reported and dropped; the clock stays.
+TEST_F(CoachAgentTest, UnreadableTimedMessagesAreReportedAndDropped) {
+    struct Case {
+        std::string msg;
+        std::string err;
+    };
+    const std::string t = "TALVEN_base coach:[-1, 0] ***ERROR*** failed to parse time msg=[";
+    const std::string p = "TALVEN_base coach: [-1, 0]";
+    const std::vector<Case> cases{
+        {"(see_global ", t + "(see_global ]\n"},
+        {"(see_global x 1)", t + "(see_global x 1)]\n"},
+        {"(see_global 99999999999999999999999 x)", t + "(see_global 99999999999999999999999 x)]\n"},
+        {"(hear -)", t + "(hear -)]\n"},
+        {"(hear 0", p + " Error. failed to parse audio sender. [(hear 0\n"},
+        {"(hear 0 referee )", p + " ***ERROR*** Failed to scan playmode.(hear 0 referee )\n"},
+        {"(hear 0 referee", p + " ***ERROR*** Failed to scan playmode.(hear 0 referee\n"},
+        {"(hear 0 referee no_such_mode)", ""},
+        {"(hear 0 coach \"x\")", ""},
+        {"(hear 0 referee " + std::string(600, 'a') + ")", ""},
+        {"(hear 0 " + std::string(300, '(') + ")", ""},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        coach.parseMessage(c.msg);
+        EXPECT_EQ(c.err, ::testing::internal::GetCapturedStderr()) << "input: " << c.msg;
+        EXPECT_EQ(MatchTime(0, 0), coach.currentTime()) << "input: " << c.msg;
+        EXPECT_EQ(BEFORE_KICK_OFF, coach.playMode().type()) << "input: " << c.msg;
+    }
+}
+
+// Every cut-off form of the messages the dispatch reads is handled or
+// reported, never read past its end (the sanitizer build watches this).
+TEST_F(CoachAgentTest, TruncatedMessagesAreHandledOrDropped) {
+    const std::vector<std::string> samples{
+        view(5),
+        "(hear 5 referee kick_off_l)",
+        "(hear 5 (p \"TALVEN_base\" 3) \"abc\")",
+        "(ok team_names (team l Left) (team r Right))",
+        "(ok change_player_type 3 5)",
+        "(change_player_type 4 2)",
+        "(ok team_graphic 3 2)",
+        "(ok compression 0)",
+        "(init l ok)",
+    };
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    for (const auto& msg : samples) {
+        for (std::size_t n = 0; n <= msg.size(); ++n) {
+            coach.parseMessage(msg.substr(0, n));
+        }
+    }
+    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(MatchTime(5, 0), coach.currentTime());
+}
+
+TEST_F(CoachAgentTest, RealParameterMessagesReachTheParameterSets) {
+    handshake();
+    sendParameters();
+    setServerParam("synch_mode", "false");  // the recorded server ran synchronously
+    EXPECT_EQ(18, PlayerParam::instance().player_types());
+    EXPECT_EQ(18u, PlayerTypeSet::instance().size());
+    EXPECT_EQ(50, client.intervalMSec());
+    EXPECT_EQ(ServerParam::instance().say_coach_cnt_max(), coach.world().freeform_allowed());
+    EXPECT_TRUE(coach.decisions.empty());
+}
+
+// The wait interval follows slow_down_factor; factors that cannot stretch it
+// sensibly keep the interval in force.
+TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
+    handshake();
+    const std::string base = test::readDataFile("server_param_v19.txt");
+    const std::string key = "(slow_down_factor 1)";
+    const auto pos = base.find(key);
+    ASSERT_NE(std::string::npos, pos);
+    struct Case {
+        const char* factor;
+        int interval;
+    };
+    const Case cases[] = {{"2", 100},  {"1", 100},         {"0", 100},
+                          {"-3", 100}, {"100000000", 100}, {"3", 150}};
+    for (const auto& c : cases) {
+        std::string msg = base;
+        msg.replace(pos, key.size(), std::string("(slow_down_factor ") + c.factor + ")");
+        ::testing::internal::CaptureStderr();
+        coach.parseMessage(msg);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.interval, client.intervalMSec()) << "factor: " << c.factor;
+    }
+}
+
+TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
+    setPlayerTypes(18);
+    handshake();
+    sent();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.doChangePlayerType(0, 1));
+    EXPECT_FALSE(coach.doChangePlayerType(12, 1));
+    EXPECT_FALSE(coach.doChangePlayerType(5, 18));
+    EXPECT_FALSE(coach.doChangePlayerType(5, -1));
+    EXPECT_EQ(
+        "TALVEN_basecoach: :[-1, 0] doChangePlayerType. invalid player number = 0\n"
+        "TALVEN_basecoach: :[-1, 0] doChangePlayerType. invalid player number = 12\n"
+        "TALVEN_base coach: [-1, 0]doChangePlayerType. invalid player type = 18\n"
+        "TALVEN_base coach: [-1, 0]doChangePlayerType. invalid player type = -1\n",
+        ::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(sent().empty());
+
+    EXPECT_TRUE(coach.doChangePlayerType(5, 17));
+    EXPECT_EQ(std::vector<std::string>{wire("(change_player_type 5 17)")}, sent());
+    EXPECT_EQ(0, coach.world().playerTypeOf(LEFT, 5)) << "only the confirmation changes it";
+
+    EXPECT_TRUE(coach.doChangePlayerTypes({{2, 3}, {4, 1}}));
+    EXPECT_EQ(std::vector<std::string>{wire("(change_player_types (2 3)(4 1))")}, sent());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.doChangePlayerTypes({{0, 3}}));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(CoachAgentTest, FreeformLengthIsCheckedAgainstTheServerLimit) {
+    setServerParam("say_coach_msg_size", "10");
+    handshake();
+    sent();
+    EXPECT_TRUE(coach.sayFreeform("abcdefghij"));
+    EXPECT_EQ(std::vector<std::string>{wire("(say (freeform \"abcdefghij\"))")}, sent());
+    EXPECT_EQ(1, coach.world().freeform_sent());
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.sayFreeform("abcdefghijk"));
+    EXPECT_FALSE(coach.sayFreeform(""));
+    EXPECT_EQ(
+        "TALVEN_base coach: [-1, 0] ***WARNING** invalid free form message length = 11\n"
+        "TALVEN_base coach: [-1, 0] ***WARNING** invalid free form message length = 0\n",
+        ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, coach.world().freeform_sent());
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(CoachAgentTest, FreeformStopsWhenTheAllowanceIsUsedUp) {
+    handshake();
+    coach.parseMessage("(server_param (say_coach_cnt_max 2))");
+    ASSERT_EQ(2, coach.world().freeform_allowed());
+    sent();
+    EXPECT_TRUE(coach.sayFreeform("abc"));
+    EXPECT_TRUE(coach.sayFreeform("abc"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.sayFreeform("abc"));
+    EXPECT_EQ("TALVEN_base coach: [-1, 0] ***WARNING*** cannot send freeform now. \n",
+              ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(2, coach.world().freeform_sent());
+    EXPECT_EQ(2u, sent().size());
+}
+
+TEST_F(CoachAgentTest, OldProtocolSaysPlainlyAndNotDuringPlayOn) {
+    connect({"-v", "6"}, "(init TALVEN_base (version 6))");
+    deliver({"(init l ok)"});
+    sent();
+    EXPECT_TRUE(coach.sayFreeform("abc"));
+    EXPECT_EQ(std::vector<std::string>{wire("(say abc)")}, sent());
+
+    ::testing::internal::CaptureStderr();
+    deliver({"(hear 1 referee play_on)"});
+    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.sayFreeform("abc"));
+    EXPECT_EQ("TALVEN_base coach: [1, 0] ***WARNING*** cannot send message while playon. \n",
+              ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, coach.world().freeform_sent());
+}
+
+TEST_F(CoachAgentTest, InitAndByeWithoutAWorkingServer) {
+    // Not connected: the init is refused, and bye clears the flag whatever the send did.
+    const char* argv[] = {"sample_coach"};
+    ASSERT_TRUE(coach.init(&client, 1, argv));
+    ::testing::internal::CaptureStderr();
+    coach.doInit();
+    EXPECT_EQ("TALVEN_base coach: server is not alive\n", ::testing::internal::GetCapturedStderr());
+
+    client.setServerAlive(true);
+    ::testing::internal::CaptureStderr();
+    coach.doInit();
+    EXPECT_EQ("TALVEN_base coach: Failed to init coach...\nExit ...\n",
+              ::testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(client.isServerAlive());
+
+    client.setServerAlive(true);
+    coach.doBye();
+    EXPECT_FALSE(client.isServerAlive());
+}
+
+TEST_F(CoachAgentTest, FailedConnectionEndsTheSessionWithoutInit) {
+    const char* argv[] = {"sample_coach", "--host", "no.such.host.invalid"};
+    ASSERT_TRUE(coach.init(&client, 3, argv));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(coach.startSession());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find("TALVEN_base coach: ***ERROR*** Failed to connect.\n"
+                                          "TALVEN_base coach: server is not alive\n"))
+        << err;
+    EXPECT_FALSE(client.isServerAlive());
+}
+
+class TeamGraphicSendTest : public CoachAgentTest {
+  protected:
+    void SetUp() override {
+        CoachAgentTest::SetUp();
+        std::vector<std::string> xpm{"8 8 2 1", "a c #000000", "b c #FFFFFF"};
+        for (int i = 0; i < 8; ++i) {
+            xpm.push_back(i == 0 ? "abababab" : "aaaaaaaa");
+        }
+        ASSERT_TRUE(graphic.loadXpm(xpm));
+    }
+    TeamGraphic graphic;
+};
+
+TEST_F(TeamGraphicSendTest, SendsTheTileText) {
+    handshake();
+    sent();
+    EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
+    std::string expected = "(team_graphic (0 0 \"8 8 2 1\" \"a c #000000\" \"b c #FFFFFF\"";
+    expected += " \"abababab\"";
+    for (int i = 1; i < 8; ++i) {
+        expected += " \"aaaaaaaa\"";
+    }
+    expected += "))";
+    EXPECT_EQ(std::vector<std::string>{wire(expected)}, sent());
+}
+
+TEST_F(TeamGraphicSendTest, LimitsSendsPerGameTimeCountingRefusedCalls) {
+    handshake({"--max_team_graphic_per_cycle", "3"});
+    deliver({view(0)});
+    sent();
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic));
+    EXPECT_EQ(
+        "TALVEN_base coach: [0, 1] ***WARNING*** The xpm tile (5,5) does not found in the team "
+        "graphic.\n",
+        ::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
+    EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(coach.doSendTeamGraphic(0, 0, graphic));
+    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic)) << "over the limit: no lookup";
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(2u, sent().size());
+
+    deliver({view(0)});
+    EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic)) << "a new game time starts afresh";
+}
+
+TEST_F(TeamGraphicSendTest, DefaultLimitRefusesTheThirtyThirdCall) {
+    handshake();
+    deliver({view(0)});
+    sent();
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic)) << "call " << i + 1;
+    }
+    EXPECT_FALSE(coach.doSendTeamGraphic(0, 0, graphic));
+    EXPECT_EQ(32u, sent(100).size());
+}
+
+}  // namespace
+}  // namespace zelk

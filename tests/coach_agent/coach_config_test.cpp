@@ -1,0 +1,191 @@
+#include "coach_agent/coach_config.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coach_agent/coach_agent.h"
+#include "net/basic_client.h"
+#include "param/param_map.h"
+
+namespace zelk {
+namespace {
+
+class IdleCoach : public CoachAgent {
+  public:
+    void decideAction() override {}
+};
+
+// Runs the agent's init (and so configure) over "sample_coach" + args.
+bool initWith(CoachAgent& coach, BasicClient& client, const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"sample_coach"};
+    for (const auto& a : args) {
+        argv.push_back(a.c_str());
+    }
+    return coach.init(&client, static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CoachConfigTest, NoArgumentsKeepEveryDefault) {
+    IdleCoach coach;
+    BasicClient client;
+    ASSERT_TRUE(initWith(coach, client, {}));
+    const CoachConfig& c = coach.config();
+    EXPECT_EQ("TALVEN_base", c.team_name());
+    EXPECT_DOUBLE_EQ(9.4, c.version());
+    EXPECT_EQ("Coach_base", c.coach_name());
+    EXPECT_FALSE(c.use_coach_name());
+    EXPECT_EQ(50, c.interval_msec());
+    EXPECT_EQ(5, c.server_wait_seconds());
+    EXPECT_EQ("localhost", c.host());
+    EXPECT_EQ(6002, c.port());
+    EXPECT_EQ(-1, c.compression());
+    EXPECT_TRUE(c.use_eye());
+    EXPECT_TRUE(c.hear_say());
+    EXPECT_TRUE(c.analyze_player_type());
+    EXPECT_TRUE(c.use_advise());
+    EXPECT_TRUE(c.use_freeform());
+    EXPECT_TRUE(c.use_hetero());
+    EXPECT_FALSE(c.use_team_graphic());
+    EXPECT_EQ(32, c.max_team_graphic_per_cycle());
+}
+
+TEST(CoachConfigTest, RegistersSeventeenOptionsInListingOrderWithShortNames) {
+    CoachConfig config;
+    ParamMap map("Coach options");
+    config.registerOptions(map);
+    const std::vector<std::string> names{"team_name",
+                                         "version",
+                                         "coach_name",
+                                         "use_coach_name",
+                                         "interval_msec",
+                                         "server_wait_seconds",
+                                         "host",
+                                         "port",
+                                         "compression",
+                                         "use_eye",
+                                         "hear_say",
+                                         "analyze_player_type",
+                                         "use_advise",
+                                         "use_freeform",
+                                         "use_hetero",
+                                         "use_team_graphic",
+                                         "max_team_graphic_per_cycle"};
+    ASSERT_EQ(names.size(), map.entries().size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], map.entries()[i]->longName()) << "index " << i;
+        EXPECT_FALSE(map.entries()[i]->isSwitch()) << names[i];
+    }
+    EXPECT_EQ(map.findLongName("team_name"), map.findShortName("t"));
+    EXPECT_EQ(map.findLongName("version"), map.findShortName("v"));
+    EXPECT_EQ(map.findLongName("host"), map.findShortName("h"));
+}
+
+TEST(CoachConfigTest, HelpPrintsBothListingsClearsTheServerAndStops) {
+    IdleCoach coach;
+    BasicClient client;
+    client.setServerAlive(true);
+
+    ::testing::internal::CaptureStdout();
+    const bool ok = initWith(coach, client, {"--port", "6000", "--help"});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(client.isServerAlive());
+
+    bool help = true;  // the listing shows values as they stand, "help" switched on
+    std::string path;
+    ParamMap system_options("System options");
+    system_options.add()("help", "", BoolSwitch(&help), "print help message.")(
+        "coach-config", "", &path, "specifies coach config file.");
+    CoachConfig defaults;
+    ParamMap coach_options("Coach options");
+    defaults.registerOptions(coach_options);
+    std::ostringstream expected;
+    system_options.printHelp(expected);
+    coach_options.printHelp(expected);
+    EXPECT_EQ(expected.str(), out);
+}
+
+TEST(CoachConfigTest, CommandLineWinsOverTheConfigurationFile) {
+    char path[] = "/tmp/coach_config_testXXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    {
+        std::ofstream file(path);
+        file << "port 6001\nteam_name : FileTeam\nhost=example.org\n";
+    }
+
+    IdleCoach coach;
+    BasicClient client;
+    ASSERT_TRUE(initWith(coach, client, {"--coach-config", path, "--port", "6000"}));
+    std::remove(path);
+
+    EXPECT_EQ(6000, coach.config().port());
+    EXPECT_EQ("FileTeam", coach.config().team_name());
+    EXPECT_EQ("example.org", coach.config().host());
+}
+
+TEST(CoachConfigTest, UnreadableConfigurationFileStillAppliesTheCommandLine) {
+    IdleCoach coach;
+    BasicClient client;
+    ::testing::internal::CaptureStderr();
+    const bool ok =
+        initWith(coach, client, {"--coach-config", "/nonexistent/coach.conf", "--port", "6000"});
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(6000, coach.config().port());
+}
+
+TEST(CoachConfigTest, ShortNamesAndValuedBoolOptionsSetTheirFields) {
+    IdleCoach coach;
+    BasicClient client;
+    ASSERT_TRUE(initWith(coach, client,
+                         {"-t", "Other", "-h", "10.0.0.7", "-v", "13", "--use_eye", "off",
+                          "--use_coach_name", "on", "--max_team_graphic_per_cycle=4"}));
+    EXPECT_EQ("Other", coach.config().team_name());
+    EXPECT_EQ("10.0.0.7", coach.config().host());
+    EXPECT_DOUBLE_EQ(13.0, coach.config().version());
+    EXPECT_FALSE(coach.config().use_eye());
+    EXPECT_TRUE(coach.config().use_coach_name());
+    EXPECT_EQ(4, coach.config().max_team_graphic_per_cycle());
+}
+
+TEST(CoachConfigTest, ConfigurationFileCannotSetTheSystemOptions) {
+    char path[] = "/tmp/coach_config_testXXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    {
+        std::ofstream file(path);
+        file << "help on\nport 6100\n";
+    }
+    IdleCoach coach;
+    BasicClient client;
+    ::testing::internal::CaptureStdout();
+    const bool ok = initWith(coach, client, {"--coach-config", path});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    std::remove(path);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ("", out);
+    EXPECT_EQ(6100, coach.config().port());
+}
+
+TEST(CoachConfigTest, SetDefaultsRestoresChangedValues) {
+    CoachConfig config;
+    ParamMap map;
+    config.registerOptions(map);
+    ASSERT_TRUE(map.findLongName("port")->analyze("7000"));
+    ASSERT_TRUE(map.findLongName("hear_say")->analyze("off"));
+    config.setDefaults();
+    EXPECT_EQ(6002, config.port());
+    EXPECT_TRUE(config.hear_say());
+}
+
+}  // namespace
+}  // namespace zelk
