@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "param/param_map.h"
 
 namespace zelk {
@@ -36,7 +38,9 @@ class ConfFileParserTest : public testing::Test {
         return testing::internal::GetCapturedStderr();
     }
 
-    const std::string path = testing::TempDir() + "conf_file_parser_test.conf";
+    // Unique per process: CTest runs the cases of this fixture in parallel.
+    const std::string path =
+        testing::TempDir() + "conf_file_parser_test_" + std::to_string(::getpid()) + ".conf";
     int port = 6002;
     std::string team_name = "none";
     bool use_eye = true;
