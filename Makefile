@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 ZELK_WERROR ?= OFF
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELK_WERROR=$(ZELK_WERROR)
 
-.PHONY: all deps build test demo sanitize test-sanitize bench fuzz fuzz-smoke clean
+.PHONY: all deps build test demo sanitize test-sanitize bench fuzz fuzz-smoke check-install clean
 
 all: build
 
@@ -40,6 +40,10 @@ fuzz: deps
 
 fuzz-smoke: deps
 	@scripts/fuzz.sh smoke
+
+# Installs into a temporary prefix and builds and runs the example coach against it.
+check-install: build
+	JOBS=$(JOBS) scripts/check-install.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,94 @@
+// A coach of one's own on the zelk library: it watches the opponents' player
+// types, prints them each time they change and announces them to its players.
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "coach_agent/coach_agent.h"
+#include "common/player_type.h"
+#include "common/types.h"
+#include "net/program_entry.h"
+
+namespace {
+
+class MyCoach : public zelk::CoachAgent {
+  public:
+    MyCoach() {
+        // The world model starts with every player on the default type (0).
+        M_printed.fill(0);
+        M_announced.fill(0);
+    }
+
+    // Called by the agent at most once per game time, after the messages of
+    // that time have been taken into the world model.
+    void decideAction() override {
+        const zelk::CoachWorldState& wm = world();
+        if (wm.our_side() == zelk::NEUTRAL) {
+            return;  // the server has not told our side yet
+        }
+        const zelk::Side their_side = wm.our_side() == zelk::LEFT ? zelk::RIGHT : zelk::LEFT;
+
+        std::array<int, zelk::TEAM_SIZE> types;
+        for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
+            types[unum - 1] = wm.playerTypeOf(their_side, unum);
+        }
+        if (types != M_printed) {
+            M_printed = types;
+            printTypes(types);
+        }
+        if (types != M_announced) {
+            announce(types);
+        }
+    }
+
+  private:
+    void printTypes(const std::array<int, zelk::TEAM_SIZE>& types) const {
+        std::cout << "my_coach " << world().time() << " opponent types:";
+        for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
+            std::cout << ' ' << unum << ':' << types[unum - 1];
+        }
+        std::cout << std::endl;
+
+        // -1: still being worked out; otherwise an id of the player type set.
+        for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
+            const int id = types[unum - 1];
+            if (id <= 0) {
+                continue;
+            }
+            const zelk::PlayerType* t = zelk::PlayerTypeSet::instance().get(id);
+            if (t) {
+                std::printf("my_coach   opponent %2d: type %2d speed %.3f kickable area %.3f\n",
+                            unum, id, t->reachable_speed_max(), t->kickable_area());
+            }
+        }
+        std::fflush(stdout);
+    }
+
+    // One free-form message with all eleven pairs, when the rules allow one.
+    void announce(const std::array<int, zelk::TEAM_SIZE>& types) {
+        if (!world().canSendFreeform()) {
+            return;  // tried again at the next decision
+        }
+        std::string msg = "(player_types ";
+        for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
+            msg += '(' + std::to_string(unum) + ' ' + std::to_string(types[unum - 1]) + ')';
+        }
+        msg += ')';
+        if (sayFreeform(msg)) {
+            M_announced = types;
+            std::cout << "my_coach " << world().time() << " announced " << msg << std::endl;
+        }
+    }
+
+    std::array<int, zelk::TEAM_SIZE> M_printed;
+    std::array<int, zelk::TEAM_SIZE> M_announced;
+};
+
+// Process-wide, like the sample coach: the program entry's signal handling
+// reaches it until the process exits.
+MyCoach g_coach;
+
+}  // namespace
+
+int main(int argc, char** argv) { return zelk::runProgram(g_coach, argc, argv); }

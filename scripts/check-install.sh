@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Checks the installed interface for real: builds the project, installs it into
+# a temporary prefix, checks the installed layout, builds examples/my_coach
+# against it with find_package(zelk), compiles a one-file program with
+# pkg-config, and plays the example coach against the practice server.
+#
+# Usage: scripts/check-install.sh [build-dir]
+#   build-dir: an existing build of this project to install from (configured
+#              and built again if needed); default: a fresh build in a
+#              temporary folder. JOBS sets the parallel build jobs (default: nproc).
+# Exits non-zero on the first failure; KEEP=1 keeps the temporary folder.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/zelk-check-install.XXXXXX")"
+SERVER_PID=""
+
+cleanup() {
+    if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then
+        kill "$SERVER_PID" 2>/dev/null || true
+        wait "$SERVER_PID" 2>/dev/null || true
+    fi
+    if [ "${KEEP:-0}" = 1 ]; then
+        echo "check-install: kept $WORK"
+    else
+        rm -rf "$WORK"
+    fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "check-install: FAILED: $*" >&2
+    exit 1
+}
+
+step() {
+    echo "check-install: $*"
+}
+
+# 1. Build.
+BUILD_DIR="${1:-$WORK/build}"
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    step "configuring $BUILD_DIR"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DZELK_BUILD_TESTS=OFF >/dev/null
+fi
+step "building $BUILD_DIR"
+cmake --build "$BUILD_DIR" -j "$JOBS" --target zelk sample_coach practice_server >/dev/null
+
+# 2. Install into a temporary prefix.
+PREFIX="$WORK/prefix"
+step "installing into $PREFIX"
+cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null
+
+# 3. The installed layout.
+LIBDIR=""
+for d in lib lib64; do
+    if [ -f "$PREFIX/$d/libzelk.a" ]; then
+        LIBDIR="$PREFIX/$d"
+        break
+    fi
+done
+[ -n "$LIBDIR" ] || fail "no libzelk.a under $PREFIX/lib"
+
+for dir in geom util param common net coach_agent; do
+    for hdr in "$ROOT/$dir"/*.h; do
+        [ -e "$hdr" ] || continue
+        installed="$PREFIX/include/zelk/$dir/$(basename "$hdr")"
+        [ -f "$installed" ] || fail "header not installed: include/zelk/$dir/$(basename "$hdr")"
+    done
+done
+for f in zelkConfig.cmake zelkConfigVersion.cmake zelkTargets.cmake; do
+    [ -f "$LIBDIR/cmake/zelk/$f" ] || fail "missing $(basename "$LIBDIR")/cmake/zelk/$f"
+done
+[ -f "$LIBDIR/pkgconfig/zelk.pc" ] || fail "missing $(basename "$LIBDIR")/pkgconfig/zelk.pc"
+[ -x "$PREFIX/bin/sample_coach" ] || fail "missing bin/sample_coach"
+help_status=0
+"$PREFIX/bin/sample_coach" --help >"$WORK/help.txt" 2>&1 || help_status=$?
+[ "$help_status" -eq 1 ] || fail "sample_coach --help exited with $help_status, not 1"
+grep -q "Coach options" "$WORK/help.txt" || fail "sample_coach --help does not list the coach options"
+
+# 4. The example, as a separate project against the installed package.
+step "building examples/my_coach with find_package(zelk)"
+cmake -S "$ROOT/examples/my_coach" -B "$WORK/my_coach" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$PREFIX" >"$WORK/my_coach-configure.log" 2>&1 ||
+    { cat "$WORK/my_coach-configure.log" >&2; fail "configuring examples/my_coach"; }
+zelk_dir="$(sed -n 's/^zelk_DIR:[A-Z]*=//p' "$WORK/my_coach/CMakeCache.txt")"
+[[ "$zelk_dir" == "$PREFIX"/* ]] || fail "find_package(zelk) found $zelk_dir, not the package in $PREFIX"
+cmake --build "$WORK/my_coach" -j "$JOBS" >"$WORK/my_coach-build.log" 2>&1 ||
+    { cat "$WORK/my_coach-build.log" >&2; fail "building examples/my_coach"; }
+MY_COACH="$WORK/my_coach/my_coach"
+[ -x "$MY_COACH" ] || fail "examples/my_coach produced no program"
+
+# 5. A one-file program with pkg-config alone.
+step "compiling a one-file program with pkg-config --cflags --libs zelk"
+cat >"$WORK/pc_check.cpp" <<'CPP'
+#include <iostream>
+#include <sstream>
+
+#include "coach_agent/coach_command.h"
+#include "common/player_param.h"
+#include "common/player_type.h"
+#include "common/server_param.h"
+#include "net/basic_client.h"
+
+int main() {
+    zelk::BasicClient client;  // brings in the socket and the zlib streams
+    if (client.setCompressionLevel(1) != 0) return 1;
+    std::ostringstream os;
+    zelk::CoachChangePlayerTypeCommand(3, 0).toStr(os);
+    if (os.str() != "(change_player_type 3 0)") return 1;
+    const zelk::PlayerType t(zelk::ServerParam::instance());
+    if (t.id() != 0 || zelk::PlayerParam::instance().player_types() <= 0) return 1;
+    std::cout << "pkg-config program ok" << std::endl;
+    return 0;
+}
+CPP
+export PKG_CONFIG_PATH="$LIBDIR/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+pc_flags="$(pkg-config --cflags --libs zelk)" || fail "pkg-config does not know zelk"
+# shellcheck disable=SC2086  # the flags are a word list
+c++ "$WORK/pc_check.cpp" -o "$WORK/pc_check" $pc_flags >"$WORK/pc_check.log" 2>&1 ||
+    { cat "$WORK/pc_check.log" >&2; fail "compiling with: c++ pc_check.cpp $pc_flags"; }
+"$WORK/pc_check" >/dev/null || fail "the pkg-config program did not run"
+
+# 6. The example coach against the practice server: a short match.
+PRACTICE="$BUILD_DIR/practice/practice_server"
+[ -x "$PRACTICE" ] || fail "no practice server at $PRACTICE"
+step "playing examples/my_coach against the practice server"
+"$PRACTICE" --port 0 --ms-per-cycle 20 --half-cycles 150 --linger 5 \
+    >"$WORK/server.out" 2>"$WORK/server.err" &
+SERVER_PID=$!
+port=""
+for _ in $(seq 1 100); do
+    line="$(head -n 1 "$WORK/server.out" 2>/dev/null || true)"
+    if [[ "$line" == "practice_server: listening on "*:* ]]; then
+        port="${line##*:}"
+        break
+    fi
+    kill -0 "$SERVER_PID" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$port" ] || { cat "$WORK/server.err" >&2; fail "the practice server did not start"; }
+
+coach_status=0
+timeout 120 "$MY_COACH" --host 127.0.0.1 --port "$port" -t MyTeam \
+    >"$WORK/coach.out" 2>"$WORK/coach.err" || coach_status=$?
+server_status=0
+wait "$SERVER_PID" || server_status=$?
+SERVER_PID=""
+
+show_logs() {
+    for f in coach.out coach.err server.out server.err; do
+        echo "---- $f" >&2
+        tail -n 40 "$WORK/$f" >&2
+    done
+}
+[ "$coach_status" -eq 0 ] || { show_logs; fail "my_coach exited with $coach_status"; }
+[ "$server_status" -eq 0 ] || { show_logs; fail "practice_server exited with $server_status"; }
+grep -q "^MyTeam coach: finished\.$" "$WORK/coach.out" ||
+    { show_logs; fail "my_coach did not finish its session"; }
+grep -q "^my_coach .* opponent types:" "$WORK/coach.out" ||
+    { show_logs; fail "my_coach never printed the opponents' types"; }
+grep -q "^my_coach .* announced (player_types " "$WORK/coach.out" ||
+    { show_logs; fail "my_coach never announced the opponents' types"; }
+grep -q '^coach "MyTeam"' "$WORK/server.out" ||
+    { show_logs; fail "the practice server saw no coach named MyTeam"; }
+grep -Eq '^free-form messages received: [1-9]' "$WORK/server.out" ||
+    { show_logs; fail "the practice server received no free-form message"; }
+
+step "ok"
