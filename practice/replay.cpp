@@ -1,0 +1,303 @@
+#include "replay.h"
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+
+namespace practice {
+
+namespace {
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// A cursor over one line with bounded number reading.
+class Scanner {
+  public:
+    explicit Scanner(const std::string& text, size_t pos = 0) : M_text(text), M_pos(pos) {}
+
+    size_t pos() const { return M_pos; }
+    void seek(size_t pos) { M_pos = pos; }
+    void skipBlanks() {
+        while (M_pos < M_text.size() && (M_text[M_pos] == ' ' || M_text[M_pos] == '\t')) {
+            ++M_pos;
+        }
+    }
+    char peek() {
+        skipBlanks();
+        return M_pos < M_text.size() ? M_text[M_pos] : '\0';
+    }
+    bool expect(char c) {
+        if (peek() != c) {
+            return false;
+        }
+        ++M_pos;
+        return true;
+    }
+    bool number(double* out) {
+        skipBlanks();
+        const char* begin = M_text.data() + M_pos;
+        const auto r = std::from_chars(begin, M_text.data() + M_text.size(), *out);
+        if (r.ec != std::errc() || r.ptr == begin) {
+            return false;
+        }
+        M_pos = static_cast<size_t>(r.ptr - M_text.data());
+        return true;
+    }
+    bool integer(long* out, int base = 10) {
+        skipBlanks();
+        if (base == 16 && M_text.compare(M_pos, 2, "0x") == 0) {
+            M_pos += 2;
+        }
+        const char* begin = M_text.data() + M_pos;
+        const auto r = std::from_chars(begin, M_text.data() + M_text.size(), *out, base);
+        if (r.ec != std::errc() || r.ptr == begin) {
+            return false;
+        }
+        M_pos = static_cast<size_t>(r.ptr - M_text.data());
+        return true;
+    }
+    std::string word() {
+        skipBlanks();
+        const size_t begin = M_pos;
+        while (M_pos < M_text.size() && M_text[M_pos] != ' ' && M_text[M_pos] != ')' &&
+               M_text[M_pos] != '(') {
+            ++M_pos;
+        }
+        return M_text.substr(begin, M_pos - begin);
+    }
+    // Moves past the parenthesised group that starts at the cursor.
+    bool skipGroup() {
+        if (peek() != '(') {
+            return false;
+        }
+        int depth = 0;
+        while (M_pos < M_text.size()) {
+            const char c = M_text[M_pos++];
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    const std::string& M_text;
+    size_t M_pos;
+};
+
+bool readLine(gzFile file, std::string* line) {
+    line->clear();
+    char buf[8192];
+    while (gzgets(file, buf, sizeof(buf)) != nullptr) {
+        line->append(buf);
+        if (!line->empty() && line->back() == '\n') {
+            line->pop_back();
+            if (!line->empty() && line->back() == '\r') {
+                line->pop_back();
+            }
+            return true;
+        }
+    }
+    return !line->empty();
+}
+
+}  // namespace
+
+bool Replay::load(const std::string& path, bool synch) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::cerr << "practice_server: cannot open game log " << path << std::endl;
+        return false;
+    }
+    std::string line;
+    if (!readLine(file, &line) || !(startsWith(line, "ULG5") || startsWith(line, "ULG6"))) {
+        std::cerr << "practice_server: " << path
+                  << " is not a text game log of version 5 or 6 (no ULG5/ULG6 header)" << std::endl;
+        gzclose(file);
+        return false;
+    }
+    std::vector<std::string> pending;  // play modes announced since the last show
+    int score_l = 0;
+    int score_r = 0;
+    std::string mode = "before_kick_off";
+    long line_number = 1;
+    while (readLine(file, &line)) {
+        ++line_number;
+        if (startsWith(line, "(show ")) {
+            Frame frame;
+            if (!parseShow(line, &frame)) {
+                std::cerr << "practice_server: " << path << ":" << line_number
+                          << ": unreadable show line skipped" << std::endl;
+                continue;
+            }
+            for (const std::string& m : pending) {
+                // The referee tells a goal together with the new score.
+                if (m == "goal_l" || m == "goal_r") {
+                    frame.announcements.push_back(
+                        m + "_" + std::to_string(m == "goal_l" ? score_l : score_r));
+                } else {
+                    frame.announcements.push_back(m);
+                }
+                mode = frame.announcements.back();
+            }
+            pending.clear();
+            frame.play_mode = mode;
+            frame.score_l = score_l;
+            frame.score_r = score_r;
+            M_frames.push_back(std::move(frame));
+        } else if (startsWith(line, "(playmode ")) {
+            Scanner s(line, 10);
+            long time = 0;
+            if (s.integer(&time)) {
+                pending.push_back(s.word());
+            }
+        } else if (startsWith(line, "(team ")) {
+            Scanner s(line, 6);
+            long time = 0;
+            long l = 0;
+            long r = 0;
+            if (s.integer(&time)) {
+                M_left_name = s.word();
+                M_right_name = s.word();
+                if (s.integer(&l) && s.integer(&r)) {
+                    score_l = static_cast<int>(l);
+                    score_r = static_cast<int>(r);
+                }
+            }
+        } else if (startsWith(line, "(server_param ")) {
+            ParamSet::parseNamed(line, &M_server);
+        } else if (startsWith(line, "(player_param ")) {
+            ParamSet::parseNamed(line, &M_player);
+        } else if (startsWith(line, "(player_type ")) {
+            PlayerTypeSpec t;
+            if (parsePlayerType(line, &t)) {
+                M_type_messages.push_back(line);
+                M_types.push_back(t);
+            }
+        }
+    }
+    gzclose(file);
+    if (M_frames.empty()) {
+        std::cerr << "practice_server: " << path << " holds no show line" << std::endl;
+        return false;
+    }
+    M_server.set("synch_mode", synch ? "1" : "0");
+    return true;
+}
+
+bool Replay::parseShow(const std::string& line, Frame* frame) {
+    Scanner s(line, 6);
+    long time = 0;
+    if (!s.integer(&time) || !s.expect('(') || !s.expect('(') || s.word() != "b" ||
+        !s.expect(')')) {
+        return false;
+    }
+    frame->cycle = time;
+    if (!s.number(&frame->ball_pos.x) || !s.number(&frame->ball_pos.y) ||
+        !s.number(&frame->ball_vel.x) || !s.number(&frame->ball_vel.y) || !s.expect(')')) {
+        return false;
+    }
+    while (s.peek() == '(') {
+        const size_t entry = s.pos();
+        PlayerView p;
+        long unum = 0;
+        long type = 0;
+        long state = 0;
+        s.expect('(');
+        if (!s.expect('(')) {
+            return false;
+        }
+        const std::string side = s.word();
+        if ((side != "l" && side != "r") || !s.integer(&unum) || !s.expect(')') ||
+            !s.integer(&type) || !s.integer(&state, 16) || !s.number(&p.pos.x) ||
+            !s.number(&p.pos.y) || !s.number(&p.vel.x) || !s.number(&p.vel.y) ||
+            !s.number(&p.body) || !s.number(&p.neck)) {
+            return false;
+        }
+        if (s.peek() != '(' && s.peek() != ')') {
+            Vec2 point;
+            if (!s.number(&point.x) || !s.number(&point.y)) {
+                return false;
+            }
+            p.pointing = true;
+            p.point_dir = (point - p.pos).dir();
+        }
+        // The rest of the entry (view mode, stamina, focus, counters) is not shown to a coach.
+        Scanner rest(line, entry);
+        if (!rest.skipGroup()) {
+            return false;
+        }
+        s.seek(rest.pos());
+        p.side = side[0];
+        p.unum = static_cast<int>(unum);
+        p.type = static_cast<int>(type);
+        p.goalie = (state & 0x8) != 0;
+        p.tackling = (state & 0x1000) != 0;
+        if ((state & 0x1) != 0 && p.unum >= 1 && p.unum <= TEAM_SIZE) {
+            frame->players.push_back(p);
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> Replay::parameterMessages(double version) const {
+    if (version < 8.0) {
+        return MatchSource::parameterMessages(version);
+    }
+    std::vector<std::string> out{M_server.namedMessage(), M_player.namedMessage()};
+    out.insert(out.end(), M_type_messages.begin(), M_type_messages.end());
+    return out;
+}
+
+std::string Replay::teamName(char side) const { return side == 'l' ? M_left_name : M_right_name; }
+
+int Replay::trueType(char side, int unum) const {
+    for (auto f = M_frames.rbegin(); f != M_frames.rend(); ++f) {
+        for (const PlayerView& p : f->players) {
+            if (p.side == side && p.unum == unum) {
+                return p.type;
+            }
+        }
+    }
+    return -1;
+}
+
+Frame Replay::kickOffFrame() const {
+    Frame f = M_frames.front();
+    f.cycle = 0;
+    f.announcements.clear();
+    f.play_mode = "before_kick_off";
+    f.score_l = 0;
+    f.score_r = 0;
+    f.ball_vel = Vec2();
+    for (PlayerView& p : f.players) {
+        p.vel = Vec2();
+        p.pointing = false;
+        p.tackling = false;
+    }
+    return f;
+}
+
+bool Replay::step(Frame* out) {
+    if (M_next < M_frames.size()) {
+        *out = M_frames[M_next++];
+        return true;
+    }
+    if (!M_time_over_sent) {
+        // The log ends here; the referee ends the game, as a server does at the end of a match.
+        M_time_over_sent = true;
+        *out = M_frames.back();
+        out->announcements = {"time_over"};
+        out->play_mode = "time_over";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace practice

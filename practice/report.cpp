@@ -1,0 +1,132 @@
+#include "report.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace practice {
+
+namespace {
+
+bool readInt(const std::string& s, size_t* pos, int* out) {
+    while (*pos < s.size() && s[*pos] == ' ') {
+        ++*pos;
+    }
+    const char* begin = s.data() + *pos;
+    const auto r = std::from_chars(begin, s.data() + s.size(), *out);
+    if (r.ec != std::errc() || r.ptr == begin) {
+        return false;
+    }
+    *pos = static_cast<size_t>(r.ptr - s.data());
+    return true;
+}
+
+std::string sideName(char side) { return side == 'l' ? "left" : "right"; }
+
+}  // namespace
+
+std::map<int, int> parsePlayerTypesAnnouncement(const std::string& text) {
+    std::map<int, int> pairs;
+    const std::string head = "(player_types ";
+    if (text.compare(0, head.size(), head) != 0) {
+        return pairs;
+    }
+    size_t pos = head.size();
+    while ((pos = text.find('(', pos)) != std::string::npos) {
+        ++pos;
+        int unum = 0;
+        int type = 0;
+        if (readInt(text, &pos, &unum) && readInt(text, &pos, &type) && pos < text.size() &&
+            text[pos] == ')' && unum >= 1 && unum <= TEAM_SIZE) {
+            pairs[unum] = type;
+        }
+    }
+    return pairs;
+}
+
+std::map<int, OpponentVerdict> judgeAnnouncements(const SessionRecord& record,
+                                                  const MatchSource& source, ReportTotals* totals) {
+    const char opponent = record.coach_side == 'l' ? 'r' : 'l';
+    std::map<int, OpponentVerdict> verdicts;
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+        OpponentVerdict& v = verdicts[unum];
+        v.unum = unum;
+        v.true_type = source.trueType(opponent, unum);
+    }
+    for (const FreeformMessage& m : record.freeforms) {
+        for (const auto& pair : parsePlayerTypesAnnouncement(m.text)) {
+            OpponentVerdict& v = verdicts[pair.first];
+            v.last_announced = pair.second;
+            v.announced = true;
+            if (pair.second == v.true_type && v.right_from < 0) {
+                v.right_from = m.cycle;
+            }
+        }
+    }
+    *totals = ReportTotals();
+    for (const auto& entry : verdicts) {
+        const OpponentVerdict& v = entry.second;
+        if (!v.announced || v.last_announced == -1) {
+            ++totals->never;
+        } else if (v.last_announced == v.true_type) {
+            ++totals->right;
+        } else {
+            ++totals->wrong;
+        }
+    }
+    return verdicts;
+}
+
+void printReport(std::ostream& out, const SessionRecord& record, const MatchSource& source) {
+    const char opponent = record.coach_side == 'l' ? 'r' : 'l';
+    out << "==== practice_server report ====\n";
+    if (!record.connected) {
+        out << "no coach connected\n";
+        out.flush();
+        return;
+    }
+    out << "coach \"" << record.coach_team << "\" (" << sideName(record.coach_side)
+        << "), protocol " << record.version << "; opponent \"" << source.teamName(opponent)
+        << "\" (" << sideName(opponent) << ")\n";
+    out << "match: score " << record.score_l << "-" << record.score_r << ", ended at cycle "
+        << record.last_cycle << " by " << (record.end_reason.empty() ? "?" : record.end_reason)
+        << "\n";
+
+    out << "own players' types given by the coach:";
+    if (record.own_types.empty()) {
+        out << " none";
+    }
+    for (const auto& entry : record.own_types) {
+        out << " " << entry.first << ":" << entry.second;
+    }
+    out << "\n";
+
+    ReportTotals totals;
+    const auto verdicts = judgeAnnouncements(record, source, &totals);
+    out << "opponents: unum  true  announced  right from cycle\n";
+    for (const auto& entry : verdicts) {
+        const OpponentVerdict& v = entry.second;
+        char line[128];
+        const std::string announced = v.announced ? std::to_string(v.last_announced) : "-";
+        const std::string from = v.right_from >= 0 ? std::to_string(v.right_from) : "-";
+        std::snprintf(line, sizeof(line), "           %4d  %4d  %9s  %16s", v.unum, v.true_type,
+                      announced.c_str(), from.c_str());
+        out << line;
+        if (v.announced && v.last_announced != -1 && v.last_announced != v.true_type) {
+            out << "  WRONG";
+        }
+        out << "\n";
+    }
+    out << "totals: right " << totals.right << ", wrong " << totals.wrong << ", never announced "
+        << totals.never << "\n";
+    out << "free-form messages received: " << record.freeforms.size();
+    if (record.refused_says > 0) {
+        out << " (" << record.refused_says << " refused)";
+    }
+    out << "\n";
+    for (const FreeformMessage& m : record.freeforms) {
+        out << "  cycle " << m.cycle << ": " << m.text << "\n";
+    }
+    out.flush();
+}
+
+}  // namespace practice

@@ -1,0 +1,115 @@
+// The server's side of the online coach's protocol: the handshake, the clock (paced, or
+// synchronous with "(think)"/"(done)"), the views and referee announcements, and the replies to
+// the coach's commands, with the limits a real server applies.
+#ifndef ZELK_PRACTICE_SESSION_H
+#define ZELK_PRACTICE_SESSION_H
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match_source.h"
+#include "transport.h"
+
+namespace practice {
+
+struct SessionConfig {
+    std::string host = "127.0.0.1";
+    int port = 6002;
+    char coach_side = 'l';
+    int ms_per_cycle = 100;
+    bool synch = false;
+    int synch_timeout_ms = 2000;     // how long to wait for "(done)"
+    int before_kick_off_views = 30;  // views while the clock stands at cycle 0
+    int opponent_notice_view = 3;    // the view before which opponents' changes are told
+    long silent_from = -1;           // cycle from which nothing is sent; -1: never
+    int linger_seconds = 30;         // how long a silent server waits before it ends
+    FaultConfig faults;
+    std::uint64_t seed = 1;
+    bool verbose = false;
+    std::string dump;  // file for every message sent, one a line; empty: none
+};
+
+struct FreeformMessage {
+    long cycle = 0;
+    std::string text;
+};
+
+// What happened, for the report.
+struct SessionRecord {
+    bool connected = false;
+    std::string coach_team;
+    double version = 0.0;
+    char coach_side = 'l';
+    std::map<int, int> own_types;  // confirmed changes: unum -> type
+    std::vector<FreeformMessage> freeforms;
+    int refused_says = 0;
+    long last_cycle = 0;
+    int score_l = 0;
+    int score_r = 0;
+    std::string end_reason;
+};
+
+class Session {
+  public:
+    // REQUIRES: source outlives the session; stop_flag (set by a signal handler) too.
+    Session(const SessionConfig& config, MatchSource* source, const std::atomic<bool>* stop_flag);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Binds the welcome port and prints "practice_server: listening on 127.0.0.1:PORT".
+    bool open();
+    // Runs until the match ends, the coach says bye, silence has lingered, or a stop is asked.
+    // Returns false when it was stopped from outside.
+    bool run();
+
+    const SessionRecord& record() const { return M_record; }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    void handleWelcome(const std::string& datagram, const sockaddr_in& from);
+    void handleCommand(const std::string& text);
+    void handleChangePlayerType(int unum, int type);
+    void handleSay(const std::string& text);
+    void tick();
+    void sendFrame(const Frame& frame);
+    void tellOpponentChanges(const Frame& frame);
+    void send(const std::string& text);
+    bool freeformAllowed() const;
+    char opponentSide() const { return M_config.coach_side == 'l' ? 'r' : 'l'; }
+    std::string teamName(char side) const;
+
+    enum class Phase { WAITING, BEFORE_KICK_OFF, PLAYING, ENDING, SILENT, DONE };
+
+    SessionConfig M_config;
+    MatchSource* M_source;
+    const std::atomic<bool>* M_stop;
+    UdpEndpoint M_welcome;
+    std::unique_ptr<UdpEndpoint> M_endpoint;
+    std::unique_ptr<CoachLink> M_link;
+    std::ofstream M_dump;
+    SessionRecord M_record;
+    Phase M_phase = Phase::WAITING;
+    bool M_eye = false;
+    bool M_waiting_done = false;
+    int M_stopped_views = 0;
+    int M_subs_used = 0;
+    int M_says = 0;
+    long M_play_on_start = 0;
+    Frame M_frame;
+    std::map<int, int> M_own_types;   // the coach's team as the server holds it
+    std::map<int, int> M_told_types;  // opponents' types as the coach has been told of them
+    Clock::time_point M_next_tick;
+    Clock::time_point M_deadline;
+};
+
+}  // namespace practice
+
+#endif

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The demo: the sample coach plays a short match against the practice server on loopback.
+# Shows the coach's own output (player type table, substitutions, determinations,
+# announcements), then the server's report. Usage: scripts/demo.sh <build-dir>
+set -euo pipefail
+
+build="${1:-build}"
+server="$build/practice/practice_server"
+coach="$build/coach/sample_coach"
+for program in "$server" "$coach"; do
+  if [ ! -x "$program" ]; then
+    echo "demo: $program is missing; build first (make build)" >&2
+    exit 2
+  fi
+done
+
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Two halves of 500 cycles at 10 ms a cycle: about ten seconds. Free-form messages may be sent
+# during play every 50 cycles, so that announcements show up in a short match.
+"$server" --port 0 --seed 5 --ms-per-cycle 10 --half-cycles 500 \
+  --param freeform_wait_period=50 --param freeform_send_period=10 \
+  >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+
+port=""
+for _ in $(seq 100); do
+  port="$(sed -n '1s/^practice_server: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$work/server.out")"
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+if [ -z "$port" ]; then
+  echo "demo: the practice server did not start" >&2
+  cat "$work/server.err" >&2
+  exit 1
+fi
+
+echo "== practice server on 127.0.0.1:$port (seed 5, 2 x 500 cycles at 10 ms) =="
+echo "== sample_coach --team_name Zelk --host 127.0.0.1 --port $port =="
+coach_status=0
+"$coach" --host 127.0.0.1 --port "$port" --team_name Zelk \
+  >"$work/coach.out" 2>"$work/coach.err" || coach_status=$?
+
+echo
+echo "-- the coach's player type table (standard error) --"
+sed -n '/^id speed step/,/^[^0-9i]/p' "$work/coach.err" | grep -E '^(id|[0-9])'
+echo
+echo "-- the coach's substitutions, determinations and announcements (standard output) --"
+cat "$work/coach.out"
+
+server_status=0
+wait "$server_pid" || server_status=$?
+server_pid=""
+echo
+sed -n '/^==== practice_server report/,$p' "$work/server.out"
+
+if [ "$coach_status" -ne 0 ] || [ "$server_status" -ne 0 ]; then
+  echo "demo: sample_coach exited with $coach_status, practice_server with $server_status" >&2
+  exit 1
+fi

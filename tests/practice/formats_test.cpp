@@ -1,0 +1,191 @@
+// The texts the practice server writes and reads: views, parameters, announcements, game logs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "messages.h"
+#include "params.h"
+#include "replay.h"
+#include "report.h"
+
+namespace {
+
+using namespace practice;
+
+Frame oneOfEach() {
+    Frame f;
+    f.cycle = 12;
+    f.ball_pos = Vec2(1.23456, -0.5);
+    f.ball_vel = Vec2(0.1, 0);
+    PlayerView keeper;
+    keeper.side = 'l';
+    keeper.unum = 1;
+    keeper.goalie = true;
+    keeper.pos = Vec2(-50, 0);
+    keeper.body = 190;
+    PlayerView forward;
+    forward.side = 'r';
+    forward.unum = 9;
+    forward.pos = Vec2(3, 4);
+    forward.vel = Vec2(-0.00004, 0.5);
+    forward.body = -45;
+    forward.neck = 30;
+    forward.pointing = true;
+    forward.point_dir = 200;
+    forward.tackling = true;
+    f.players = {keeper, forward};
+    return f;
+}
+
+TEST(ViewFormat, CurrentAndOldForms) {
+    EXPECT_EQ(
+        "(see_global 12 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1.2346 -0.5 0.1 0) "
+        "((p \"A\" 1 goalie) -50 0 0 0 -170 0) ((p \"B\" 9) 3 4 0 0.5 -45 30 -160 t))",
+        seeGlobal(oneOfEach(), 9.4, "A", "B"));
+    EXPECT_EQ(
+        "(see_global 12 ((goal l) -52.5 0) ((goal r) 52.5 0) ((ball) 1.2346 -0.5 0.1 0) "
+        "((player \"A\" 1 goalie) -50 0 0 0 -170 0) ((player \"B\" 9) 3 4 0 0.5 -45 30))",
+        seeGlobal(oneOfEach(), 6.0, "A", "B"));
+}
+
+TEST(ViewFormat, NumbersHaveAtMostTheGivenDecimals) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {{1.5, 4, "1.5"},         {-3.0, 4, "-3"},         {-0.00004, 4, "0"},
+                 {0.123456, 4, "0.1235"}, {1e300 * 1e300, 4, "0"}, {2.0004, 3, "2"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, formatNumber(c.value, c.decimals)) << "value " << c.value;
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+TEST(ParameterMessages, RecordedNamedMessageSurvivesTheRoundTrip) {
+    const std::string text = readFile(std::string(ZELK_TEST_DATA_DIR) + "/server_param_v19.txt");
+    ParamSet set;
+    ASSERT_TRUE(ParamSet::parseNamed(text, &set));
+    EXPECT_EQ(text, set.namedMessage());
+    EXPECT_EQ("\"%Y%m%d%H%M%S-\"", set.text("log_date_format"));
+    EXPECT_EQ(1, set.integer("synch_mode", 0));
+}
+
+TEST(ParameterMessages, PositionalFormsCarryTheirFixedCounts) {
+    auto count = [](const std::string& text) {
+        int n = 0;
+        bool in_token = false;
+        for (char c : text) {
+            const bool blank = c == ' ';
+            n += !blank && !in_token ? 1 : 0;
+            in_token = !blank;
+        }
+        return n;
+    };
+    ParamSet server = defaultServerParams();
+    server.set("team_actuator_noise", "true");
+    const std::string positional = positionalServerParam(server);
+    EXPECT_EQ(1 + 103, count(positional));
+    EXPECT_EQ(0u, positional.find("(server_param 14.02 5 0.3 0.4 0.1 60 1.05 1 8000 45 "));
+    EXPECT_NE(std::string::npos, positional.find(" 0.1 1 1 1 1 1 0.085 ")) << "flags as 0 or 1";
+    EXPECT_EQ("(player_param 18 3 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)",
+              positionalPlayerParam(defaultPlayerParams()));
+}
+
+TEST(ParameterMessages, PlayerTypeInBothForms) {
+    PlayerTypeSpec t;
+    t.id = 3;
+    t.player_decay = 0.45;
+    EXPECT_EQ("(player_type 3 1.05 45 0.45 5 0.006 0.3 0.7 0.1 50 1 0.6)", playerTypeMessage(t, 7));
+    const std::string named = playerTypeMessage(t, 8);
+    EXPECT_EQ(0u, named.find("(player_type (id 3)(player_speed_max 1.05)(stamina_inc_max 45)"));
+    PlayerTypeSpec back;
+    ASSERT_TRUE(parsePlayerType(named, &back));
+    EXPECT_EQ(3, back.id);
+    EXPECT_DOUBLE_EQ(0.45, back.player_decay);
+}
+
+TEST(Announcements, PlayerTypesTextIsReadPairByPair) {
+    const struct {
+        const char* text;
+        std::map<int, int> pairs;
+    } cases[] = {
+        {"(player_types (1 0)(2 14)(3 -1))", {{1, 0}, {2, 14}, {3, -1}}},
+        {"(player_types (1 0)(12 3)(x 2)(4 5))", {{1, 0}, {4, 5}}},
+        {"(player_types (1 0", {}},
+        {"hello", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.pairs, parsePlayerTypesAnnouncement(c.text)) << "text: " << c.text;
+    }
+}
+
+TEST(GameLog, RecordedMatchLoads) {
+    Replay replay;
+    ASSERT_TRUE(replay.load(std::string(ZELK_TEST_DATA_DIR) + "/recorded-match.rcg.gz", false));
+    EXPECT_EQ(18u, replay.playerTypes().size());
+    EXPECT_EQ("Orcas", replay.teamName('l'));
+    EXPECT_EQ(14, replay.trueType('r', 2));
+    EXPECT_EQ(0, replay.trueType('r', 1));
+    const Frame start = replay.kickOffFrame();
+    EXPECT_EQ(0, start.cycle);
+    EXPECT_EQ(22u, start.players.size());
+    Frame first;
+    ASSERT_TRUE(replay.step(&first));
+    EXPECT_EQ(1, first.cycle);
+    EXPECT_EQ(std::vector<std::string>{"kick_off_l"}, first.announcements);
+    Frame last;
+    while (replay.step(&last) && last.play_mode != "time_over") {
+    }
+    EXPECT_EQ(472, last.cycle);
+    EXPECT_EQ(std::vector<std::string>{"time_over"}, last.announcements);
+}
+
+TEST(GameLog, PlainVersion5LogWithAGoalAndAPointingPlayer) {
+    const std::string path = ::testing::TempDir() + "/practice_v5.rcg";
+    {
+        std::ofstream out(path);
+        out << "ULG5\n"
+               "(server_param (ball_size 0.085)(synch_mode 1))\n"
+               "(player_param (player_types 1))\n"
+               "(player_type (id 0)(player_speed_max 1.05)(player_decay 0.4))\n"
+               "(playmode 10 goal_l)\n"
+               "(team 10 Alpha Beta 1 0)\n"
+               "(show 10 ((b) 52.6 0 0 0) ((l 1) 0 0x9 -50 0 0 0 0 0 (v h 90) (s 4000 1 1) (c 0 0 "
+               "0 0 0 0 0 0 0 0 0)) "
+               "((r 5) 0 0x1 10 0 0.1 0 180 0 10 10 (v h 90) (s 4000 1 1) (c 0 0 0 0 0 0 0 0 0 0 "
+               "0)) "
+               "((r 6) 0 0 0 0 0 0 0 0 (v h 90) (s 4000 1 1) (c 0 0 0 0 0 0 0 0 0 0 0)))\n";
+    }
+    Replay replay;
+    ASSERT_TRUE(replay.load(path, false));
+    EXPECT_EQ(0, replay.serverParams().integer("synch_mode", -1)) << "the server's own mode";
+    Frame frame;
+    ASSERT_TRUE(replay.step(&frame));
+    EXPECT_EQ(std::vector<std::string>{"goal_l_1"}, frame.announcements);
+    ASSERT_EQ(2u, frame.players.size()) << "players not on the field are not shown";
+    EXPECT_TRUE(frame.players[0].goalie);
+    EXPECT_TRUE(frame.players[1].pointing);
+    EXPECT_DOUBLE_EQ(90.0, frame.players[1].point_dir);
+    ::unlink(path.c_str());
+}
+
+TEST(GameLog, RefusesWhatIsNotAGameLog) {
+    const std::string path = ::testing::TempDir() + "/practice_bad.rcg";
+    std::ofstream(path) << "ULG3\n";
+    Replay replay;
+    EXPECT_FALSE(replay.load(path, false));
+    EXPECT_FALSE(replay.load(path + ".missing", false));
+    ::unlink(path.c_str());
+}
+
+}  // namespace
