@@ -18,6 +18,11 @@ constexpr double PENALTY_BOX_LENGTH = 16.5;
 constexpr double PENALTY_BOX_WIDTH = 40.32;
 constexpr double POST_RADIUS = 0.06;
 
+// Views give positions and velocities rounded to 0.0001, so each number read may
+// be off by half a step. The speed test divides by the decay, which magnifies that
+// error; without this allowance a true type can be ruled out by rounding alone.
+constexpr double VIEW_ROUNDING = 0.00005;
+
 bool validUnum(int unum) { return 1 <= unum && unum <= TEAM_SIZE; }
 
 // player_types comes from the server; a negative count means no types.
@@ -330,7 +335,10 @@ void OpponentTypeAnalyzer::checkInertia() {
             const double dy = p->vel.y - decay * t.prev_vel.y;
             bool contradicted;
             if (decay != 0.0) {
-                contradicted = std::fabs(dx / decay) > tol || std::fabs(dy / decay) > tol;
+                const double rounding =
+                    VIEW_ROUNDING * ((1.0 + decay) / std::fabs(decay) + M_SQRT2 * player_rand);
+                const double limit = tol + rounding;
+                contradicted = std::fabs(dx / decay) > limit || std::fabs(dy / decay) > limit;
             } else {
                 // A decay of 0 (server data) stops the player: any speed left contradicts it.
                 contradicted = dx != 0.0 || dy != 0.0;

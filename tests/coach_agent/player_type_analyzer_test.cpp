@@ -224,6 +224,18 @@ TEST_F(AnalyzerTest, TurnedPlayerKeepsOnlyTheDecaysThatExplainItsSpeed) {
     EXPECT_TRUE(opponent(7).turned);
 }
 
+TEST_F(AnalyzerTest, RoundingOfTheViewDoesNotRuleOutTheTrueDecay) {
+    // True speed 0.27635 (shown 0.2763), full noise 0.05 of it, decay 0.3: the true
+    // 0.0870503 is shown 0.0871, which exceeds noise + 1e-7 by 2.2e-4 through rounding.
+    useTypes({{0.30, 0.7}, {0.34, 0.7}});
+    referee("play_on", 99);
+    M_world->setPlayerType(RIGHT, 7, -1);
+    see(runner(100, 30.0, 0.2763, 0.0));
+    see(runner(101, 30.2763, 0.2763, 0.0));
+    see(runner(102, 30.5665, 0.0871, 40.0));
+    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 1));
+}
+
 TEST_F(AnalyzerTest, PlayerThatDidNotTurnOrBarelyMovedRulesOutNothing) {
     useTypes({{0.40, 0.7}, {0.60, 0.7}});
     referee("play_on", 99);
