@@ -66,6 +66,13 @@ int runProgram(SoccerAgent& agent, int argc, char** argv) {
     if (terminationSignal() != 0) {
         exitKilled(agent);
     }
+    // A signal that came while the session was ending on its own (the server
+    // declared down, say) still ends the process with status 1; the session has
+    // already been finished, so the finished line is not repeated.
+    if (terminationArrived(termination_set)) {
+        std::cerr << "Killed. Exiting..." << std::endl;
+        std::exit(1);
+    }
     return 0;
 }
 

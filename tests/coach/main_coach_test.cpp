@@ -66,7 +66,8 @@ class ScriptedPeer {
 // One run of the program with its standard streams in files.
 class CoachProcess {
   public:
-    explicit CoachProcess(const std::vector<std::string>& args) {
+    /// stdout_fd: where the program's standard output goes instead of a file.
+    explicit CoachProcess(const std::vector<std::string>& args, int stdout_fd = -1) {
         static int serial = 0;
         const std::string base = ::testing::TempDir() + "main_coach_test_" +
                                  std::to_string(getpid()) + "_" + std::to_string(++serial);
@@ -76,7 +77,7 @@ class CoachProcess {
         if (M_pid == 0) {
             const int out = open(M_out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(M_err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, STDOUT_FILENO);
+            dup2(stdout_fd >= 0 ? stdout_fd : out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
             std::vector<char*> argv;
             static std::string bin = ZELK_SAMPLE_COACH_BIN;
@@ -183,21 +184,59 @@ TEST(MainCoachTest, UnknownArgumentsAreWarnedAboutAndTheCoachRunsOn) {
     EXPECT_THAT(coach.err(), HasSubstr("no_such_option"));
 }
 
-TEST(MainCoachTest, SilentServerIsDeclaredDownWithoutBye) {
+// A pipe whose buffer is full: the first line the program writes to it blocks
+// until the test reads, which holds the program inside the end of its session.
+struct FullPipe {
+    int read_end = -1;
+    int write_end = -1;
+    FullPipe() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        read_end = fds[0];
+        write_end = fds[1];
+        fcntl(write_end, F_SETFL, O_NONBLOCK);
+        const std::string filler(4096, 'x');
+        while (write(write_end, filler.data(), filler.size()) > 0) {
+        }
+        fcntl(write_end, F_SETFL, 0);
+    }
+    ~FullPipe() {
+        if (read_end >= 0) close(read_end);
+        if (write_end >= 0) close(write_end);
+    }
+    /// Everything written after the filler, once every writer has closed.
+    std::string drainAfterFiller() {
+        close(write_end);
+        write_end = -1;
+        std::string all;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(read_end, buf, sizeof(buf))) > 0) all.append(buf, static_cast<size_t>(n));
+        const std::size_t end = all.find_first_not_of('x');
+        return end == std::string::npos ? "" : all.substr(end);
+    }
+};
+
+TEST(MainCoachTest, SignalAfterTheServerWasDeclaredDownSendsNothingAndExitsOne) {
     ScriptedPeer peer;
+    FullPipe out;
+    ASSERT_GE(out.read_end, 0);
     CoachProcess coach(
-        withPort(peer, {"-t", "Hawks", "--server_wait_seconds", "1", "--interval_msec", "20"}));
+        withPort(peer, {"-t", "Hawks", "--server_wait_seconds", "1", "--interval_msec", "20"}),
+        out.write_end);
     EXPECT_THAT(peer.receive(10000), StartsWith("(init Hawks"));
     peer.reply("(init l ok)");
     EXPECT_EQ(peer.receive(5000), "(eye on)");
 
-    ASSERT_TRUE(coach.waitForOutput("Hawks coach: waited 1 seconds. server down??\n", 10000));
-    coach.signal(SIGTERM);  // the session is already over: nothing left to say
-    const int status = coach.waitExit(10000);
+    // After a second of silence the coach writes its "server down??" line and
+    // blocks on the full pipe; the signal then waits until the session ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    coach.signal(SIGTERM);
+    const std::string text = out.drainAfterFiller();
+    EXPECT_EQ(coach.waitExit(10000), 1);
     EXPECT_EQ(peer.receive(300), "") << "no bye to a server taken to be down";
-    EXPECT_THAT(coach.out(), EndsWith("server down??\nHawks coach: finished.\n"));
-    // The program entry holds termination signals back once the loop has ended.
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text, "Hawks coach: waited 1 seconds. server down??\nHawks coach: finished.\n");
+    EXPECT_THAT(coach.err(), EndsWith("Killed. Exiting...\n"));
 }
 
 TEST(MainCoachTest, UnresolvableHostEndsTheRunWithStatusZero) {
