@@ -1,0 +1,75 @@
+// The bare peer of the turnaround benchmark: introduces itself like a coach,
+// then answers every "(think)" with "(done)" and parses nothing else. It waits
+// the way the coach's client loop does (select, then every waiting datagram),
+// so the difference to the real coach is the coach's own work.
+//
+// Usage: zelk_echo_coach --host 127.0.0.1 --port N
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    const char* host = "127.0.0.1";
+    int port = 6002;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--host") == 0) host = argv[i + 1];
+        if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
+    }
+
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0 || fcntl(fd, F_SETFL, O_NONBLOCK) < 0) {
+        std::perror("socket");
+        return 1;
+    }
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, host, &server.sin_addr) != 1) {
+        std::fprintf(stderr, "echo: bad host %s\n", host);
+        return 1;
+    }
+    static const char init[] = "(init Echo (version 9.4))";
+    sendto(fd, init, sizeof(init), 0, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
+
+    static const char think[] = "(think)";
+    static const char done[] = "(done)";
+    static const char bye[] = "(bye)";
+    char buf[8192];
+    int silent_waits = 0;
+    while (silent_waits < 200) {  // 10 s of silence ends it, as a coach gives up
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval wait{0, 50 * 1000};
+        const int n = select(fd + 1, &readable, nullptr, nullptr, &wait);
+        if (n < 0) return 1;
+        if (n == 0) {
+            ++silent_waits;
+            continue;
+        }
+        silent_waits = 0;
+        while (true) {
+            sockaddr_in from{};
+            socklen_t from_len = sizeof(from);
+            const ssize_t len =
+                recvfrom(fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &from_len);
+            if (len <= 0) break;
+            if (static_cast<size_t>(len) >= sizeof(think) - 1 &&
+                std::memcmp(buf, think, sizeof(think) - 1) == 0) {
+                sendto(fd, done, sizeof(done), 0, reinterpret_cast<const sockaddr*>(&from),
+                       from_len);
+            } else if (static_cast<size_t>(len) >= sizeof(bye) - 1 &&
+                       std::memcmp(buf, bye, sizeof(bye) - 1) == 0) {
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
