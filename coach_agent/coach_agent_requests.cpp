@@ -24,7 +24,16 @@ std::ostream& logPrefix(std::ostream& os, const CoachAgent& agent) {
 }  // namespace
 
 bool CoachAgent::sendCommand(const CoachCommand& com) {
-    std::ostringstream os;
+    // One stream for every command: in synchronous mode "(done)" goes out every
+    // cycle. Its format state is reset so that no command inherits another's.
+    static thread_local std::ostringstream os;
+    static thread_local const std::ios::fmtflags default_flags = os.flags();
+    os.str(std::string());
+    os.clear();
+    os.flags(default_flags);
+    os.precision(6);
+    os.width(0);
+    os.fill(' ');
     com.toStr(os);
     const std::string text = os.str();
     if (text.empty()) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "common/player_param.h"
 #include "common/server_param.h"
@@ -230,7 +231,7 @@ void PlayerType::parseNamed(const std::string& msg) {
     M_id = id;
 
     struct Field {
-        const char* name;
+        std::string_view name;  // sized, so matching a name needs no strlen
         double* value;
     };
     const Field fields[] = {

@@ -12,8 +12,12 @@ namespace {
 // skipped and the whole text has to be consumed.
 template <typename T>
 bool convertWholeText(const std::string& text, T* result) {
-    std::istringstream is(text);
-    is.unsetf(std::ios::skipws);
+    // One stream for every conversion: a server parameter message converts a
+    // few hundred values, and building a stream each time dominated the cost.
+    static thread_local std::istringstream is;
+    is.clear();
+    is.str(text);
+    is.flags(std::ios::dec);  // the defaults less skipws
     T value{};
     is >> value;
     if (is.fail() || is.peek() != std::istringstream::traits_type::eof()) {
