@@ -169,7 +169,9 @@ void SampleCoach::announceOpponentTypes() {
 
     std::string msg = "(player_types ";
     for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
-        char pair[8];
+        // Room for any int: a server with 100 or more player types would
+        // otherwise get a cut, malformed pair.
+        char pair[32];
         std::snprintf(pair, sizeof(pair), "(%d %d)", unum, M_announced_opponent_types[unum - 1]);
         msg += pair;
     }

@@ -481,11 +481,15 @@ int PlayerType::cyclesToCover(double distance) const {
     if (it != M_dash_distances.end()) {
         return static_cast<int>(it - M_dash_distances.begin()) + 1;
     }
+    // A type that cannot move forward (server data can make its top speed zero
+    // or negative) never covers the rest.
+    if (!(M_reachable_speed_max > 0.0)) {
+        return NEVER;
+    }
     const double last = M_dash_distances.empty() ? 0.0 : M_dash_distances.back();
     const double more = std::ceil((distance - last) / M_reachable_speed_max);
     const double total = static_cast<double>(M_dash_distances.size()) + more;
-    // A type that cannot move never covers the rest.
-    if (!(total < static_cast<double>(NEVER))) {
+    if (!(total >= 0.0 && total < static_cast<double>(NEVER))) {
         return NEVER;
     }
     return static_cast<int>(total);

@@ -326,6 +326,10 @@ TEST_F(PlayerTypeTest, CyclesToCoverUsesTheTableThenTheTopSpeed) {
 
     const PlayerType still = makeType(1, 1.2, 0.4, 0.0);
     EXPECT_EQ(still.cyclesToCover(1.0), PlayerType::NEVER);
+
+    // A decay above 1 from the server makes the top speed negative.
+    const PlayerType backwards = makeType(1, 1.2, 4.5, 0.006);
+    EXPECT_EQ(backwards.cyclesToCover(1e9), PlayerType::NEVER);
 }
 
 TEST_F(PlayerTypeTest, CyclesToTopSpeedAndDashPowerForTopSpeed) {
