@@ -1,0 +1,68 @@
+// The server's parameter messages: the tokenizer on its own, and the server and
+// player parameter sets in their named (version 8 and later) and positional forms.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "common/player_param.h"
+#include "common/player_type.h"
+#include "common/server_param.h"
+#include "fuzz_support.h"
+#include "param/param_map.h"
+#include "param/rcss_param_parser.h"
+
+namespace {
+
+// A map holding every kind of entry, under names the seeds use.
+void tokenizeAndApply(const std::string& msg) {
+    int i = 0;
+    double d = 0.0;
+    bool b = false;
+    bool sw = false;
+    std::string s;
+    zelk::ParamMap map("fuzz");
+    map.add()("port", "p", &i)("ball_size", "", &d)("synch_mode", "", &b)("coach_msg_file", "", &s)(
+        "verbose", "v", zelk::BoolSwitch(&sw));
+
+    zelk::RCSSParamParser parser(msg);
+    for (const auto& pair : parser.pairs()) {
+        (void)pair.first.size();
+        (void)pair.second.size();
+    }
+    parser.parse(map);
+    std::ostringstream os;
+    map.printValues(os);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zelk::fuzz::silenceStreams();
+    if (size < 1) {
+        return 0;
+    }
+    // First byte: which reader and which protocol version; the rest is the message.
+    const unsigned mode = zelk::fuzz::pick(data[0], 5);
+    const std::string msg = zelk::fuzz::asText(data + 1, size - 1);
+
+    zelk::ServerParam& sp = zelk::ServerParam::instance();
+    zelk::PlayerParam& pp = zelk::PlayerParam::instance();
+    switch (mode) {
+        case 0:
+            tokenizeAndApply(msg);
+            break;
+        case 1:
+        case 2:
+            sp.parse(msg, mode == 1 ? 19.0 : 7.0);
+            // The derived values and the default type are what the agent builds next.
+            (void)zelk::PlayerType(sp);
+            sp.setDefaults();
+            break;
+        default:
+            pp.parse(msg, mode == 3 ? 19.0 : 7.0);
+            pp.setDefaults();
+            break;
+    }
+    return 0;
+}

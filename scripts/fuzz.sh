@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer programs (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# in build-fuzz and runs them, one at a time.
+#
+#   scripts/fuzz.sh run    each target for FUZZ_SECONDS (default 60) on a copy of its
+#                          seed corpus; prints executions and findings per target
+#   scripts/fuzz.sh smoke  each target over its checked-in corpus plus a few thousand
+#                          new inputs (a few seconds each); fails on any finding
+#   scripts/fuzz.sh build  only configure and build
+#
+# Environment: FUZZ_SECONDS, FUZZ_TARGETS (space-separated names such as
+# "fuzz_coach_agent", default all), FUZZ_BUILD_DIR (default build-fuzz), JOBS.
+# Findings are written to fuzz/artifacts/<target>/ (crash-*, leak-*, timeout-*,
+# oom-*); replay one with: build-fuzz/fuzz/<target> <file>
+# (ZELK_FUZZ_VERBOSE=1 keeps the library's own output).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+MODE=${1:-run}
+
+case "$MODE" in
+  run | smoke | build) ;;
+  *)
+    echo "usage: $0 [run|smoke|build]" >&2
+    exit 2
+    ;;
+esac
+
+"$ROOT/scripts/install-deps.sh" clang libclang-rt-14-dev
+
+CXX_FUZZ=${FUZZ_CXX:-}
+if [ -z "$CXX_FUZZ" ]; then
+  for c in clang++ clang++-14; do
+    if command -v "$c" >/dev/null 2>&1; then
+      CXX_FUZZ=$c
+      break
+    fi
+  done
+fi
+if [ -z "$CXX_FUZZ" ]; then
+  echo "fuzz: clang++ not found" >&2
+  exit 1
+fi
+
+cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DZELK_BUILD_FUZZ=ON \
+  -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS" --target fuzz_all
+
+[ "$MODE" = build ] && exit 0
+
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  targets=()
+  for f in "$BUILD_DIR"/fuzz/fuzz_*; do
+    [ -f "$f" ] && [ -x "$f" ] && targets+=("$(basename "$f")")
+  done
+fi
+
+DICT="$ROOT/fuzz/dict/protocol.dict"
+WORK="$BUILD_DIR/fuzz-work"
+# A sanitizer report of any kind ends the run with a failure; leaks are checked.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+status=0
+summary=()
+for t in "${targets[@]}"; do
+  name=${t#fuzz_}
+  seeds="$ROOT/fuzz/corpus/$name"
+  artifacts="$ROOT/fuzz/artifacts/$name"
+  log="$WORK/$name.log"
+  mkdir -p "$seeds" "$artifacts" "$WORK"
+  before=$(find "$artifacts" -type f | wc -l)
+
+  # New inputs go to a scratch folder (the first corpus argument), never into
+  # the checked-in seeds.
+  scratch="$WORK/$name-corpus"
+  if [ "$MODE" = smoke ]; then
+    rm -rf "$scratch"
+    mkdir -p "$scratch"
+    limits=(-runs=4000 -max_total_time=20)
+  else
+    mkdir -p "$scratch"
+    # One child process at a time that is restarted after a finding, so that one
+    # fault does not hide the others for the rest of the time.
+    limits=(-max_total_time="$FUZZ_SECONDS" -fork=1 -ignore_crashes=1 -ignore_timeouts=1
+      -ignore_ooms=1)
+  fi
+
+  echo "== $t ($MODE)"
+  set +e
+  "$BUILD_DIR/fuzz/$t" "$scratch" "$seeds" -dict="$DICT" -timeout=10 -rss_limit_mb=2048 \
+    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts/" "${limits[@]}" \
+    >"$log" 2>&1
+  rc=$?
+  set -e
+
+  if [ "$MODE" = smoke ]; then
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  else
+    # Fork mode reports "#<executions>: cov: ... exec/s <n> ..." as it goes.
+    last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -1 || true)
+    execs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
+    speed=$(sed -n 's/.*exec\/s:\{0,1\} *\([0-9]*\).*/\1/p' <<<"$last")
+  fi
+  after=$(find "$artifacts" -type f | wc -l)
+  found=$((after - before))
+  if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
+    status=1
+    echo "   FINDING (exit $rc): see $log and $artifacts/"
+    grep -E 'ERROR:|runtime error|SUMMARY|Test unit written' "$log" | head -8 | sed 's/^/   /'
+  fi
+  summary+=("$(printf '%-22s executions %10s  exec/s %6s  findings %d' "$t" "${execs:-?}" \
+    "${speed:-?}" "$((found > 0 ? found : (rc != 0 ? 1 : 0)))")")
+done
+
+echo
+echo "Fuzzing summary ($MODE):"
+for line in "${summary[@]}"; do
+  echo "  $line"
+done
+exit $status
