@@ -85,6 +85,11 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
         {"--duplicate",
          [o](const std::string& v) { return parseFraction(v, &o->faults.duplicate); }},
         {"--reorder", [o](const std::string& v) { return parseFraction(v, &o->faults.reorder); }},
+        {"--junk",
+         [o](const std::string& v) {
+             return parseNumber(v, &o->faults.junk) && o->faults.junk >= 0 &&
+                    o->faults.junk <= 1000;
+         }},
         {"--noise",
          [o](const std::string& v) {
              o->box_noise = v == "box";
@@ -196,6 +201,7 @@ void printUsage(std::ostream& out) {
            "  --drop F                  share of datagrams dropped (0..1)\n"
            "  --duplicate F             share of datagrams sent twice\n"
            "  --reorder F               share of datagrams held back behind the next one\n"
+           "  --junk N                  N junk datagrams per cycle from the server's address\n"
            "  --silent-from CYCLE       send nothing from this cycle on\n"
            "  --linger SECONDS          how long a silent server waits before it ends (30)\n"
            "Other:\n"

@@ -118,6 +118,22 @@ void printReport(std::ostream& out, const SessionRecord& record, const MatchSour
     }
     out << "totals: right " << totals.right << ", wrong " << totals.wrong << ", never announced "
         << totals.never << "\n";
+    if (!record.lost_parameters.empty()) {
+        // Without a player type the coach cannot rule it out, so it names no type at all.
+        out << "parameter messages lost:";
+        for (const std::string& head : record.lost_parameters) {
+            out << " " << head;
+        }
+        out << "\n";
+    }
+    if (!record.lost_notices.empty()) {
+        // A lost notice leaves the coach assuming the default type: the protocol tells it once.
+        out << "opponents' change notices lost:";
+        for (const int unum : record.lost_notices) {
+            out << " " << unum;
+        }
+        out << "\n";
+    }
     out << "free-form messages received: " << record.freeforms.size();
     if (record.refused_says > 0) {
         out << " (" << record.refused_says << " refused)";
@@ -125,6 +141,9 @@ void printReport(std::ostream& out, const SessionRecord& record, const MatchSour
     out << "\n";
     for (const FreeformMessage& m : record.freeforms) {
         out << "  cycle " << m.cycle << ": " << m.text << "\n";
+    }
+    if (record.junk_sent > 0) {
+        out << "junk datagrams sent: " << record.junk_sent << "\n";
     }
     out.flush();
 }

@@ -79,6 +79,7 @@ bool Session::run() {
             M_record.end_reason = "interrupted";
             if (M_link) {
                 M_link->flush();
+                M_record.junk_sent = M_link->junk_sent();
             }
             return false;
         }
@@ -142,6 +143,7 @@ bool Session::run() {
     }
     if (M_link) {
         M_link->flush();
+        M_record.junk_sent = M_link->junk_sent();
     }
     return true;
 }
@@ -199,11 +201,18 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
     }
     M_link->send(std::string("(init ") + M_config.coach_side + " ok)", true);
     for (const std::string& message : M_source->parameterMessages(version)) {
-        send(message);
+        if (!send(message)) {
+            M_record.lost_parameters.push_back(message.substr(0, message.find(')') + 1));
+        }
     }
     M_frame = M_source->kickOffFrame();
     M_phase = Phase::BEFORE_KICK_OFF;
     M_next_tick = Clock::now() + std::chrono::milliseconds(M_config.ms_per_cycle);
+    if (M_config.synch) {
+        // The first cycle goes out with the parameters, before any command of the coach can
+        // arrive, so that a synchronous session does not depend on the coach's timing.
+        tick();
+    }
 }
 
 void Session::handleCommand(const std::string& text) {
@@ -375,6 +384,7 @@ void Session::tick() {
             tellOpponentChanges(frame);
         }
         sendFrame(frame);
+        M_link->sendJunk();
         if (M_stopped_views >= M_config.before_kick_off_views) {
             M_phase = Phase::PLAYING;
         }
@@ -408,6 +418,8 @@ void Session::tick() {
         M_phase = Phase::ENDING;
         M_deadline =
             Clock::now() + std::chrono::milliseconds(std::max(1000, 3 * M_config.ms_per_cycle));
+    } else {
+        M_link->sendJunk();
     }
 }
 
@@ -421,7 +433,11 @@ void Session::tellOpponentChanges(const Frame& frame) {
         const int known = told == M_told_types.end() ? 0 : told->second;
         if (p.type != known) {
             M_told_types[p.unum] = p.type;
-            send("(change_player_type " + std::to_string(p.unum) + ")");
+            if (send("(change_player_type " + std::to_string(p.unum) + ")")) {
+                M_record.lost_notices.erase(p.unum);
+            } else {
+                M_record.lost_notices.insert(p.unum);
+            }
         }
     }
 }
@@ -441,14 +457,14 @@ void Session::sendFrame(const Frame& frame) {
     }
 }
 
-void Session::send(const std::string& text) {
+bool Session::send(const std::string& text) {
     if (!M_link || M_phase == Phase::SILENT) {
-        return;
+        return false;
     }
     if (M_dump.is_open()) {
         M_dump << text << '\n';
     }
-    M_link->send(text);
+    return M_link->send(text);
 }
 
 }  // namespace practice

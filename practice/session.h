@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct SessionRecord {
     int score_l = 0;
     int score_r = 0;
     std::string end_reason;
+    long junk_sent = 0;          // junk datagrams of the flood fault
+    std::set<int> lost_notices;  // opponents whose last change notice the drop fault took
+    std::vector<std::string> lost_parameters;  // heads of the parameter messages it took
 };
 
 class Session {
@@ -81,7 +85,8 @@ class Session {
     void tick();
     void sendFrame(const Frame& frame);
     void tellOpponentChanges(const Frame& frame);
-    void send(const std::string& text);
+    // False when the text did not go out (silence or the drop fault).
+    bool send(const std::string& text);
     bool freeformAllowed() const;
     char opponentSide() const { return M_config.coach_side == 'l' ? 'r' : 'l'; }
     std::string teamName(char side) const;

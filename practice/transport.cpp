@@ -112,14 +112,17 @@ bool ZlibCodec::decompress(const std::string& bytes, std::string* out) {
 
 CoachLink::CoachLink(UdpEndpoint* endpoint, const sockaddr_in& peer, const FaultConfig& faults,
                      std::uint64_t seed)
-    : M_endpoint(endpoint), M_peer(peer), M_faults(faults), M_rng(seed, FAULT_STREAM) {}
+    : M_endpoint(endpoint), M_peer(peer), M_faults(faults), M_seed(seed), M_junk(seed) {}
 
 void CoachLink::setCompression(int level) {
     M_level = level;
     M_codec = level > 0 ? std::make_unique<ZlibCodec>(level) : nullptr;
 }
 
-void CoachLink::send(const std::string& text, bool reliable) {
+bool CoachLink::send(const std::string& text, bool reliable) {
+    if (M_faults.junk > 0) {
+        M_junk.remember(text);
+    }
     std::string bytes = text;
     bytes.push_back('\0');
     if (M_codec) {
@@ -127,30 +130,50 @@ void CoachLink::send(const std::string& text, bool reliable) {
     }
     if (reliable) {
         transmit(bytes);
-        return;
+        return true;
     }
-    if (M_rng.chance(M_faults.drop)) {
-        return;
+    // The faults of a message follow from the seed, its text and how often that text went out
+    // before, not from its place in the stream: replies whose timing varies then leave the
+    // faults of the views and announcements as they are, and a seed gives the same match.
+    std::uint64_t key = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : text) {
+        key = (key ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    Rng rng(M_seed ^ key, FAULT_STREAM + 8 * M_occurrences[key]++);
+    const bool drop = rng.chance(M_faults.drop);
+    const bool reorder = rng.chance(M_faults.reorder);
+    const bool duplicate = rng.chance(M_faults.duplicate);
+    if (drop) {
+        return false;
     }
     if (M_holding) {
         transmit(bytes);
         flush();
-    } else if (M_rng.chance(M_faults.reorder)) {
+    } else if (reorder) {
         M_held = bytes;
         M_holding = true;
-        return;
+        return true;
     } else {
         transmit(bytes);
     }
-    if (M_rng.chance(M_faults.duplicate)) {
+    if (duplicate) {
         transmit(bytes);
     }
+    return true;
 }
 
 void CoachLink::flush() {
     if (M_holding) {
         M_holding = false;
         transmit(M_held);
+    }
+}
+
+void CoachLink::sendJunk() {
+    for (int i = 0; i < M_faults.junk; ++i) {
+        if (M_endpoint->sendTo(M_junk.next(M_codec.get()), M_peer)) {
+            ++M_junk_sent;
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
+#include "junk.h"
 #include "rng.h"
 
 namespace practice {
@@ -55,6 +57,7 @@ struct FaultConfig {
     double drop = 0.0;       // share of datagrams never sent
     double duplicate = 0.0;  // share sent twice
     double reorder = 0.0;    // share held back and sent after the next one
+    int junk = 0;            // junk datagrams per cycle from the coach's server address
 };
 
 // The conversation with one coach.
@@ -66,10 +69,12 @@ class CoachLink {
 
     const sockaddr_in& peer() const { return M_peer; }
     // Sends the text and its NUL byte (or their zlib form), subject to the faults unless
-    // `reliable` is set.
-    void send(const std::string& text, bool reliable = false);
+    // `reliable` is set. False when the drop fault took it (a held-back one still goes out).
+    bool send(const std::string& text, bool reliable = false);
     // Sends a held-back datagram, if any.
     void flush();
+    // Sends the configured number of junk datagrams, outside the other faults.
+    void sendJunk();
     // The text of a received datagram: decompressed when it is in zlib form, without the
     // trailing NUL bytes.
     std::string decode(const std::string& datagram);
@@ -77,6 +82,7 @@ class CoachLink {
     void setCompression(int level);
     int compression() const { return M_level; }
     long sent() const { return M_sent; }
+    long junk_sent() const { return M_junk_sent; }
 
   private:
     void transmit(const std::string& bytes);
@@ -84,13 +90,16 @@ class CoachLink {
     UdpEndpoint* M_endpoint;
     sockaddr_in M_peer;
     FaultConfig M_faults;
-    Rng M_rng;
+    std::uint64_t M_seed;
+    std::unordered_map<std::uint64_t, std::uint32_t> M_occurrences;  // per text key
     int M_level = 0;
     std::unique_ptr<ZlibCodec> M_codec;
     ZlibCodec M_decoder{1};
     std::string M_held;
     bool M_holding = false;
     long M_sent = 0;
+    JunkMaker M_junk;
+    long M_junk_sent = 0;
 };
 
 }  // namespace practice
