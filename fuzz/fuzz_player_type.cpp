@@ -2,7 +2,6 @@
 // forms, and the fixed binary record; then the queries the strategy runs on a type.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -19,13 +18,8 @@ void exercise(const zelk::PlayerType& type) {
     (void)type.dashPowerForTopSpeed(type.effort_max());
     (void)type.cyclesToTopSpeed(sp.maxpower());
     (void)type.cyclesToTopSpeed(50.0);
-    // ZELK_FUZZ_AVOID_KNOWN lets a long local run explore past a reported fault
-    // that still waits for its fix (docs/ROBUSTNESS.md); smoke runs never set it.
-    static const bool avoid_known = std::getenv("ZELK_FUZZ_AVOID_KNOWN") != nullptr;
-    if (!(avoid_known && !(type.reachable_speed_max() > 0.0))) {
-        for (double dist : {0.0, 1.0, 10.0, 60.0, 1000.0}) {
-            (void)type.cyclesToCover(dist);
-        }
+    for (double dist : {0.0, 1.0, 10.0, 60.0, 1000.0}) {
+        (void)type.cyclesToCover(dist);
     }
     (void)type.kickPowerRateAt(sp, type.kickable_area() * 0.5, 45.0);
 
