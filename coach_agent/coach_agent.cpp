@@ -1,6 +1,5 @@
 #include "coach_agent/coach_agent.h"
 
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <iostream>
@@ -19,122 +18,19 @@
 #include "param/cmd_line_parser.h"
 #include "param/conf_file_parser.h"
 #include "param/param_map.h"
+#include "util/scan.h"
 
 namespace zelk {
 
 namespace {
 
-// A forward-only reader that keeps the accept/refuse rules of the scanf
-// directives the protocol texts were defined with, without the strlen that
-// sscanf runs over the whole text on every call.
-class MsgScanner {
-  public:
-    explicit MsgScanner(const std::string& text)
-        : M_pos(text.data()), M_end(text.data() + text.size()) {}
-
-    // A blank in a scanf pattern: any run of white space, possibly empty.
-    void skipSpace() {
-        while (M_pos != M_end && isSpace(*M_pos)) {
-            ++M_pos;
-        }
-    }
-
-    // Ordinary pattern characters must match one for one.
-    bool literal(std::string_view lit) {
-        if (static_cast<std::size_t>(M_end - M_pos) < lit.size() ||
-            std::memcmp(M_pos, lit.data(), lit.size()) != 0) {
-            return false;
-        }
-        M_pos += lit.size();
-        return true;
-    }
-
-    // Blank-separated literal words, each preceded by a blank in the pattern.
-    bool words(std::initializer_list<std::string_view> ws) {
-        for (const auto w : ws) {
-            skipSpace();
-            if (!literal(w)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // %ld / %d: leading white space, an optional sign, at least one digit.
-    // A value out of the type's range counts as not converted.
-    template <typename T>
-    bool number(T* value) {
-        skipSpace();
-        const char* p = M_pos;
-        if (p != M_end && *p == '+') {
-            ++p;  // from_chars takes only '-'
-        }
-        const char* digits = (p != M_end && *p == '-') ? p + 1 : p;
-        if (digits == M_end || !isDigit(*digits)) {
-            return false;
-        }
-        T v = 0;
-        const auto res = std::from_chars(p, M_end, v);
-        if (res.ec != std::errc()) {
-            return false;
-        }
-        *value = v;
-        M_pos = res.ptr;
-        return true;
-    }
-
-    // %<width>s: leading white space, then 1..width non-blank characters.
-    bool word(std::size_t width, std::string_view* out) {
-        skipSpace();
-        const char* start = M_pos;
-        while (M_pos != M_end && !isSpace(*M_pos) &&
-               static_cast<std::size_t>(M_pos - start) < width) {
-            ++M_pos;
-        }
-        if (M_pos == start) {
-            return false;
-        }
-        *out = std::string_view(start, M_pos - start);
-        return true;
-    }
-
-    // %<width>[^<stop>]: no white space skipped, 1..width characters.
-    bool until(char stop, std::size_t width, std::string_view* out) {
-        const char* start = M_pos;
-        while (M_pos != M_end && *M_pos != stop &&
-               static_cast<std::size_t>(M_pos - start) < width) {
-            ++M_pos;
-        }
-        if (M_pos == start) {
-            return false;
-        }
-        *out = std::string_view(start, M_pos - start);
-        return true;
-    }
-
-    // %c: the next character as it is.
-    bool character(char* c) {
-        if (M_pos == M_end) {
-            return false;
-        }
-        *c = *M_pos++;
-        return true;
-    }
-
-  private:
-    static bool isSpace(char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    }
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    const char* M_pos;
-    const char* M_end;
-};
-
 template <std::size_t N>
 bool startsWith(const std::string& text, const char (&keyword)[N]) {
     return text.size() >= N - 1 && std::memcmp(text.data(), keyword, N - 1) == 0;
 }
+
+// A number beyond its type's range in a server text counts as no number.
+constexpr scan::Overflow STRICT = scan::Overflow::REFUSE;
 
 constexpr int COMPRESSION_MIN = 1;
 constexpr int COMPRESSION_MAX = 9;
@@ -379,10 +275,10 @@ void CoachAgent::parseMessage(const std::string& msg) {
 }
 
 bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
-    MsgScanner scan(msg);
+    scan::Scanner scan(msg);
     std::string_view keyword;
     long cycle = 0;
-    if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.number(&cycle)) {
+    if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.integer(&cycle, STRICT)) {
         std::cerr << agent.config().team_name() << " coach:" << agent.world().time()
                   << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
         return false;
@@ -426,10 +322,10 @@ void CoachAgentImpl::parseHear(const std::string& msg) {
     if (!parseTime(msg, false)) {
         return;
     }
-    MsgScanner scan(msg);
+    scan::Scanner scan(msg);
     long cycle = 0;
     std::string_view sender;
-    if (!scan.literal("(hear") || !scan.number(&cycle) || !scan.word(127, &sender)) {
+    if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.word(127, &sender)) {
         prefix(std::cerr) << " Error. failed to parse audio sender. [" << msg << std::endl;
         return;
     }
@@ -443,11 +339,11 @@ void CoachAgentImpl::parseHear(const std::string& msg) {
 }
 
 void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
-    MsgScanner scan(msg);
+    scan::Scanner scan(msg);
     long cycle = 0;
     std::string_view mode_text;
-    if (!scan.literal("(hear") || !scan.number(&cycle) || !scan.words({"referee"}) ||
-        (scan.skipSpace(), !scan.until(')', 511, &mode_text))) {
+    if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.words({"referee"}) ||
+        (scan.blank(), !scan.until(')', 511, &mode_text))) {
         prefix(std::cerr) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
         return;
     }
@@ -466,16 +362,16 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
     int unum = 0;
     int type = 0;
     {
-        MsgScanner scan(msg);
-        if (scan.words({"(", "ok", "change_player_type"}) && scan.number(&unum) &&
-            scan.number(&type)) {
+        scan::Scanner scan(msg);
+        if (scan.words({"(", "ok", "change_player_type"}) && scan.integer(&unum, STRICT) &&
+            scan.integer(&type, STRICT)) {
             agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
             return;
         }
     }
-    MsgScanner scan(msg);
-    if (scan.words({"(", "change_player_type"}) && scan.number(&unum)) {
-        if (scan.number(&type)) {
+    scan::Scanner scan(msg);
+    if (scan.words({"(", "change_player_type"}) && scan.integer(&unum, STRICT)) {
+        if (scan.integer(&type, STRICT)) {
             return;  // the form that names the type needs no record here
         }
         const Side opponent = (agent.world().our_side() == LEFT ? RIGHT : LEFT);
@@ -500,9 +396,9 @@ void CoachAgentImpl::parseServerParam(const std::string& msg) {
 }
 
 void CoachAgentImpl::parseInitReply(const std::string& msg) {
-    MsgScanner scan(msg);
+    scan::Scanner scan(msg);
     char side_char = '\0';
-    if (!scan.literal("(init") || (scan.skipSpace(), !scan.character(&side_char))) {
+    if (!scan.literal("(init") || (scan.blank(), !scan.character(&side_char))) {
         if (agent.client()) {
             agent.client()->setServerAlive(false);
         }
@@ -539,11 +435,11 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
         return;
     }
     if (startsWith(msg, "(ok team_graphic ")) {
-        MsgScanner scan(msg);
+        scan::Scanner scan(msg);
         int x = -1;
         int y = -1;
-        if (scan.words({"(ok", "team_graphic"}) && scan.number(&x) && scan.number(&y) && x >= 0 &&
-            y >= 0) {
+        if (scan.words({"(ok", "team_graphic"}) && scan.integer(&x, STRICT) &&
+            scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
             agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
         } else {
             prefix(std::cout) << " recv illegal message. " << msg << std::endl;
@@ -563,9 +459,9 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
         return;
     }
     if (startsWith(msg, "(ok compression ")) {
-        MsgScanner scan(msg);
+        scan::Scanner scan(msg);
         int level = 0;
-        if (scan.words({"(ok", "compression"}) && scan.number(&level)) {
+        if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
             prefix(std::cout) << " set compression level " << level << std::endl;
             if (agent.client()) {
                 agent.client()->setCompressionLevel(level);
@@ -579,16 +475,16 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
     }
     if (startsWith(msg, "(ok team_names ")) {
         prefix(std::cout) << " recv " << msg << std::endl;
-        MsgScanner scan(msg);
+        scan::Scanner scan(msg);
         std::string_view left;
         std::string_view right;
         if (!scan.words({"(ok", "team_names", "(team", "l"}) ||
-            (scan.skipSpace(), !scan.until(')', 31, &left))) {
+            (scan.blank(), !scan.until(')', 31, &left))) {
             return;
         }
         agent.M_world.setTeamName(LEFT, std::string(left));
         if (scan.literal(")") && scan.words({"(team", "r"}) &&
-            (scan.skipSpace(), scan.until(')', 31, &right))) {
+            (scan.blank(), scan.until(')', 31, &right))) {
             agent.M_world.setTeamName(RIGHT, std::string(right));
         }
         return;

@@ -1,100 +1,15 @@
 #include "coach_agent/coach_audio_sensor.h"
 
-#include <cctype>
 #include <iostream>
-#include <limits>
 #include <string_view>
 #include <utility>
 
 #include "util/debug_log.h"
+#include "util/scan.h"
 
 namespace zelk {
 
 namespace {
-
-// Reads a text the way the server-message scan patterns do, but never past
-// the end of the text and with numbers that saturate instead of overflowing.
-class Scanner {
-  public:
-    explicit Scanner(std::string_view text) : M_text(text), M_pos(0) {}
-
-    std::size_t pos() const { return M_pos; }
-
-    // A blank in a pattern: any amount of white space, possibly none.
-    void skipSpace() {
-        while (M_pos < M_text.size() && std::isspace(static_cast<unsigned char>(M_text[M_pos]))) {
-            ++M_pos;
-        }
-    }
-
-    // Literal characters of a pattern match exactly.
-    bool literal(std::string_view lit) {
-        if (M_text.substr(M_pos, lit.size()) != lit) {
-            return false;
-        }
-        M_pos += lit.size();
-        return true;
-    }
-
-    // %<width>s: one to width characters up to the next white space.
-    bool token(std::size_t width, std::string* out) {
-        skipSpace();
-        const std::size_t start = M_pos;
-        while (M_pos < M_text.size() && M_pos - start < width &&
-               !std::isspace(static_cast<unsigned char>(M_text[M_pos]))) {
-            ++M_pos;
-        }
-        if (M_pos == start) {
-            return false;
-        }
-        out->assign(M_text.substr(start, M_pos - start));
-        return true;
-    }
-
-    // %d / %ld: optional sign and at least one digit.
-    template <typename Int>
-    bool integer(Int* out) {
-        skipSpace();
-        std::size_t p = M_pos;
-        bool negative = false;
-        if (p < M_text.size() && (M_text[p] == '+' || M_text[p] == '-')) {
-            negative = M_text[p] == '-';
-            ++p;
-        }
-        const std::size_t digits = p;
-        Int value = 0;
-        bool saturated = false;
-        while (p < M_text.size() && std::isdigit(static_cast<unsigned char>(M_text[p]))) {
-            const int d = M_text[p] - '0';
-            if (!saturated) {
-                if (negative) {
-                    if (value < (std::numeric_limits<Int>::min() + d) / 10) {
-                        value = std::numeric_limits<Int>::min();
-                        saturated = true;
-                    } else {
-                        value = value * 10 - d;
-                    }
-                } else if (value > (std::numeric_limits<Int>::max() - d) / 10) {
-                    value = std::numeric_limits<Int>::max();
-                    saturated = true;
-                } else {
-                    value = value * 10 + d;
-                }
-            }
-            ++p;
-        }
-        if (p == digits) {
-            return false;
-        }
-        M_pos = p;
-        *out = value;
-        return true;
-    }
-
-  private:
-    std::string_view M_text;
-    std::size_t M_pos;
-};
 
 // The text from start to the end, cut at the last delimiter; false when the
 // delimiter does not occur.
@@ -105,6 +20,20 @@ bool cutAtLastDelimiter(std::string_view text, char delimiter, std::string* out)
     }
     out->assign(text.substr(0, last));
     return true;
+}
+
+// The rest of msg from pos on after its blanks, and the delimiter that closes
+// it: '"' when it opens with '"' (then left out of the rest), otherwise ')'.
+std::string_view messageBody(std::string_view msg, std::size_t pos, char* delimiter) {
+    while (pos < msg.size() && msg[pos] == ' ') {
+        ++pos;
+    }
+    *delimiter = ')';
+    if (pos < msg.size() && msg[pos] == '"') {
+        *delimiter = '"';
+        ++pos;
+    }
+    return msg.substr(pos);
 }
 
 void reportUnsupported(const MatchTime& now, std::string_view message) {
@@ -127,22 +56,22 @@ void CoachAudioSensor::parsePlayerMessage(const std::string& message, const Matc
     const std::string_view msg(message.c_str());
 
     long time = 0;
-    std::string sender;
-    std::string team;
+    std::string_view sender;
+    std::string_view team;
     int unum = 0;
-    Scanner scan(msg);
-    scan.skipSpace();
+    scan::Scanner scan(msg);
+    scan.blank();
     bool ok = scan.literal("(");
     if (ok) {
-        scan.skipSpace();
+        scan.blank();
         ok = scan.literal("hear") && scan.integer(&time);
     }
     if (ok) {
-        scan.skipSpace();
-        ok = scan.literal("(") && scan.token(7, &sender) && scan.token(31, &team) &&
+        scan.blank();
+        ok = scan.literal("(") && scan.word(7, &sender) && scan.word(31, &team) &&
              scan.integer(&unum);
     }
-    scan.skipSpace();
+    scan.blank();
     if (!ok || sender[0] != 'p') {
         reportUnsupported(now, msg);
         return;
@@ -159,7 +88,7 @@ void CoachAudioSensor::parsePlayerMessage(const std::string& message, const Matc
     }
 
     // A message with nothing after the sender's number has no blank to find.
-    std::size_t pos = scan.pos();
+    std::size_t pos = static_cast<std::size_t>(scan.pos() - msg.data());
     while (pos < msg.size() && msg[pos] != ' ') {
         ++pos;
     }
@@ -167,15 +96,8 @@ void CoachAudioSensor::parsePlayerMessage(const std::string& message, const Matc
         reportUnsupported(now, msg);
         return;
     }
-    while (pos < msg.size() && msg[pos] == ' ') {
-        ++pos;
-    }
     char delimiter = ')';
-    if (pos < msg.size() && msg[pos] == '"') {
-        delimiter = '"';
-        ++pos;
-    }
-    const std::string_view rest = msg.substr(pos);
+    const std::string_view rest = messageBody(msg, pos, &delimiter);
     std::string text;
     if (!cutAtLastDelimiter(rest, delimiter, &text)) {
         reportIllegalQuoted(now, rest);
@@ -220,30 +142,23 @@ void CoachAudioSensor::readTrainerMessage(const std::string& message, const Matc
     const std::string_view msg(message.c_str());
 
     long time = 0;
-    std::string sender;
-    Scanner scan(msg);
-    scan.skipSpace();
+    std::string_view sender;
+    scan::Scanner scan(msg);
+    scan.blank();
     bool ok = scan.literal("(");
     if (ok) {
-        scan.skipSpace();
-        ok = scan.literal("hear") && scan.integer(&time) && scan.token(31, &sender);
+        scan.blank();
+        ok = scan.literal("hear") && scan.integer(&time) && scan.word(31, &sender);
     }
     if (!ok) {
         std::cerr << now << " ***ERRORR*** failed to parse trainer message. [" << msg << "]"
                   << std::endl;
         return;
     }
-    scan.skipSpace();
-    std::size_t pos = scan.pos();
-    while (pos < msg.size() && msg[pos] == ' ') {
-        ++pos;
-    }
+    scan.blank();
+    std::size_t pos = static_cast<std::size_t>(scan.pos() - msg.data());
     char delimiter = ')';
-    if (pos < msg.size() && msg[pos] == '"') {
-        delimiter = '"';
-        ++pos;
-    }
-    const std::string_view rest = msg.substr(pos);
+    const std::string_view rest = messageBody(msg, pos, &delimiter);
     M_trainer_message_time = now;
     if (!cutAtLastDelimiter(rest, delimiter, &M_trainer_message)) {
         M_trainer_message.assign(rest);

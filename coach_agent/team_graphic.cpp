@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <iostream>
-#include <limits>
 #include <string_view>
+
+#include "util/scan.h"
 
 namespace zelk {
 
@@ -14,87 +14,17 @@ namespace {
 // Longest colour line or row read from a tile message.
 constexpr std::size_t MAX_QUOTED_TEXT = 8191;
 
-// Reads a text the way the message scan patterns do, but never past its end
-// and with numbers that saturate instead of overflowing.
-class Scanner {
-  public:
-    explicit Scanner(std::string_view text) : M_text(text), M_pos(0) {}
-
-    std::size_t pos() const { return M_pos; }
-    std::string_view rest() const { return M_text.substr(M_pos); }
-
-    void skipSpace() {
-        while (M_pos < M_text.size() && std::isspace(static_cast<unsigned char>(M_text[M_pos]))) {
-            ++M_pos;
-        }
+// " \"%8191[^\"]\" ": one to 8191 characters between double quotes.
+bool readQuoted(scan::Scanner& scan, std::string* out) {
+    std::string_view text;
+    scan.blank();
+    if (!scan.literal("\"") || !scan.until('"', MAX_QUOTED_TEXT, &text) || !scan.literal("\"")) {
+        return false;
     }
-
-    bool literal(std::string_view lit) {
-        if (M_text.substr(M_pos, lit.size()) != lit) {
-            return false;
-        }
-        M_pos += lit.size();
-        return true;
-    }
-
-    // %c: any one character.
-    bool character(char* out) {
-        if (M_pos >= M_text.size()) {
-            return false;
-        }
-        *out = M_text[M_pos++];
-        return true;
-    }
-
-    // %d: optional sign and at least one digit.
-    bool integer(int* out) {
-        skipSpace();
-        std::size_t p = M_pos;
-        bool negative = false;
-        if (p < M_text.size() && (M_text[p] == '+' || M_text[p] == '-')) {
-            negative = M_text[p] == '-';
-            ++p;
-        }
-        const std::size_t digits = p;
-        long long value = 0;
-        while (p < M_text.size() && std::isdigit(static_cast<unsigned char>(M_text[p]))) {
-            value =
-                std::min<long long>(value * 10 + (M_text[p] - '0'),
-                                    static_cast<long long>(std::numeric_limits<int>::max()) + 1);
-            ++p;
-        }
-        if (p == digits) {
-            return false;
-        }
-        M_pos = p;
-        value = negative ? -value : value;
-        *out = static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
-        return true;
-    }
-
-    // " \"%8191[^\"]\" ": one to 8191 characters between double quotes.
-    bool quoted(std::string* out) {
-        skipSpace();
-        if (!literal("\"")) {
-            return false;
-        }
-        const std::size_t start = M_pos;
-        while (M_pos < M_text.size() && M_text[M_pos] != '"' && M_pos - start < MAX_QUOTED_TEXT) {
-            ++M_pos;
-        }
-        if (M_pos == start || !literal("\"")) {
-            return false;
-        }
-        out->assign(M_text.substr(start, M_pos - 1 - start));
-        skipSpace();
-        return true;
-    }
-
-  private:
-    std::string_view M_text;
-    std::size_t M_pos;
-};
+    out->assign(text);
+    scan.blank();
+    return true;
+}
 
 void reportUnsupported(int width, int height, int nr_colors, int cpp) {
     std::cerr << "Unsupported xpm data. \n"
@@ -153,7 +83,7 @@ bool TeamGraphic::loadXpm(const std::vector<std::string>& lines) {
     int height = 0;
     int nr_colors = 0;
     int cpp = 0;
-    Scanner scan(lines[0].c_str());
+    scan::Scanner scan(std::string_view(lines[0].c_str()));
     if (!scan.integer(&width) || !scan.integer(&height) || !scan.integer(&nr_colors) ||
         !scan.integer(&cpp) || width <= 0 || height <= 0 || nr_colors <= 0 || cpp <= 0) {
         std::cerr << "Illegal xpm header line [" << lines[0] << "]" << std::endl;
@@ -225,18 +155,18 @@ bool TeamGraphic::loadXpm(const std::vector<std::string>& lines) {
 }
 
 bool TeamGraphic::parseTileMessage(const std::string& message) {
-    Scanner scan(message.c_str());
+    scan::Scanner scan(std::string_view(message.c_str()));
     char side = '\0';
     int column = -1;
     int row = -1;
     if (!scan.literal("(team_graphic_") || !scan.character(&side)) {
         return false;
     }
-    scan.skipSpace();
+    scan.blank();
     if (!scan.literal("(") || !scan.integer(&column) || !scan.integer(&row)) {
         return false;
     }
-    scan.skipSpace();
+    scan.blank();
     if ((side != 'l' && side != 'r') || column < 0 || row < 0) {
         return false;
     }
@@ -253,14 +183,14 @@ bool TeamGraphic::parseTileMessage(const std::string& message) {
     int height = 0;
     int nr_colors = 0;
     int cpp = 0;
-    scan.skipSpace();
+    scan.blank();
     bool ok = scan.literal("\"") && scan.integer(&width) && scan.integer(&height) &&
               scan.integer(&nr_colors) && scan.integer(&cpp);
     if (ok) {
-        scan.skipSpace();
+        scan.blank();
         ok = scan.literal("\"");
     }
-    scan.skipSpace();
+    scan.blank();
     if (!ok || width != TILE_SIZE || height != TILE_SIZE || nr_colors < 1 || cpp != 1) {
         std::cerr << "Illegal xpm header [" << header_text << "]" << std::endl;
         return false;
@@ -269,7 +199,7 @@ bool TeamGraphic::parseTileMessage(const std::string& message) {
     auto tile = std::make_shared<XpmTile>(width, height, cpp);
     std::string text;
     for (int i = 0; i < nr_colors; ++i) {
-        if (!scan.quoted(&text)) {
+        if (!readQuoted(scan, &text)) {
             return false;
         }
         XpmColorPtr color = findColor(text);
@@ -280,7 +210,7 @@ bool TeamGraphic::parseTileMessage(const std::string& message) {
         tile->addColor(std::move(color));
     }
     for (int i = 0; i < height; ++i) {
-        if (!scan.quoted(&text) || text.size() != static_cast<std::size_t>(width * cpp)) {
+        if (!readQuoted(scan, &text) || text.size() != static_cast<std::size_t>(width * cpp)) {
             return false;
         }
         tile->addRow(text);

@@ -1,12 +1,9 @@
 #include "common/player_type.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -14,6 +11,7 @@
 #include "common/player_param.h"
 #include "common/server_param.h"
 #include "geom/angle_deg.h"
+#include "util/scan.h"
 
 namespace zelk {
 
@@ -22,81 +20,10 @@ namespace {
 // The reader's name buffer: longer names are never taken as parameter names.
 constexpr std::size_t NAME_BUFFER_LENGTH = 31;
 
-// Hand-written equivalents of the scan patterns " ( player_type ( %s %d ) %n"
-// and " ( %s %lf ) %n": each step reads only up to the end of the text, and
-// nothing rescans the rest of the message per pair.
-class Scanner {
-  public:
-    explicit Scanner(const std::string& text) : M_text(text) {}
-
-    std::size_t pos() const { return M_pos; }
-    void setPos(std::size_t pos) { M_pos = pos; }
-    bool atEnd() const { return M_pos >= M_text.size() || M_text[M_pos] == '\0'; }
-    char peek() const { return atEnd() ? '\0' : M_text[M_pos]; }
-
-    void skipSpace() {
-        while (!atEnd() && std::isspace(static_cast<unsigned char>(M_text[M_pos]))) {
-            ++M_pos;
-        }
-    }
-
-    bool literal(const char* lit) {
-        std::size_t p = M_pos;
-        for (; *lit != '\0'; ++lit, ++p) {
-            if (p >= M_text.size() || M_text[p] != *lit) {
-                return false;
-            }
-        }
-        M_pos = p;
-        return true;
-    }
-
-    // %s: leading white space, then a non-empty run of other characters.
-    bool word(std::string& out) {
-        skipSpace();
-        const std::size_t start = M_pos;
-        while (!atEnd() && !std::isspace(static_cast<unsigned char>(M_text[M_pos]))) {
-            ++M_pos;
-        }
-        if (M_pos == start) {
-            return false;
-        }
-        out.assign(M_text, start, M_pos - start);
-        return true;
-    }
-
-    // %d: a decimal integer that fits an int. The text is NUL-terminated,
-    // so strtol stops at its end at the latest.
-    bool integer(int& out) {
-        const char* begin = M_text.c_str() + M_pos;
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(begin, &end, 10);
-        if (end == begin || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
-            return false;
-        }
-        out = static_cast<int>(v);
-        M_pos += static_cast<std::size_t>(end - begin);
-        return true;
-    }
-
-    // %lf.
-    bool real(double& out) {
-        const char* begin = M_text.c_str() + M_pos;
-        char* end = nullptr;
-        const double v = std::strtod(begin, &end);
-        if (end == begin) {
-            return false;
-        }
-        out = v;
-        M_pos += static_cast<std::size_t>(end - begin);
-        return true;
-    }
-
-  private:
-    const std::string& M_text;
-    std::size_t M_pos = 0;
-};
+// Where a scanner over msg's characters stands, as an index into msg.
+std::size_t offsetIn(const std::string& msg, const scan::Scanner& scan) {
+    return static_cast<std::size_t>(scan.pos() - msg.data());
+}
 
 std::int32_t toFixedPoint(double value) {
     const double scaled = std::round(value * 65536.0);
@@ -202,32 +129,35 @@ void PlayerType::setDefaultParameters(const ServerParam& sp) {
 }
 
 void PlayerType::parseNamed(const std::string& msg) {
-    Scanner scan(msg);
-    std::string name;
+    // A NUL ends the text as it ends a server datagram.
+    scan::Scanner scan(std::string_view(msg.c_str()));
+    // " ( player_type ( %s %d ) %n"; a name longer than the name buffer is refused.
+    std::string_view name;
     int id = -1;
-    scan.skipSpace();
+    scan.blank();
     bool ok = scan.literal("(");
     if (ok) {
-        scan.skipSpace();
+        scan.blank();
         ok = scan.literal("player_type");
     }
     if (ok) {
-        scan.skipSpace();
-        ok = scan.literal("(") && scan.word(name) && name.size() <= NAME_BUFFER_LENGTH;
+        scan.blank();
+        ok = scan.literal("(") && scan.word(std::string_view::npos, &name) &&
+             name.size() <= NAME_BUFFER_LENGTH;
     }
     if (ok) {
-        scan.skipSpace();
-        ok = scan.integer(id);
+        scan.blank();
+        ok = scan.integer(&id, scan::Overflow::REFUSE);
     }
     if (ok) {
-        scan.skipSpace();
+        scan.blank();
         ok = scan.literal(")") && id >= 0;
     }
     if (!ok) {
         std::cerr << "PlayerType id read error. " << msg << std::endl;
         return;
     }
-    scan.skipSpace();
+    scan.blank();
     M_id = id;
 
     struct Field {
@@ -248,23 +178,24 @@ void PlayerType::parseNamed(const std::string& msg) {
         {"effort_min", &M_effort_min},
     };
 
-    while (!scan.atEnd() && scan.peek() != ')') {
-        const std::size_t pair_start = scan.pos();
+    // " ( %s %lf ) %n" per pair.
+    while (!scan.atEnd() && *scan.pos() != ')') {
+        const std::size_t pair_start = offsetIn(msg, scan);
         double value = 0.0;
-        bool pair_ok = scan.literal("(") && scan.word(name);
+        bool pair_ok = scan.literal("(") && scan.word(std::string_view::npos, &name);
         if (pair_ok) {
-            scan.skipSpace();
-            pair_ok = scan.real(value);
+            scan.blank();
+            pair_ok = scan.real(&value);
         }
         if (pair_ok) {
-            scan.skipSpace();
+            scan.blank();
             pair_ok = scan.literal(")");
         }
         if (!pair_ok) {
             std::cerr << "PlayerType parameter read error: " << msg.substr(pair_start) << std::endl;
             return;
         }
-        scan.skipSpace();
+        scan.blank();
 
         double* target = nullptr;
         if (name.size() <= NAME_BUFFER_LENGTH) {
@@ -276,7 +207,8 @@ void PlayerType::parseNamed(const std::string& msg) {
             }
         }
         if (target == nullptr) {
-            std::cerr << "player_type: param name error " << msg.substr(scan.pos()) << std::endl;
+            std::cerr << "player_type: param name error " << msg.substr(offsetIn(msg, scan))
+                      << std::endl;
             return;
         }
         *target = value;

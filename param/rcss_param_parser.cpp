@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "param/param_map.h"
+#include "util/scan.h"
 
 namespace zelk {
 
@@ -12,12 +13,8 @@ namespace {
 // rather than truncated or written past the buffer.
 constexpr std::string::size_type kMaxTypeNameLength = 31;
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 std::string::size_type skipSpaces(const std::string& s, std::string::size_type pos) {
-    while (pos < s.size() && isSpace(s[pos])) {
+    while (pos < s.size() && scan::isSpace(s[pos])) {
         ++pos;
     }
     return pos;
@@ -67,7 +64,7 @@ bool RCSSParamParser::tokenize(const std::string& msg) {
         name_begin = skipSpaces(msg, pos + 1);
     }
     std::string::size_type name_end = name_begin;
-    while (name_end < msg.size() && !isSpace(msg[name_end])) {
+    while (name_end < msg.size() && !scan::isSpace(msg[name_end])) {
         ++name_end;
     }
     if (name_begin == std::string::npos || name_end == name_begin ||

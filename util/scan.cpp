@@ -1,9 +1,10 @@
 #include "util/scan.h"
 
 #include <charconv>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace zelk {
 namespace scan {
@@ -19,22 +20,29 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool isNumberChar(char c) {
+    return isHexDigit(c) || c == '.' || c == '+' || c == '-' || c == 'x' || c == 'X' || c == 'p' ||
+           c == 'P';
+}
+
 // strtod on a bounded copy, for the rare forms from_chars leaves to it
 // (hexadecimal, out of range). Returns the number of characters used.
 std::size_t strtodBounded(const char* p, const char* end, double* value) {
-    char buf[128];
+    // strtod uses no character outside this run, so the copy ends there.
     std::size_t n = 0;
-    // Copy only characters that can belong to a number; nothing longer is sent.
-    while (p + n != end && n + 1 < sizeof(buf)) {
-        const char c = p[n];
-        if (!(isHexDigit(c) || c == '.' || c == '+' || c == '-' || c == 'x' || c == 'X' ||
-              c == 'p' || c == 'P')) {
-            break;
-        }
-        buf[n] = c;
+    while (p + n != end && isNumberChar(p[n])) {
         ++n;
     }
-    buf[n] = '\0';
+    char small[128];
+    std::string large;
+    char* buf = small;
+    if (n >= sizeof(small)) {
+        large.assign(p, n);  // only for a number of over a hundred characters
+        buf = large.data();
+    } else {
+        std::memcpy(small, p, n);
+        small[n] = '\0';
+    }
     char* stop = nullptr;
     const double v = std::strtod(buf, &stop);
     const std::size_t used = static_cast<std::size_t>(stop - buf);
@@ -42,6 +50,47 @@ std::size_t strtodBounded(const char* p, const char* end, double* value) {
         *value = v;
     }
     return used;
+}
+
+// %d / %ld on [*pos, end) after the white space: see Scanner::integer.
+template <typename Int>
+bool readInteger(const char** pos, const char* end, Int* value, Overflow overflow) {
+    const char* q = *pos;
+    bool negative = false;
+    if (q != end && (*q == '+' || *q == '-')) {
+        negative = (*q == '-');
+        ++q;
+    }
+    if (q == end || *q < '0' || *q > '9') {
+        return false;
+    }
+    using Magnitude = unsigned long long;
+    const Magnitude max = static_cast<Magnitude>(std::numeric_limits<Int>::max());
+    const Magnitude limit = negative ? max + 1 : max;  // |min| is max + 1
+    Magnitude magnitude = 0;
+    bool overflowed = false;
+    for (; q != end && *q >= '0' && *q <= '9'; ++q) {
+        const unsigned digit = static_cast<unsigned>(*q - '0');
+        if (overflowed || magnitude > (limit - digit) / 10) {
+            overflowed = true;  // the remaining digits are still part of the number
+        } else {
+            magnitude = magnitude * 10 + digit;
+        }
+    }
+    if (overflowed) {
+        if (overflow == Overflow::REFUSE) {
+            return false;
+        }
+        magnitude = limit;
+    }
+    if (!negative) {
+        *value = static_cast<Int>(magnitude);
+    } else {
+        // Written so that the magnitude of the minimum never passes through Int.
+        *value = magnitude == 0 ? 0 : static_cast<Int>(-static_cast<Int>(magnitude - 1) - 1);
+    }
+    *pos = q;
+    return true;
 }
 
 }  // namespace
@@ -76,34 +125,46 @@ const char* readReal(const char* p, const char* end, double* value) {
     return r.ptr;
 }
 
-bool Scanner::integer(int* value) {
+bool Scanner::integer(int* value, Overflow overflow) {
     blank();
-    const char* q = M_pos;
-    bool negative = false;
-    if (q != M_end && (*q == '+' || *q == '-')) {
-        negative = (*q == '-');
-        ++q;
-    }
-    if (q == M_end || *q < '0' || *q > '9') {
-        return false;
-    }
-    long long v = 0;
-    for (; q != M_end && *q >= '0' && *q <= '9'; ++q) {
-        if (v <= INT_MAX) {
-            v = v * 10 + (*q - '0');
-        }
-    }
-    if (negative) {
-        v = -v;
-    }
-    *value = v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
-    M_pos = q;
-    return true;
+    return readInteger(&M_pos, M_end, value, overflow);
+}
+
+bool Scanner::integer(long* value, Overflow overflow) {
+    blank();
+    return readInteger(&M_pos, M_end, value, overflow);
 }
 
 bool Scanner::token(std::size_t width, std::string_view* value) {
     const char* q = M_pos;
     while (q != M_end && static_cast<std::size_t>(q - M_pos) < width && *q != ' ' && *q != '\0') {
+        ++q;
+    }
+    if (q == M_pos) {
+        return false;
+    }
+    *value = std::string_view(M_pos, static_cast<std::size_t>(q - M_pos));
+    M_pos = q;
+    return true;
+}
+
+bool Scanner::word(std::size_t width, std::string_view* value) {
+    blank();
+    const char* q = M_pos;
+    while (q != M_end && static_cast<std::size_t>(q - M_pos) < width && !isSpace(*q)) {
+        ++q;
+    }
+    if (q == M_pos) {
+        return false;
+    }
+    *value = std::string_view(M_pos, static_cast<std::size_t>(q - M_pos));
+    M_pos = q;
+    return true;
+}
+
+bool Scanner::until(char stop, std::size_t width, std::string_view* value) {
+    const char* q = M_pos;
+    while (q != M_end && static_cast<std::size_t>(q - M_pos) < width && *q != stop) {
         ++q;
     }
     if (q == M_pos) {

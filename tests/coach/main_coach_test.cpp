@@ -1,12 +1,8 @@
 // The sample_coach program as a user runs it, against a scripted peer on loopback.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,50 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "coach/loopback_peer_helpers.h"
+
 namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// The server's side: takes datagrams and answers the address they came from.
-class ScriptedPeer {
-  public:
-    ScriptedPeer() {
-        M_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(M_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        socklen_t len = sizeof(addr);
-        getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        M_port = ntohs(addr.sin_port);
-    }
-    ~ScriptedPeer() { close(M_fd); }
-    int port() const { return M_port; }
-
-    /// The next datagram's text, or "" after wait_msec without one.
-    std::string receive(int wait_msec) {
-        pollfd p{M_fd, POLLIN, 0};
-        if (poll(&p, 1, wait_msec) <= 0) return "";
-        char buf[8192];
-        M_from_len = sizeof(M_from);
-        const ssize_t n =
-            recvfrom(M_fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&M_from), &M_from_len);
-        if (n <= 0) return "";
-        return std::string(buf, strnlen(buf, static_cast<std::size_t>(n)));
-    }
-    void reply(const std::string& text) {
-        sendto(M_fd, text.c_str(), text.size() + 1, 0, reinterpret_cast<sockaddr*>(&M_from),
-               M_from_len);
-    }
-
-  private:
-    int M_fd;
-    int M_port;
-    sockaddr_in M_from{};
-    socklen_t M_from_len = sizeof(sockaddr_in);
-};
+using zelk::test::LoopbackPeer;
 
 // One run of the program with its standard streams in files.
 class CoachProcess {
@@ -141,14 +101,14 @@ class CoachProcess {
     std::string M_err_path;
 };
 
-std::vector<std::string> withPort(const ScriptedPeer& peer, std::vector<std::string> more = {}) {
+std::vector<std::string> withPort(const LoopbackPeer& peer, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"--host", "127.0.0.1", "--port", std::to_string(peer.port())};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
 
 TEST(MainCoachTest, HelpPrintsBothOptionGroupsSendsNothingAndExitsOne) {
-    ScriptedPeer peer;
+    LoopbackPeer peer;
     CoachProcess coach(withPort(peer, {"--help"}));
     EXPECT_EQ(coach.waitExit(10000), 1);
     EXPECT_EQ(peer.receive(200), "");
@@ -160,7 +120,7 @@ TEST(MainCoachTest, HelpPrintsBothOptionGroupsSendsNothingAndExitsOne) {
 }
 
 TEST(MainCoachTest, InterruptWhileConnectedSaysByeAndExitsOne) {
-    ScriptedPeer peer;
+    LoopbackPeer peer;
     CoachProcess coach(withPort(peer, {"-t", "Hawks"}));
     EXPECT_THAT(peer.receive(10000), StartsWith("(init Hawks"));
     peer.reply("(init l ok)");
@@ -175,7 +135,7 @@ TEST(MainCoachTest, InterruptWhileConnectedSaysByeAndExitsOne) {
 }
 
 TEST(MainCoachTest, UnknownArgumentsAreWarnedAboutAndTheCoachRunsOn) {
-    ScriptedPeer peer;
+    LoopbackPeer peer;
     CoachProcess coach(withPort(peer, {"--no_such_option", "3"}));
     EXPECT_THAT(peer.receive(10000), StartsWith("(init TALVEN_base (version 9.4))"));
     coach.signal(SIGTERM);
@@ -218,7 +178,7 @@ struct FullPipe {
 };
 
 TEST(MainCoachTest, SignalAfterTheServerWasDeclaredDownSendsNothingAndExitsOne) {
-    ScriptedPeer peer;
+    LoopbackPeer peer;
     FullPipe out;
     ASSERT_GE(out.read_end, 0);
     CoachProcess coach(

@@ -1,16 +1,12 @@
 #include "coach/sample_coach.h"
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "coach/loopback_peer_helpers.h"
 #include "coach/world_view_helpers.h"
 #include "common/player_param.h"
 #include "common/player_type.h"
@@ -26,40 +22,6 @@ using ::testing::HasSubstr;
 using testing_views::lineUp;
 using testing_views::seeGlobalText;
 using testing_views::View;
-
-// A UDP socket on loopback standing in for the server.
-class FakeServer {
-  public:
-    FakeServer() {
-        M_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(M_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        socklen_t len = sizeof(addr);
-        getsockname(M_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        M_port = ntohs(addr.sin_port);
-    }
-    ~FakeServer() { close(M_fd); }
-    int port() const { return M_port; }
-
-    // The texts of every datagram that arrives within wait_msec of the last.
-    std::vector<std::string> received(int wait_msec = 100) {
-        std::vector<std::string> out;
-        pollfd p{M_fd, POLLIN, 0};
-        while (poll(&p, 1, wait_msec) > 0) {
-            char buf[8192];
-            const ssize_t n = recv(M_fd, buf, sizeof(buf), 0);
-            if (n <= 0) break;
-            out.emplace_back(buf, strnlen(buf, static_cast<std::size_t>(n)));
-        }
-        return out;
-    }
-
-  private:
-    int M_fd;
-    int M_port;
-};
 
 class TestCoach : public SampleCoach {
   public:
@@ -125,7 +87,7 @@ class SampleCoachTest : public ::testing::Test {
         return out;
     }
 
-    FakeServer M_server;
+    test::LoopbackPeer M_server;
     BasicClient M_client;
     std::unique_ptr<TestCoach> M_coach;
 };

@@ -415,9 +415,11 @@ TEST_F(CoachAgentTest, TeamGraphicConfirmationsAreStoredOrReportedAsIllegal) {
     coach.parseMessage("(ok team_graphic 3 2)");
     coach.parseMessage("(ok team_graphic -1 2)");
     coach.parseMessage("(ok team_graphic 3)");
+    coach.parseMessage("(ok team_graphic +-0 2)");  // %d takes one sign at most
     EXPECT_EQ(
         "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic -1 2)\n"
-        "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic 3)\n",
+        "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic 3)\n"
+        "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic +-0 2)\n",
         ::testing::internal::GetCapturedStdout());
     EXPECT_EQ((std::set<std::pair<int, int>>{{3, 2}}), coach.team_graphic_ok_tiles());
 }

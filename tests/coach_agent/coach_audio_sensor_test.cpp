@@ -11,22 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "coach_agent/cerr_capture_helpers.h"
 #include "util/debug_log.h"
 
 namespace zelk {
 namespace {
 
-// Collects what is written to std::cerr while alive.
-class CerrCapture {
-  public:
-    CerrCapture() : M_old(std::cerr.rdbuf(M_buf.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(M_old); }
-    std::string text() const { return M_buf.str(); }
-
-  private:
-    std::stringstream M_buf;
-    std::streambuf* M_old;
-};
+using test::CerrCapture;
 
 // Drops the "coach_audio_sensor:<line>" location so the rest can be compared
 // exactly; the line number is the implementation's own.

@@ -8,20 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "coach_agent/cerr_capture_helpers.h"
+
 namespace zelk {
 namespace {
 
-// Collects what is written to std::cerr while alive.
-class CerrCapture {
-  public:
-    CerrCapture() : M_old(std::cerr.rdbuf(M_buf.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(M_old); }
-    std::string text() const { return M_buf.str(); }
-
-  private:
-    std::stringstream M_buf;
-    std::streambuf* M_old;
-};
+using test::CerrCapture;
 
 const std::vector<std::string> kColors = {"a c #ff0000", "b c #00ff00", "c c #0000ff"};
 

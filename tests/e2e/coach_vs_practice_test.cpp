@@ -11,10 +11,9 @@
 
 namespace {
 
-using e2e_test::coachArgs;
 using e2e_test::linesWith;
-using e2e_test::PracticeServer;
-using e2e_test::Process;
+using e2e_test::Match;
+using e2e_test::with;
 
 constexpr int MATCH_TIMEOUT_MS = 60000;
 
@@ -40,44 +39,8 @@ std::map<int, Verdict> opponentTable(const std::string& report) {
     return table;
 }
 
-// Runs the server with its arguments and the coach with its own until both have ended.
-struct Match {
-    Match(const std::string& name, const std::vector<std::string>& server_args,
-          const std::vector<std::string>& coach_extra = {})
-        : server(name, server_args) {
-        if (server.port() == 0) {
-            return;
-        }
-        coach = std::make_unique<Process>(name + "_coach", ZELK_SAMPLE_COACH_BIN,
-                                          coachArgs(server.port(), coach_extra));
-    }
-    void finish() {
-        ASSERT_GT(server.port(), 0) << server.err();
-        coach_status = coach->wait(MATCH_TIMEOUT_MS);
-        server_status = server.wait(MATCH_TIMEOUT_MS);
-        coach_out = coach->out();
-        coach_err = coach->err();
-        report = server.out();
-        server_err = server.err();
-    }
-
-    PracticeServer server;
-    std::unique_ptr<Process> coach;
-    int coach_status = -1;
-    int server_status = -1;
-    std::string coach_out;
-    std::string coach_err;
-    std::string report;
-    std::string server_err;
-};
-
 const std::vector<std::string> SHORT_FREEFORM_WINDOWS = {"--param", "freeform_wait_period=50",
                                                          "--param", "freeform_send_period=10"};
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
 
 class SeededMatch : public ::testing::Test {
   protected:
@@ -85,7 +48,7 @@ class SeededMatch : public ::testing::Test {
         s_match = new Match("seeded",
                             with({"--seed", "5", "--synch", "--half-cycles", "500", "--verbose"},
                                  SHORT_FREEFORM_WINDOWS));
-        s_match->finish();
+        s_match->finish(MATCH_TIMEOUT_MS);
     }
     static void TearDownTestSuite() {
         delete s_match;
@@ -160,7 +123,7 @@ TEST_F(SeededMatch, CoachIdentifiesMostChangedOpponentsWithoutWrongAnnouncement)
 TEST(CoachVsPractice, ReplayOfTheRecordedMatchAgreesWithTheRecordedTypes) {
     Match match("replay", {"--replay", std::string(ZELK_TEST_DATA_DIR) + "/recorded-match.rcg.gz",
                            "--ms-per-cycle", "2"});
-    match.finish();
+    match.finish(MATCH_TIMEOUT_MS);
     EXPECT_EQ(0, match.coach_status) << match.coach_err.substr(0, 2000);
     EXPECT_EQ(0, match.server_status);
     const auto table = opponentTable(match.report);
@@ -186,7 +149,7 @@ TEST(CoachVsPractice, OlderProtocolsUsePositionalParametersAndTheirViews) {
             std::string("v") + version,
             with({"--seed", "5", "--synch", "--half-cycles", "300"}, SHORT_FREEFORM_WINDOWS),
             {"--version", version});
-        match.finish();
+        match.finish(MATCH_TIMEOUT_MS);
         EXPECT_EQ(0, match.coach_status) << "version " << version;
         EXPECT_EQ(std::string::npos, match.coach_err.find("player types over flow"));
         EXPECT_EQ(std::string::npos, match.coach_err.find("invalide message"));
@@ -206,7 +169,7 @@ TEST(CoachVsPractice, CompressedSession) {
                 with({"--seed", "5", "--ms-per-cycle", "3", "--half-cycles", "300"},
                      SHORT_FREEFORM_WINDOWS),
                 {"--compression", "6"});
-    match.finish();
+    match.finish(MATCH_TIMEOUT_MS);
     EXPECT_EQ(0, match.coach_status);
     EXPECT_FALSE(linesWith(match.coach_out, " set compression level 6").empty())
         << match.coach_out.substr(0, 2000);
@@ -219,7 +182,7 @@ TEST(CoachVsPractice, CompressedSession) {
 TEST(CoachVsPractice, SilentServerIsGivenUp) {
     Match match("silence", {"--ms-per-cycle", "5", "--silent-from", "40", "--linger", "1"},
                 {"--server_wait_seconds", "1"});
-    match.finish();
+    match.finish(MATCH_TIMEOUT_MS);
     EXPECT_EQ(0, match.coach_status);
     EXPECT_FALSE(linesWith(match.coach_out, "Zelk coach: waited 1 seconds. server down??").empty())
         << match.coach_out.substr(match.coach_out.size() > 2000 ? match.coach_out.size() - 2000
@@ -235,7 +198,7 @@ TEST(CoachVsPractice, SigintDuringAMatchSaysByeAndExitsWithOne) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     match.coach->signal(SIGINT);
-    match.finish();
+    match.finish(MATCH_TIMEOUT_MS);
     EXPECT_EQ(1, match.coach_status);
     EXPECT_NE(std::string::npos, (match.coach_out + match.coach_err).find("Killed. Exiting..."));
     EXPECT_FALSE(linesWith(match.server_err, "practice_server: recv (bye)").empty());

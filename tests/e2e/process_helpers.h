@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,28 @@ class PracticeServer : public Process {
 
 // The sample coach against a port on 127.0.0.1 with the team name Zelk.
 std::vector<std::string> coachArgs(int port, const std::vector<std::string>& extra = {});
+
+// A practice server with its arguments and the sample coach against it with its own.
+struct Match {
+    Match(const std::string& name, const std::vector<std::string>& server_args,
+          const std::vector<std::string>& coach_extra = {});
+    // Waits for both to end (each up to timeout_ms) and keeps what they wrote.
+    void finish(int timeout_ms);
+    // The last 3000 characters of a text, for a failure message.
+    std::string tail(const std::string& text) const;
+
+    PracticeServer server;
+    std::unique_ptr<Process> coach;
+    int coach_status = -1;
+    int server_status = -1;
+    std::string coach_out;
+    std::string coach_err;
+    std::string report;  // the server's standard output
+    std::string server_err;
+};
+
+// args followed by more.
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more);
 
 // The lines of a text that contain `needle`.
 std::vector<std::string> linesWith(const std::string& text, const std::string& needle);

@@ -13,17 +13,11 @@
 
 namespace {
 
-using e2e_test::coachArgs;
 using e2e_test::linesWith;
-using e2e_test::PracticeServer;
-using e2e_test::Process;
+using e2e_test::Match;
+using e2e_test::with;
 
 constexpr int MATCH_TIMEOUT_MS = 90000;
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
 
 // A seeded synchronous match of 600 cycles in which the coach gets to announce types.
 std::vector<std::string> seededMatch(int seed) {
@@ -40,38 +34,6 @@ std::vector<std::string> seededMatch(int seed) {
             "freeform_send_period=10",
             "--verbose"};
 }
-
-struct Match {
-    Match(const std::string& name, const std::vector<std::string>& server_args,
-          const std::vector<std::string>& coach_extra)
-        : server(name, server_args) {
-        if (server.port() > 0) {
-            coach = std::make_unique<Process>(name + "_coach", ZELK_SAMPLE_COACH_BIN,
-                                              coachArgs(server.port(), coach_extra));
-        }
-    }
-    void finish() {
-        ASSERT_GT(server.port(), 0) << server.err();
-        coach_status = coach->wait(MATCH_TIMEOUT_MS);
-        server_status = server.wait(MATCH_TIMEOUT_MS);
-        coach_out = coach->out();
-        coach_err = coach->err();
-        report = server.out();
-        server_err = server.err();
-    }
-    std::string tail(const std::string& text) const {
-        return text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
-    }
-
-    PracticeServer server;
-    std::unique_ptr<Process> coach;
-    int coach_status = -1;
-    int server_status = -1;
-    std::string coach_out;
-    std::string coach_err;
-    std::string report;
-    std::string server_err;
-};
 
 // A sanitizer report ends the process with a non-zero status too, but its text says which.
 void expectCleanExit(const Match& m) {
@@ -173,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(NetworkFaults, CoachKeepsPlayingNamesNoWrongTypeAndEndsCleanly) {
     const NetworkFaultCase& c = GetParam();
     Match match(c.name, with(seededMatch(c.seed), c.faults), {"--server_wait_seconds", "1"});
-    match.finish();
+    match.finish(MATCH_TIMEOUT_MS);
     expectCleanExit(match);
     // The match ran to its end; if time_over itself was lost the coach gives up on the silence.
     EXPECT_NE(std::string::npos, match.report.find("ended at cycle 600 by ")) << match.report;
@@ -193,7 +155,7 @@ TEST_P(NetworkFaults, CoachKeepsPlayingNamesNoWrongTypeAndEndsCleanly) {
 TEST(ServerSilence, MidMatchTheCoachGivesUpWithoutBye) {
     Match match("silent", with(seededMatch(5), {"--silent-from", "250", "--linger", "3"}),
                 {"--server_wait_seconds", "1"});
-    match.finish();
+    match.finish(MATCH_TIMEOUT_MS);
     expectCleanExit(match);
     EXPECT_EQ(1u, linesWith(match.coach_out, "Zelk coach: waited 1 seconds. server down??").size())
         << match.tail(match.coach_out);
@@ -214,7 +176,7 @@ TEST_P(JunkFlood, FromTheServersAddressTheCoachKeepsPlaying) {
     Match match(
         compressed ? "junkz" : "junk", with(seededMatch(5), {"--junk", "3"}),
         compressed ? std::vector<std::string>{"--compression", "6"} : std::vector<std::string>{});
-    match.finish();
+    match.finish(MATCH_TIMEOUT_MS);
     expectCleanExit(match);
     EXPECT_NE(std::string::npos, match.report.find("ended at cycle 600 by bye")) << match.report;
     EXPECT_NE(std::string::npos, match.report.find("junk datagrams sent: 1")) << match.report;

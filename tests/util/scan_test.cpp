@@ -92,6 +92,78 @@ TEST(ScanTest, IntegerSkipsBlanksTakesSignAndSaturates) {
     }
 }
 
+TEST(ScanTest, IntegerOverflowEitherSaturatesOrRefuses) {
+    const struct {
+        const char* text;
+        bool saturated_ok;  // what SATURATE accepts ...
+        long saturated;     // ... and gives
+        bool refused_ok;    // whether REFUSE accepts (with the same value then)
+    } int_cases[] = {
+        {"2147483647", true, INT_MAX, true},
+        {"-2147483648", true, INT_MIN, true},
+        {"2147483648", true, INT_MAX, false},
+        {"-2147483649", true, INT_MIN, false},
+        {"-0", true, 0, true},
+        {"+-5", false, 0, false},
+        {"-+5", false, 0, false},
+    };
+    for (const auto& c : int_cases) {
+        const Text t(c.text);
+        scan::Scanner s = t.scanner();
+        int v = 0;
+        EXPECT_EQ(s.integer(&v), c.saturated_ok) << "input: '" << c.text << "'";
+        if (c.saturated_ok) {
+            EXPECT_EQ(v, c.saturated) << "input: '" << c.text << "'";
+            EXPECT_TRUE(s.atEnd()) << "input: '" << c.text << "'";
+        }
+        scan::Scanner r = t.scanner();
+        v = 0;
+        EXPECT_EQ(r.integer(&v, scan::Overflow::REFUSE), c.refused_ok)
+            << "input: '" << c.text << "'";
+        if (c.refused_ok) {
+            EXPECT_EQ(v, c.saturated) << "input: '" << c.text << "'";
+        }
+    }
+
+    const struct {
+        const char* text;
+        bool refused_ok;
+        long value;  // as SATURATE gives it
+    } long_cases[] = {
+        {"9223372036854775807", true, LONG_MAX},  {"-9223372036854775808", true, LONG_MIN},
+        {"9223372036854775808", false, LONG_MAX}, {"-99999999999999999999)", false, LONG_MIN},
+        {" 2147483648", true, 2147483648L},
+    };
+    for (const auto& c : long_cases) {
+        const Text t(c.text);
+        scan::Scanner s = t.scanner();
+        long v = 0;
+        EXPECT_TRUE(s.integer(&v)) << "input: '" << c.text << "'";
+        EXPECT_EQ(v, c.value) << "input: '" << c.text << "'";
+        scan::Scanner r = t.scanner();
+        EXPECT_EQ(r.integer(&v, scan::Overflow::REFUSE), c.refused_ok)
+            << "input: '" << c.text << "'";
+    }
+}
+
+TEST(ScanTest, RealOfAVeryLongNumberIsStrtods) {
+    // Out of range only after more digits than any small buffer holds.
+    const std::string big = "1" + std::string(400, '0');
+    const Text t(big + ")");
+    scan::Scanner s = t.scanner();
+    double v = 0;
+    ASSERT_TRUE(s.real(&v));
+    EXPECT_EQ(v, HUGE_VAL);
+    EXPECT_EQ(*s.pos(), ')');
+
+    const std::string hex = "0x" + std::string(200, '0') + "1p4";
+    const Text h(hex + " ");
+    scan::Scanner hs = h.scanner();
+    ASSERT_TRUE(hs.real(&v));
+    EXPECT_EQ(v, 16.0);
+    EXPECT_EQ(*hs.pos(), ' ');
+}
+
 TEST(ScanTest, TokenStopsAtBlankWidthOrEnd) {
     const struct {
         const char* text;
@@ -115,6 +187,65 @@ TEST(ScanTest, TokenStopsAtBlankWidthOrEnd) {
             EXPECT_EQ(tok, c.token) << "input: '" << c.text << "'";
         }
     }
+}
+
+TEST(ScanTest, WordUntilAndCharacterTakeWhatTheirDirectivesTake) {
+    const struct {
+        const char* text;
+        std::size_t width;
+        bool ok;
+        const char* word;  // %ws: skips white space, stops at any
+    } word_cases[] = {
+        {" \t(p \"A\"", 31, true, "(p"}, {"abcdef", 3, true, "abc"}, {"a\tb", 31, true, "a"},
+        {" \n", 31, false, ""},          {"", 31, false, ""},
+    };
+    for (const auto& c : word_cases) {
+        const Text t(c.text);
+        scan::Scanner s = t.scanner();
+        std::string_view w;
+        EXPECT_EQ(s.word(c.width, &w), c.ok) << "input: '" << c.text << "'";
+        if (c.ok) {
+            EXPECT_EQ(w, c.word) << "input: '" << c.text << "'";
+        }
+    }
+
+    const struct {
+        const char* text;
+        std::size_t width;
+        bool ok;
+        const char* taken;  // %w[^)]: skips nothing, stops at ')'
+    } until_cases[] = {
+        {"play on)", 31, true, "play on"}, {" x)", 31, true, " x"}, {"abcdef)", 4, true, "abcd"},
+        {"abc", 31, true, "abc"},          {")", 31, false, ""},    {"", 31, false, ""},
+    };
+    for (const auto& c : until_cases) {
+        const Text t(c.text);
+        scan::Scanner s = t.scanner();
+        std::string_view u;
+        EXPECT_EQ(s.until(')', c.width, &u), c.ok) << "input: '" << c.text << "'";
+        if (c.ok) {
+            EXPECT_EQ(u, c.taken) << "input: '" << c.text << "'";
+        }
+    }
+
+    const Text t(" r");
+    scan::Scanner s = t.scanner();
+    char c = 'x';
+    EXPECT_TRUE(s.character(&c));
+    EXPECT_EQ(c, ' ');
+    EXPECT_TRUE(s.character(&c));
+    EXPECT_EQ(c, 'r');
+    EXPECT_FALSE(s.character(&c));
+    EXPECT_EQ(c, 'r');
+}
+
+TEST(ScanTest, WordsAreLiteralsEachAfterABlank) {
+    const Text t("(ok  team_graphic\t(1 2)");
+    scan::Scanner s = t.scanner();
+    EXPECT_TRUE(s.words({"(ok", "team_graphic"}));
+    EXPECT_EQ(s.rest(), "\t(1 2)");
+    EXPECT_FALSE(scan::Scanner(std::string_view("(ok team")).words({"(ok", "team_graphic"}));
+    EXPECT_FALSE(scan::Scanner(std::string_view("(okteam")).words({"(ok", "(team"}));
 }
 
 TEST(ScanTest, LiteralBlankAndFindStayInBounds) {
