@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Prints the path of a working rcssserver binary, building one if none can be found.
+#
+# Order: $RCSSSERVER if set; else `rcssserver` on the PATH; else a build cached outside the
+# tree (in $RCSSSERVER_CACHE, default ~/.cache/zelk/rcssserver-19.0.0), made from
+# $RCSSSERVER_TARBALL, by default ../shared/vendor/rcssserver-19.0.0.tar.gz beside the
+# project. Where no tarball is at hand, the 19.0.0 release is downloaded from the official
+# repository (github.com/rcsoccersim/rcssserver); these machines never need that.
+#
+# Everything but the path goes to standard error. Exit status 1 when no server can be had.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+version=19.0.0
+release_url="https://github.com/rcsoccersim/rcssserver/archive/refs/tags/rcssserver-${version}.tar.gz"
+
+works() { [ -x "$1" ] && "$1" --version >/dev/null 2>&1 </dev/null; }
+
+if [ -n "${RCSSSERVER:-}" ]; then
+  if works "$RCSSSERVER"; then echo "$RCSSSERVER"; exit 0; fi
+  echo "rcssserver.sh: \$RCSSSERVER=$RCSSSERVER does not run" >&2
+  exit 1
+fi
+
+if on_path="$(command -v rcssserver 2>/dev/null)" && works "$on_path"; then
+  echo "$on_path"
+  exit 0
+fi
+
+cache="${RCSSSERVER_CACHE:-${HOME:-/tmp}/.cache/zelk/rcssserver-${version}}"
+binary="$cache/build/rcssserver"
+if works "$binary"; then
+  echo "$binary"
+  exit 0
+fi
+
+tarball="${RCSSSERVER_TARBALL:-}"
+if [ -z "$tarball" ] && [ -f "$here/../shared/vendor/rcssserver-${version}.tar.gz" ]; then
+  tarball="$here/../shared/vendor/rcssserver-${version}.tar.gz"
+fi
+
+# One build at a time: concurrent callers wait for the first one's result.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
+if works "$binary"; then
+  echo "$binary"
+  exit 0
+fi
+
+if [ -z "$tarball" ]; then
+  tarball="$cache/rcssserver-${version}.tar.gz"
+  echo "rcssserver.sh: no local source; downloading $release_url" >&2
+  if ! curl -fsSL -o "$tarball.part" "$release_url" >&2; then
+    echo "rcssserver.sh: no server: \$RCSSSERVER unset, none on the PATH, no tarball, download failed" >&2
+    exit 1
+  fi
+  mv "$tarball.part" "$tarball"
+fi
+if [ ! -f "$tarball" ]; then
+  echo "rcssserver.sh: no such tarball: $tarball" >&2
+  exit 1
+fi
+
+echo "rcssserver.sh: building rcssserver $version from $tarball into $cache (a few minutes)" >&2
+"$here/scripts/install-deps.sh" flex bison libfl-dev libboost-system-dev >&2
+
+rm -rf "$cache/src" "$cache/build"
+mkdir -p "$cache/src"
+tar xzf "$tarball" -C "$cache/src" --strip-components=1
+cmake -S "$cache/src" -B "$cache/build" -DCMAKE_BUILD_TYPE=Release >"$cache/build.log" 2>&1 \
+  && cmake --build "$cache/build" -j "$(nproc 2>/dev/null || echo 2)" >>"$cache/build.log" 2>&1 \
+  || { echo "rcssserver.sh: the build failed; see $cache/build.log" >&2; tail -n 20 "$cache/build.log" >&2; exit 1; }
+
+if ! works "$binary"; then
+  echo "rcssserver.sh: built, but $binary does not run; see $cache/build.log" >&2
+  exit 1
+fi
+echo "$binary"
