@@ -14,7 +14,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 version=19.0.0
 release_url="https://github.com/rcsoccersim/rcssserver/archive/refs/tags/rcssserver-${version}.tar.gz"
 
-works() { [ -x "$1" ] && "$1" --version >/dev/null 2>&1 </dev/null; }
+# The server exits 1 even for --version, so judge it by what it prints.
+works() { [ -x "$1" ] && "$1" --version 2>/dev/null </dev/null | grep -q '^rcssserver-'; }
 
 if [ -n "${RCSSSERVER:-}" ]; then
   if works "$RCSSSERVER"; then echo "$RCSSSERVER"; exit 0; fi
