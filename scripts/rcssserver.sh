@@ -15,7 +15,12 @@ version=19.0.0
 release_url="https://github.com/rcsoccersim/rcssserver/archive/refs/tags/rcssserver-${version}.tar.gz"
 
 # The server exits 1 even for --version, so judge it by what it prints.
-works() { [ -x "$1" ] && "$1" --version 2>/dev/null </dev/null | grep -q '^rcssserver-'; }
+works() {
+  [ -x "$1" ] || return 1
+  local line
+  line="$("$1" --version 2>/dev/null </dev/null | head -n 1 || true)"
+  [[ "$line" == rcssserver-* ]]
+}
 
 if [ -n "${RCSSSERVER:-}" ]; then
   if works "$RCSSSERVER"; then echo "$RCSSSERVER"; exit 0; fi
