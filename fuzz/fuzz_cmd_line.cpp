@@ -13,33 +13,55 @@
 #include "param/cmd_line_parser.h"
 #include "param/param_map.h"
 
+namespace {
+
+// The option groups are built once (their listing is printed once, as it does
+// not depend on the input); every input starts from the defaults.
+struct Options {
+    bool help = false;
+    std::string config_path;
+    zelk::ParamMap system_options{"System options"};
+    zelk::CoachConfig config;
+    zelk::ParamMap coach_options{"Coach options"};
+
+    Options() {
+        system_options.add()("help", "", zelk::BoolSwitch(&help), "print help message.")(
+            "coach-config", "", &config_path, "specifies coach config file.");
+        config.registerOptions(coach_options);
+        std::ostringstream os;
+        system_options.printHelp(os);
+        coach_options.printHelp(os);
+    }
+
+    void reset() {
+        help = false;
+        config_path.clear();
+        config.setDefaults();
+    }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zelk::fuzz::silenceStreams();
     if (size < 1) {
         return 0;
     }
+    static Options options;
+    options.reset();
+
     const unsigned mode = data[0] % 4;
     const std::vector<std::string> args =
         zelk::fuzz::split(zelk::fuzz::asText(data + 1, size - 1), '\n');
     const std::string ns = (mode & 2) != 0 ? "coach" : "";
 
-    bool help = false;
-    std::string config_path;
-    zelk::ParamMap system_options("System options");
-    system_options.add()("help", "", zelk::BoolSwitch(&help), "print help message.")(
-        "coach-config", "", &config_path, "specifies coach config file.");
-    zelk::CoachConfig config;
-    zelk::ParamMap coach_options("Coach options");
-    config.registerOptions(coach_options);
-
     auto run = [&](zelk::CmdLineParser& parser) {
-        parser.parse(system_options);
-        parser.parse(coach_options);
+        parser.parse(options.system_options);
+        parser.parse(options.coach_options);
         (void)parser.positionalArgs().size();
         std::ostringstream os;
         parser.print(os);
-        coach_options.printHelp(os);
-        coach_options.printValues(os);
+        options.coach_options.printValues(os);
     };
 
     if ((mode & 1) == 0) {

@@ -13,6 +13,11 @@
 //   "#timeout <n> <ms>"  a time-out of the client loop;
 //   anything else        one datagram, given to parseMessage.
 // A final wake-up follows the last line, then finishSession.
+//
+// The parameter sets and the 18 player types of state 2 are built once and kept
+// between inputs as long as no input sends parameter messages of its own; the
+// agent does nothing with those messages but fill these sets (the real server's
+// slow_down_factor is 1), so it starts from them already filled.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +26,9 @@
 #include <vector>
 
 #include "coach/sample_coach.h"
+#include "common/player_param.h"
+#include "common/player_type.h"
+#include "common/server_param.h"
 #include "fuzz_support.h"
 #include "net/basic_client.h"
 
@@ -42,23 +50,70 @@ const char* const kView0 =
     " ((p \"Lynxes\" 8) 10 -10.8 0 0 -136.96 0) ((p \"Lynxes\" 9) 0.5 23.8 0 0 167.382 0)"
     " ((p \"Lynxes\" 10) 0.5 -23.8 0 0 1.095 0) ((p \"Lynxes\" 11) 9.65 0 0 0 -155.263 0))";
 
-struct RealMessages {
-    std::string server_param;
-    std::string player_param;
-    std::vector<std::string> player_types;
-};
+// The same without the players.
+const char* const kBallOnly0 = "(see_global 0 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 0 0 0 0))";
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-const RealMessages& realMessages() {
-    static const RealMessages m = [] {
-        RealMessages r;
-        r.server_param = firstLine(zelk::fuzz::readDataFile("server_param_v19.txt"));
-        r.player_param = firstLine(zelk::fuzz::readDataFile("player_param_v19.txt"));
-        r.player_types = zelk::fuzz::split(zelk::fuzz::readDataFile("player_types_v19.txt"), '\n');
-        return r;
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// What the process-wide parameter sets hold between inputs.
+enum class Params { UNKNOWN, DEFAULTS, REAL };
+Params g_params = Params::UNKNOWN;
+
+// The real v19 parameters: the messages, and the player types as parsed once.
+struct RealParams {
+    std::string server_param;
+    std::string player_param;
+    std::vector<zelk::PlayerType> player_types;
+};
+
+void parseRealParams(const RealParams& real) {
+    zelk::fuzz::resetParameterSingletons();
+    zelk::ServerParam::instance().parse(real.server_param, 19.0);
+    zelk::PlayerParam::instance().parse(real.player_param, 19.0);
+}
+
+const RealParams& realParams() {
+    static const RealParams r = [] {
+        RealParams p;
+        p.server_param = firstLine(zelk::fuzz::readDataFile("server_param_v19.txt"));
+        p.player_param = firstLine(zelk::fuzz::readDataFile("player_param_v19.txt"));
+        parseRealParams(p);
+        for (const std::string& t :
+             zelk::fuzz::split(zelk::fuzz::readDataFile("player_types_v19.txt"), '\n')) {
+            p.player_types.emplace_back(zelk::ServerParam::instance(), t, 19.0);
+        }
+        return p;
     }();
-    return m;
+    return r;
+}
+
+void prepareParams(Params wanted) {
+    if (g_params == wanted) {
+        return;
+    }
+    if (wanted == Params::REAL) {
+        const RealParams& real = realParams();
+        parseRealParams(real);
+        for (const zelk::PlayerType& t : real.player_types) {
+            zelk::PlayerTypeSet::instance().insert(t);
+        }
+    } else {
+        zelk::fuzz::resetParameterSingletons();
+    }
+    g_params = wanted;
+}
+
+// True when the input itself may change the parameter sets.
+bool sendsParams(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (startsWith(line, "(server_param") || startsWith(line, "(player_param") ||
+            startsWith(line, "(player_type")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void enterState(zelk::SampleCoach& coach, int state) {
@@ -67,30 +122,24 @@ void enterState(zelk::SampleCoach& coach, int state) {
         coach.handleMessage();
     }
     if (state >= 2) {
-        const RealMessages& m = realMessages();
-        coach.parseMessage(m.server_param);
-        coach.parseMessage(m.player_param);
-        for (const std::string& t : m.player_types) {
-            coach.parseMessage(t);
-        }
+        // Where the parameter messages would arrive.
         coach.handleMessage();
     }
     if (state >= 3) {
+        // Twelve views of cycle 0 pass the substitution's wait; only the last two
+        // need the players (the world and the analyzer see them standing).
         for (int i = 0; i < 12; ++i) {
-            coach.parseMessage(kView0);
+            coach.parseMessage(i < 10 ? kBallOnly0 : kView0);
             coach.parseMessage("(think)");  // the real server runs in synchronous mode
             coach.handleMessage();
         }
     }
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zelk::fuzz::silenceStreams();
-    zelk::fuzz::resetParameterSingletons();
     zelk::SampleCoach::resetFirstSubstitution();
 
     std::vector<std::string> lines = zelk::fuzz::split(zelk::fuzz::asText(data, size), '\n');
@@ -109,17 +158,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         argv.push_back(a.c_str());
     }
 
+    int state = 0;
+    if (next < lines.size() && startsWith(lines[next], "#state ")) {
+        const long n = std::strtol(lines[next].c_str() + 7, nullptr, 10);
+        state = n >= 1 && n <= 3 ? static_cast<int>(n) : 0;
+        ++next;
+    }
+    prepareParams(state >= 2 ? Params::REAL : Params::DEFAULTS);
+    if (sendsParams(lines)) {
+        g_params = Params::UNKNOWN;  // whatever the input leaves behind is not reused
+    }
+
     zelk::BasicClient client;
     zelk::SampleCoach coach;
     if (!coach.init(&client, static_cast<int>(argv.size()), argv.data())) {
         return 0;  // "help": the program would stop here
     }
-
-    if (next < lines.size() && startsWith(lines[next], "#state ")) {
-        const long state = std::strtol(lines[next].c_str() + 7, nullptr, 10);
-        enterState(coach, state >= 1 && state <= 3 ? static_cast<int>(state) : 0);
-        ++next;
-    }
+    enterState(coach, state);
 
     for (; next < lines.size(); ++next) {
         const std::string& line = lines[next];

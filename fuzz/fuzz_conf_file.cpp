@@ -1,10 +1,7 @@
-// The configuration-file parser over the coach options. The input is written to
-// a file (the parser reads a path); the first byte picks delimiters and namespace.
-#include <unistd.h>
-
+// The configuration-file parser over the coach options, reading the input from
+// memory; the first byte picks delimiters and namespace.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -15,15 +12,12 @@
 
 namespace {
 
-const std::string& scratchPath() {
-    static const std::string path =
-        "/tmp/zelk-fuzz-conf-" + std::to_string(static_cast<long>(getpid())) + ".conf";
-    return path;
-}
-
-struct RemoveAtExit {
-    ~RemoveAtExit() { ::unlink(scratchPath().c_str()); }
-} remove_at_exit;
+// The options and their map are built once; every input starts from the defaults.
+struct Options {
+    zelk::CoachConfig config;
+    zelk::ParamMap map{"Coach options"};
+    Options() { config.registerOptions(map); }
+};
 
 }  // namespace
 
@@ -32,20 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
-    const unsigned mode = data[0] % 4;
-    {
-        std::ofstream out(scratchPath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
-    static const char* const delims[] = {":=", "=", " ", ""};
-    const std::string ns = (data[0] & 4) != 0 ? "coach" : "";
+    static Options options;
+    options.config.setDefaults();
 
-    zelk::CoachConfig config;
-    zelk::ParamMap coach_options("Coach options");
-    config.registerOptions(coach_options);
-    zelk::ConfFileParser parser(scratchPath(), delims[mode], ns);
-    parser.parse(coach_options);
+    static const char* const delims[] = {":=", "=", " ", ""};
+    const unsigned mode = data[0] % 4;
+    const std::string ns = (data[0] & 4) != 0 ? "coach" : "";
+    std::istringstream in(zelk::fuzz::asText(data + 1, size - 1));
+    zelk::ConfFileParser parser("fuzz.conf", delims[mode], ns);
+    parser.parseStream(in, options.map);
     std::ostringstream os;
-    coach_options.printValues(os);
+    options.map.printValues(os);
     return 0;
 }

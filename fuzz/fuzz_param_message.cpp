@@ -14,25 +14,38 @@
 
 namespace {
 
-// A map holding every kind of entry, under names the seeds use.
-void tokenizeAndApply(const std::string& msg) {
+// A map holding every kind of entry, under names the seeds use; built once,
+// its values back to zero before every input.
+struct Kinds {
     int i = 0;
     double d = 0.0;
     bool b = false;
     bool sw = false;
     std::string s;
-    zelk::ParamMap map("fuzz");
-    map.add()("port", "p", &i)("ball_size", "", &d)("synch_mode", "", &b)("coach_msg_file", "", &s)(
-        "verbose", "v", zelk::BoolSwitch(&sw));
+    zelk::ParamMap map{"fuzz"};
+
+    Kinds() {
+        map.add()("port", "p", &i)("ball_size", "", &d)("synch_mode", "", &b)(
+            "coach_msg_file", "", &s)("verbose", "v", zelk::BoolSwitch(&sw));
+    }
+};
+
+void tokenizeAndApply(const std::string& msg) {
+    static Kinds kinds;
+    kinds.i = 0;
+    kinds.d = 0.0;
+    kinds.b = false;
+    kinds.sw = false;
+    kinds.s.clear();
 
     zelk::RCSSParamParser parser(msg);
     for (const auto& pair : parser.pairs()) {
         (void)pair.first.size();
         (void)pair.second.size();
     }
-    parser.parse(map);
+    parser.parse(kinds.map);
     std::ostringstream os;
-    map.printValues(os);
+    kinds.map.printValues(os);
 }
 
 }  // namespace

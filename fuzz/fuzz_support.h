@@ -10,9 +10,11 @@
 namespace zelk {
 namespace fuzz {
 
-/// Sends std::cout, std::cerr and std::clog to a sink that formats but writes
-/// nothing, once per process, unless ZELK_FUZZ_VERBOSE is set in the
-/// environment (useful when replaying a crash).
+/// Sends std::cout, std::cerr and std::clog to a sink and puts them in a bad
+/// state, so that reports cost neither a write nor formatting; once per
+/// process, unless ZELK_FUZZ_VERBOSE is set in the environment (useful when
+/// replaying a crash). The few C stdio writes (the sample coach's type table)
+/// go to the descriptors that scripts/fuzz.sh closes with -close_fd_mask=3.
 void silenceStreams();
 
 /// A choice among n from a selector byte, so that seeds can start with the

@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          zelk::fuzz::split(zelk::fuzz::asText(data + 1, size - 1), '\n')) {
         const zelk::MatchTime now(cycle++, 0);
         sensor.parse(view, version, now);
-        sensor.print(os);
         world.updateAfterView(sensor, now);
     }
+    // Printed once: formatting every snapshot cost more than the parsing.
+    sensor.print(os);
     world.print(os);
     return 0;
 }

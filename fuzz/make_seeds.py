@@ -153,8 +153,25 @@ def player_type_positional(msg):
 
 # ---- param_message: '0' tokenizer, '1' server named, '2' server positional,
 #      '3' player named, '4' player positional -------------------------------------
-write("param_message", "server-v19", "1" + SERVER_PARAM)
-write("param_message", "server-v19-tokens", "0" + SERVER_PARAM)
+# The real message in pieces of whole entries, each a complete message: every
+# name is seeded while the inputs stay below the fuzzer's length limit (1 KB).
+def pieces(msg, limit=900):
+    head, body = msg.split(" ", 1)
+    entries = re.findall(r"\([^()]*\)", body)
+    out, cur = [], []
+    for e in entries:
+        if cur and len(head) + sum(len(c) for c in cur) + len(e) + 2 > limit:
+            out.append(head + " " + "".join(cur) + ")")
+            cur = []
+        cur.append(e)
+    if cur:
+        out.append(head + " " + "".join(cur) + ")")
+    return out
+
+
+for i, piece in enumerate(pieces(SERVER_PARAM)):
+    write("param_message", "server-v19-part%d" % i, "1" + piece)
+write("param_message", "server-v19-tokens", "0" + pieces(SERVER_PARAM)[0])
 write("param_message", "server-v7", "2" + server_param_positional())
 write("param_message", "player-v19", "3" + PLAYER_PARAM)
 write("param_message", "player-v19-tokens", "0" + PLAYER_PARAM)
@@ -185,7 +202,7 @@ write("player_type", "binary-3", b"2" + binary_record(PLAYER_TYPES[3]))
 for i, f in enumerate(interesting_frames()):
     write("visual_sensor", "current-%d" % i, "0" + view(f))
     write("visual_sensor", "old-%d" % i, "1" + view(f, current=False, left="Orcas", right="Lynxes"))
-write("visual_sensor", "current-run", "2" + "\n".join(view(f) for f in FRAMES[100:104]))
+write("visual_sensor", "current-run", "2" + "\n".join(view(f) for f in FRAMES[100:102]))
 write("visual_sensor", "right-only",
       "0" + view(dict(FRAMES[5], players=[p for p in FRAMES[5]["players"] if p["side"] == "r"])))
 
@@ -212,7 +229,7 @@ def xpm(width, height, colors):
 
 
 write("team_graphic", "xpm-16x8", "1" + "\n".join(xpm(16, 8, [". c None", "# c #ff0000", "o c #00ff00"])))
-write("team_graphic", "xpm-256x64", "1" + "\n".join(xpm(256, 64, ["a c #000000", "b c #ffffff"])))
+write("team_graphic", "xpm-48x16", "1" + "\n".join(xpm(48, 16, ["a c #000000", "b c #ffffff"])))
 tile = ' "8 8 2 1" ". c None" "# c #ff0000"' + "".join(' "%s"' % ("#." * 4) for _ in range(8))
 write("team_graphic", "tiles", "0" + "\n".join("(team_graphic_%s (%d %d%s))" % (s, x, y, tile)
                                                 for s, x, y in (("l", 0, 0), ("r", 31, 7), ("l", 0, 0))))
@@ -258,21 +275,34 @@ def session(opts, state, lines):
 
 
 views = [view(f) for f in FRAMES[:30]]
-handshake = ["(init l ok)", "", SERVER_PARAM, PLAYER_PARAM] + PLAYER_TYPES + [""]
+# The parameter messages through the agent, short forms (the full ones are the
+# parameter programs' seeds; "#state 2" starts from them).
+handshake = ["(init l ok)", "",
+             "(server_param (synch_mode 0)(say_coach_cnt_max 128)(player_speed_max 1.05)"
+             "(slow_down_factor 1)(freeform_wait_period 600)(freeform_send_period 20))",
+             "(player_param (player_types 18)(pt_max 1)(subs_max 3)(random_seed -1))"] + \
+    PLAYER_TYPES[:2] + [""]
 before_kick_off = []
-for _ in range(12):
+for _ in range(2):
     before_kick_off += [view(FRAMES[0], cycle=0), "(think)", ""]
 before_kick_off += ["(hear 0 referee before_kick_off)", "(ok change_player_type 9 4)",
                     "(ok change_player_type 10 4)", "(change_player_type 3 5)",
                     "(change_player_type 7)", ""]
-write("coach_agent", "full-handshake", session("--version 19", None, handshake + before_kick_off))
-play = []
+write("coach_agent", "handshake", session("--version 19", None, handshake + before_kick_off))
 cycle_mode = dict(PLAYMODES)
-for f, v in zip(FRAMES[:40], views + [view(f) for f in FRAMES[30:40]]):
-    if f["cycle"] in cycle_mode:
-        play.append("(hear %d referee %s)" % (f["cycle"], cycle_mode[f["cycle"]]))
-    play += [v, "(think)", ""]
-write("coach_agent", "play", session("--version 19 -t Orcas", 3, play))
+
+
+def play(frames):
+    out = []
+    for f in frames:
+        if f["cycle"] in cycle_mode:
+            out.append("(hear %d referee %s)" % (f["cycle"], cycle_mode[f["cycle"]]))
+        out += [view(f), "(think)", ""]
+    return out
+
+
+write("coach_agent", "play", session("--version 19 -t Orcas", 3, play(FRAMES[:2])))
+write("coach_agent", "play-later", session("--version 19 -t Orcas", 3, play(FRAMES[30:32])))
 write("coach_agent", "replies", session("--version 19 --compression 6 --use_eye off", 2, [
     "(ok compression 6)", "(ok team_graphic 3 2)", "(ok team_graphic -1 2)", "(ok look 0)",
     "(ok check_ball 12 ((b) 0 0))", "(ok eye on)", "(ok team_names (team l Orcas) (team r Lynxes))",

@@ -65,10 +65,13 @@ bool ConfFileParser::parse(ParamMap& param_map) {
                   << "Failed to open config file [" << M_path << "]" << std::endl;
         return false;
     }
+    return parseStream(fin, param_map);
+}
 
+bool ConfFileParser::parseStream(std::istream& in, ParamMap& param_map) {
     std::string line;
     int line_number = 0;
-    while (std::getline(fin, line)) {
+    while (std::getline(in, line)) {
         ++line_number;
         if (isSkippedLine(line)) {
             continue;
@@ -98,7 +101,7 @@ bool ConfFileParser::parse(ParamMap& param_map) {
         }
     }
 
-    if (!fin.eof()) {
+    if (!in.eof()) {
         std::cerr << "***ERROR*** ConfFileParser. "
                   << "Parser did not reach the end of file. [" << M_path << "]" << std::endl;
     }

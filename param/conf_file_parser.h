@@ -1,6 +1,7 @@
 #ifndef ZELK_PARAM_CONF_FILE_PARSER_H
 #define ZELK_PARAM_CONF_FILE_PARSER_H
 
+#include <iosfwd>
 #include <string>
 
 #include "param/param_parser.h"
@@ -18,6 +19,10 @@ class ConfFileParser : public ParamParser {
     // False only when the file cannot be opened; refused values and read
     // errors are reported on std::cerr and parse still returns true.
     bool parse(ParamMap& param_map) override;
+
+    // Reads the lines of `in` as the file's content (reports still name the
+    // path), so that text already in memory needs no file. Always true.
+    bool parseStream(std::istream& in, ParamMap& param_map);
 
   private:
     std::string M_path;

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -35,6 +37,13 @@ class ConfFileParserTest : public testing::Test {
         ConfFileParser parser(file, ":=", ns);
         testing::internal::CaptureStderr();
         result = parser.parse(map);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    std::string parseStream(std::istream& in, const std::string& ns = "") {
+        ConfFileParser parser("memory.conf", ":=", ns);
+        testing::internal::CaptureStderr();
+        result = parser.parseStream(in, map);
         return testing::internal::GetCapturedStderr();
     }
 
@@ -154,6 +163,44 @@ TEST_F(ConfFileParserTest, NamespaceSelectsItsOwnLines) {
     EXPECT_EQ(team_name, "abc");
     EXPECT_FALSE(use_eye);
     EXPECT_EQ(rate, 1.0);
+}
+
+TEST_F(ConfFileParserTest, StreamReadsLikeTheFile) {
+    struct Case {
+        std::string text;
+        const char* ns;
+    };
+    const Case cases[] = {
+        {"port 6001\nteam_name=abc\nuse_eye off\nrate 0.5", ""},
+        {"# c\nport x\n\nport 7\nrate\n", ""},
+        {"coach::port 1\nport 2\ncoach :: rate=2", "coach"},
+        {std::string("port 8\0\nrate 9", 15), ""},  // a NUL inside a line
+    };
+    for (const Case& c : cases) {
+        port = 6002;
+        team_name = "none";
+        use_eye = true;
+        rate = 1.0;
+        const std::string from_file = parseText(c.text, c.ns);
+        const auto file_values = std::make_tuple(result, port, team_name, use_eye, rate);
+
+        port = 6002;
+        team_name = "none";
+        use_eye = true;
+        rate = 1.0;
+        std::istringstream in(c.text);
+        EXPECT_EQ(parseStream(in, c.ns), from_file) << c.text;
+        EXPECT_EQ(std::make_tuple(result, port, team_name, use_eye, rate), file_values) << c.text;
+    }
+}
+
+TEST_F(ConfFileParserTest, UnreadableStreamIsReportedUnderThePath) {
+    std::istringstream in("port 6001\n");
+    in.setstate(std::ios::badbit);
+    EXPECT_EQ(parseStream(in),
+              "***ERROR*** ConfFileParser. Parser did not reach the end of file. [memory.conf]\n");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(port, 6002);
 }
 
 }  // namespace
