@@ -117,6 +117,12 @@ run_target() {
   rc=$?
   set -e
   local seconds=$(($(date +%s) - start))
+  # CPU seconds of the fuzzer and the processes it waited for, from the second
+  # line of `times` ("0m1.250s 0m0.310s"): on a shared machine the wall-clock
+  # rate says more about the neighbours than about the program.
+  local cpu
+  times >"$WORK/$name.times"  # a builtin: a pipe would run it in a fresh process
+  cpu=$(tail -1 "$WORK/$name.times" | awk '{ n = 0; for (i = 1; i <= 2; ++i) { split($i, a, /[ms]/); n += a[1] * 60 + a[2] } printf "%.1f", n }')
 
   local execs
   if [ "$MODE" = smoke ]; then
@@ -125,18 +131,22 @@ run_target() {
     # Fork mode reports "#<executions>: cov: ..." as it goes.
     execs=$(grep -E '^#[0-9]+: cov:' "$log" | tail -1 | sed -n 's/^#\([0-9]*\):.*/\1/p' || true)
   fi
-  local speed='?'
+  local speed='?' cpu_speed='?'
   if [ "$MODE" = smoke ]; then
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1 || true)
   elif [ -n "$execs" ] && [ "$seconds" -gt 0 ]; then
     speed=$((execs / seconds))
   fi
+  if [ -n "$execs" ] && [ "$((10#${cpu/./}))" -gt 0 ]; then
+    cpu_speed=$((execs * 10 / 10#${cpu/./}))
+  fi
   local after found
   after=$(find "$artifacts" -type f | wc -l)
   found=$((after - before))
   {
-    printf '%-22s seconds %6d  executions %10s  exec/s %6s  findings %d\n' "$t" "$seconds" \
-      "${execs:-?}" "$speed" "$((found > 0 ? found : (rc != 0 ? 1 : 0)))"
+    printf '%-20s seconds %5d  CPU s %7s  executions %10s  exec/s %6s  per CPU s %6s  findings %d\n' \
+      "$t" "$seconds" "$cpu" "${execs:-?}" "$speed" "$cpu_speed" \
+      "$((found > 0 ? found : (rc != 0 ? 1 : 0)))"
     if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
       echo "   FINDING (exit $rc): see $log and $artifacts/"
       grep -E 'ERROR:|runtime error|SUMMARY|Test unit written' "$log" | head -8 | sed 's/^/   /' || true
@@ -164,7 +174,7 @@ for p in "${pids[@]}"; do
 done
 
 echo
-echo "Fuzzing summary ($MODE; exec/s = executions / wall seconds):"
+echo "Fuzzing summary ($MODE; exec/s per wall second and per CPU second):"
 for t in "${targets[@]}"; do
   sed 's/^/  /' "$WORK/${t#fuzz_}.result"
 done
