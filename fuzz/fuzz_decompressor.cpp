@@ -1,5 +1,8 @@
 // The decompressor on arbitrary datagrams (one stream reused for several, as the
 // client does), and the compressor's output read back through the same stream.
+// The compressors, one per level, live for the whole run as the client's does:
+// every message is a fresh stream, and setting up a deflate stream (a few
+// hundred kilobytes) per input cost more than the input.
 #include <zlib.h>
 
 #include <cstddef>
@@ -30,9 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Whatever came before, the stream was reset: a sound message reads back whole.
-    zelk::GZCompressor compressor(data[0] % 10);
+    static zelk::GZCompressor compressors[10] = {
+        zelk::GZCompressor(0), zelk::GZCompressor(1), zelk::GZCompressor(2),
+        zelk::GZCompressor(3), zelk::GZCompressor(4), zelk::GZCompressor(5),
+        zelk::GZCompressor(6), zelk::GZCompressor(7), zelk::GZCompressor(8),
+        zelk::GZCompressor(9)};
     std::string packed;
-    compressor.compress(bytes, n, packed);
+    compressors[data[0] % 10].compress(bytes, n, packed);
     if (packed.empty()) {
         std::abort();
     }
