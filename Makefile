@@ -34,7 +34,8 @@ test-sanitize: sanitize
 bench: deps
 	@scripts/bench.sh
 
-# FUZZ_SECONDS: time per target (default 60).
+# FUZZ_SECONDS: time per target (default 60); FUZZ_RUNS: executions per target;
+# FUZZ_JOBS: targets at a time (default 1); FUZZ_TARGETS: which (default all).
 fuzz: deps
 	@scripts/fuzz.sh run
 
