@@ -21,6 +21,7 @@ constexpr double BALL_DECAY = 0.94;
 constexpr double INERTIA_MOMENT = 5.0;
 constexpr int SEGMENT_CYCLES = 40;
 constexpr int CATCH_BAN_CYCLES = 6;
+constexpr int SET_PLAY_HANDS_OFF = 20;
 
 double normDeg(double a) {
     a = std::fmod(a, 360.0);
@@ -163,9 +164,10 @@ Command PlayerScript::decide(const FullState* world, const std::string& play_mod
             v.opponents[v.opponent_count++] = own(p.pos);
         }
     }
-    if (v.me.stamina < 1800.0) {
+    // Rest before the server starts to cut effort and recovery (below 30% of the maximum).
+    if (v.me.stamina < 2600.0) {
         M_resting = true;
-    } else if (v.me.stamina > 4500.0) {
+    } else if (v.me.stamina > 5000.0) {
         M_resting = false;
     }
     const int segment = std::max(0, v.time) / SEGMENT_CYCLES;
@@ -270,20 +272,30 @@ bool PlayerScript::nearestToBall(const View& v, int places) const {
     return closer < places;
 }
 
-double PlayerScript::powerLimit() const { return M_resting ? 30.0 : 100.0; }
+double PlayerScript::powerLimit() const { return M_resting ? 25.0 : 100.0; }
 
 Command PlayerScript::decidePlayOn(const View& v) {
     // Two players of each team always go for the ball, so that it keeps moving and play_on
     // stays the usual mode.
-    if (nearestToBall(v, 2) || M_kind == Kind::BALL) {
+    // Whoever put the ball back in play leaves it to others for a while: touching it again
+    // first is a free kick fault.
+    const bool just_took_set_play = v.time - M_last_set_kick < SET_PLAY_HANDS_OFF;
+    if (!just_took_set_play && (nearestToBall(v, 2) || M_kind == Kind::BALL)) {
         return ballPlay(v, false);
+    }
+    if (just_took_set_play && (M_kind == Kind::BALL || M_kind == Kind::RUN_BALL)) {
+        return script(v, Kind::SWEEP);
     }
     return script(v, M_kind);
 }
 
 Command PlayerScript::decideSetPlay(const View& v, bool ours) {
     if (ours && nearestToBall(v, 1)) {
-        return ballPlay(v, true);
+        Command c = ballPlay(v, true);
+        if (c.kind == CommandKind::KICK) {
+            M_last_set_kick = v.time;
+        }
+        return c;
     }
     // Away from the ball: the kinds that chase it wait for play to resume.
     Kind kind = M_kind;
@@ -439,7 +451,8 @@ Command PlayerScript::ballPlay(const View& v, bool set_play) {
     if (ball_dist <= KICK_REACH) {
         Vec target;
         double power;
-        if (!set_play && v.ball.x > 20.0 && M_rng.chance(0.35)) {
+        // Shots give the goalies something to catch and now and then a goal and a kick-off.
+        if (!set_play && v.ball.x > 15.0 && M_rng.chance(0.5)) {
             target = {PITCH_HALF_LENGTH, M_rng.uniform(-6.0, 6.0)};
             power = 100.0;
         } else {
@@ -476,7 +489,7 @@ Command PlayerScript::decideGoalie(const View& v, const std::string& play_mode) 
             M_last_catch = v.time;
             return catchBall(std::round(normDeg(degOf(sub(v.ball, v.me.pos)) - v.me.body)));
         }
-        if (ball_in_area) {
+        if (ball_in_area && v.time - M_last_set_kick >= SET_PLAY_HANDS_OFF) {
             return ballPlay(v, false);
         }
     }
@@ -488,6 +501,7 @@ Command PlayerScript::decideGoalie(const View& v, const std::string& play_mode) 
             return move({-46.0, std::round(M_rng.uniform(-12.0, 12.0))});
         }
         const Vec target{M_rng.uniform(-20.0, 0.0), M_rng.chance(0.5) ? 22.0 : -22.0};
+        M_last_set_kick = v.time;
         return kickTowards(v, target, 20.0 + dist(target, v.ball) * 2.3);
     }
     // Between ball and goal; when it is there already, the same movement kinds as the field

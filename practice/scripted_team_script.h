@@ -117,6 +117,7 @@ class PlayerScript {
     std::string M_phase_mode;  // the mode whose moves were done
     int M_phase_moves = 0;
     int M_last_catch = -100;
+    int M_last_set_kick = -100;
     int M_blind_step = 0;
 };
 

@@ -8,6 +8,7 @@
 #   --normal     the server's normal (timed) mode instead of its synchronous mode
 #   --coach PATH an online coach for team A, started after A's first player, e.g.
 #                build/coach/sample_coach
+# HALF_TIME in the environment sets server::half_time (default 150: 1500 cycles a half).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,7 +50,7 @@ trap cleanup EXIT
 
 "$server" server::port="$port" server::coach_port=$((port + 1)) \
   server::olcoach_port=$((port + 2)) server::auto_mode=true server::synch_mode="$synch" \
-  server::half_time=150 server::kick_off_wait=100 server::connect_wait=600 \
+  server::half_time="${HALF_TIME:-150}" server::kick_off_wait=100 server::connect_wait=600 \
   server::game_over_wait=10 server::nr_extra_halfs=0 server::penalty_shoot_outs=false \
   server::fullstate_l=true server::fullstate_r=true \
   server::game_log_dir="$out" server::game_log_fixed=true server::game_log_fixed_name=match \
