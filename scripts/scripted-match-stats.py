@@ -51,6 +51,7 @@ def game_log(path, player_size=0.3, ball_size=0.085):
     score = "0 0"
     was = {}
     close_pairs = set()
+    last = {}
     with open(path, errors="replace") as f:
         for line in f:
             if line.startswith("(playmode "):
@@ -65,11 +66,22 @@ def game_log(path, player_size=0.3, ball_size=0.085):
             ball = re.search(r"\(\(b\) (\S+) (\S+)", line)
             bx, by = float(ball.group(1)), float(ball.group(2))
             players = []
+            kickers = []
             for m in PLAYER.finditer(line):
                 key = (m.group(1), int(m.group(2)))
                 state = int(m.group(4), 16)
                 x, y = float(m.group(5)), float(m.group(6))
+                vx, vy = float(m.group(7)), float(m.group(8))
                 players.append((key, x, y))
+                if state & 0x2:
+                    kickers.append((key, x, y))
+                body = float(line[m.end():].split()[0])
+                before = last.get(key)
+                # A turn at speed: the body swings while the player was running fast (the log
+                # shows the velocity after the decay, so 0.3 is about 0.75 before it).
+                if before and before[1] > 0.3 and abs((body - before[0] + 180) % 360 - 180) > 20:
+                    onsets["fast_body_swing"] += 1
+                last[key] = (body, math.hypot(vx, vy))
                 for bit, name in ((0x2, "kick"), (0x10, "catch"), (0x1000, "tackle"),
                                   (0x400, "ball_collide"), (0x800, "player_collide"),
                                   (0x10000, "post_collide")):
@@ -82,6 +94,9 @@ def game_log(path, player_size=0.3, ball_size=0.085):
                     flags["touching_ball"] += 1
                 if any(math.hypot(x - px, y - py) < player_size + 0.06 for px, py in POSTS):
                     flags["touching_post"] += 1
+            for key, x, y in kickers:
+                if any(k != key and math.hypot(x - px, y - py) < 2.0 for k, px, py in players):
+                    onsets["kick_with_player_within_2m"] += 1
             now_close = set()
             for i in range(len(players)):
                 for j in range(i + 1, len(players)):
