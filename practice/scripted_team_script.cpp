@@ -477,7 +477,7 @@ Command PlayerScript::ballPlay(const View& v, bool set_play) {
     const int cycles = static_cast<int>(std::min(6.0, ball_dist));
     const double travel = (1.0 - std::pow(BALL_DECAY, cycles)) / (1.0 - BALL_DECAY);
     const Vec meet = add(v.ball, scale(v.ball_vel, travel));
-    return goTo(v, meet, set_play && ball_dist < 3.0 ? 40.0 : std::max(60.0, powerLimit()), false);
+    return goTo(v, meet, set_play && ball_dist < 3.0 ? 40.0 : M_resting ? 40.0 : 100.0, false);
 }
 
 Command PlayerScript::decideGoalie(const View& v, const std::string& play_mode) {
