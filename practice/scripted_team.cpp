@@ -35,6 +35,7 @@ volatile std::sig_atomic_t g_signal = 0;
 void onSignal(int sig) { g_signal = sig; }
 
 constexpr double SILENCE_SECONDS = 5.0;
+constexpr double INIT_RETRY_SECONDS = 1.0;
 constexpr size_t MAX_DATAGRAM = 65536;
 constexpr int MAX_ERRORS_SHOWN = 20;
 
@@ -365,6 +366,7 @@ int Team::run() {
 
     using Clock = std::chrono::steady_clock;
     auto last_heard = Clock::now();
+    auto last_init = last_heard;
     sendInit(M_players.front().get());
     std::vector<pollfd> fds(M_players.size());
     for (size_t i = 0; i < M_players.size(); ++i) {
@@ -405,6 +407,13 @@ int Team::run() {
                     return status;
                 }
             }
+        }
+        // A server that is still starting drops the first init; saying it again is safe for
+        // the goalie, since the server refuses a second goalie of one team.
+        if (M_connected == 0 &&
+            std::chrono::duration<double>(Clock::now() - last_init).count() > INIT_RETRY_SECONDS) {
+            sendInit(M_players.front().get());
+            last_init = Clock::now();
         }
         const double silent = std::chrono::duration<double>(Clock::now() - last_heard).count();
         if (silent > SILENCE_SECONDS) {

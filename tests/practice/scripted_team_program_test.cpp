@@ -225,6 +225,16 @@ TEST_F(ScriptedTeamProgram, RefusedInitEndsWithTheServersError) {
     EXPECT_EQ("", output());
 }
 
+TEST_F(ScriptedTeamProgram, FirstInitIsSaidAgainUntilTheServerIsUp) {
+    start({"--team", "Owls", "--players", "1"});
+    EXPECT_EQ("(init Owls (version 19) (goalie))", M_init.receive());
+    // Not answered, as by a server that is not listening yet.
+    accept("(init Owls (version 19) (goalie))", 'l', 1);
+    EXPECT_TRUE(outputShows("scripted_team: Owls connected 1 players"));
+    // Once in, no more inits.
+    EXPECT_EQ("", M_init.receive(1500));
+}
+
 TEST_F(ScriptedTeamProgram, TerminationSaysByeForEveryPlayer) {
     start({"--team", "Owls", "--players", "2"});
     Endpoint& goalie = accept("(init Owls (version 19) (goalie))", 'l', 1);
