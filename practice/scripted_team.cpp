@@ -236,12 +236,14 @@ void Team::sendInit(Player* p) {
 }
 
 void Team::act(Player* p) {
-    const Command c = p->script->decide(p->has_world ? &p->world : nullptr, p->play_mode);
-    if (c.kind == CommandKind::NONE) {
-        return;
+    const Command body = p->script->decide(p->has_world ? &p->world : nullptr, p->play_mode);
+    const Command extra = p->script->decideExtra();
+    for (const Command* c : {&body, &extra}) {
+        if (c->kind != CommandKind::NONE) {
+            sendText(p, c->text);
+            ++M_sent[scripted::commandKindName(c->kind)];
+        }
     }
-    sendText(p, c.text);
-    ++M_sent[scripted::commandKindName(c.kind)];
 }
 
 int Team::handle(Player* p, const std::string& msg, const sockaddr_in& from) {
@@ -338,8 +340,8 @@ int Team::finish(int status, const std::string& why) {
         }
     }
     std::cerr << "scripted_team: " << M_opt.team << " " << why << "; sent";
-    for (const char* kind :
-         {"dash", "leg_dash", "turn", "kick", "tackle", "catch", "move", "done", "bye"}) {
+    for (const char* kind : {"dash", "leg_dash", "turn", "kick", "tackle", "catch", "move",
+                             "turn_neck", "pointto", "done", "bye"}) {
         std::cerr << " " << kind << "=" << M_sent[kind];
     }
     std::cerr << " errors=" << M_errors << std::endl;

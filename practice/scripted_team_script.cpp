@@ -125,6 +125,10 @@ const char* commandKindName(CommandKind kind) {
             return "catch";
         case CommandKind::MOVE:
             return "move";
+        case CommandKind::TURN_NECK:
+            return "turn_neck";
+        case CommandKind::POINTTO:
+            return "pointto";
     }
     return "none";
 }
@@ -133,7 +137,25 @@ PlayerScript::PlayerScript(std::uint64_t seed, int unum, bool goalie)
     : M_seed(seed),
       M_unum(unum),
       M_goalie(goalie),
-      M_rng(seed * 0x2545F4914F6CDD1DULL + static_cast<std::uint64_t>(unum) * 7919ULL) {}
+      M_rng(seed * 0x2545F4914F6CDD1DULL + static_cast<std::uint64_t>(unum) * 7919ULL),
+      M_extra_rng(seed * 0xD1B54A32D192ED03ULL + static_cast<std::uint64_t>(unum) * 104729ULL) {}
+
+Command PlayerScript::decideExtra() {
+    const double r = M_extra_rng.uniform(0.0, 1.0);
+    if (r < 0.08) {
+        return make(CommandKind::TURN_NECK,
+                    "(turn_neck " + num(std::round(M_extra_rng.uniform(-180.0, 180.0))) + ")");
+    }
+    if (r < 0.10) {
+        return make(CommandKind::POINTTO,
+                    "(pointto " + num(std::round(M_extra_rng.uniform(1.0, 30.0))) + " " +
+                        num(std::round(M_extra_rng.uniform(-180.0, 180.0))) + ")");
+    }
+    if (r < 0.12) {
+        return make(CommandKind::POINTTO, "(pointto off)");
+    }
+    return Command();
+}
 
 Command PlayerScript::decide(const FullState* world, const std::string& play_mode) {
     if (M_phase_mode != play_mode) {

@@ -35,9 +35,21 @@ class Rng {
     std::uint64_t M_state;
 };
 
-enum class CommandKind { NONE, DASH, LEG_DASH, TURN, KICK, TACKLE, CATCH, MOVE };
+enum class CommandKind {
+    NONE,
+    DASH,
+    LEG_DASH,
+    TURN,
+    KICK,
+    TACKLE,
+    CATCH,
+    MOVE,
+    TURN_NECK,
+    POINTTO
+};
 
-// Name used in the summary line: "dash", "leg_dash", "turn", "kick", "tackle", "catch", "move".
+// Name used in the summary line: "dash", "leg_dash", "turn", "kick", "tackle", "catch", "move",
+// "turn_neck", "pointto".
 const char* commandKindName(CommandKind kind);
 
 struct Command {
@@ -57,6 +69,11 @@ class PlayerScript {
     // world is the latest full state or null without one; play_mode the current mode from
     // the full state or the referee.
     Command decide(const FullState* world, const std::string& play_mode);
+
+    // Now and then a neck turn or a pointing arm, which the server takes besides the body
+    // command of the same cycle; NONE most of the time. Its own random stream, so that it
+    // leaves the body commands as they are.
+    Command decideExtra();
 
   private:
     enum class Kind { SWEEP, TWO_LEG, TURN_FAST, RUN_BALL, RUN_POST, CROWD, BALL };
@@ -103,6 +120,7 @@ class PlayerScript {
     bool M_goalie;
     char M_side = 'l';
     Rng M_rng;
+    Rng M_extra_rng;
 
     int M_segment = -1;
     Kind M_kind = Kind::SWEEP;

@@ -148,6 +148,27 @@ class ScriptedTeamProgram : public ::testing::Test {
         return false;
     }
 
+    // Says "(think)" to the player and takes what comes back up to its "(done)": at most one
+    // body command (returned, or "" for none) besides neck and arm commands.
+    static std::string bodyCommandOfThink(Endpoint& player) {
+        player.reply("(think)");
+        std::string body;
+        for (int i = 0; i < 4; ++i) {
+            const std::string text = player.receive();
+            if (text == "(done)" || text.empty()) {
+                EXPECT_EQ("(done)", text);
+                return body;
+            }
+            if (text.compare(0, 11, "(turn_neck ") == 0 || text.compare(0, 9, "(pointto ") == 0) {
+                continue;
+            }
+            EXPECT_EQ("", body) << "a second body command: " << text;
+            body = text;
+        }
+        ADD_FAILURE() << "no (done)";
+        return body;
+    }
+
     static std::string fullState(int time, const std::string& mode, double x, double y) {
         std::ostringstream s;
         s << "(fullstate " << time << " (pmode " << mode
@@ -175,20 +196,12 @@ TEST_F(ScriptedTeamProgram, SynchronousMatchFromHandshakeToTimeOver) {
     goalie.reply("(server_param (audio_cut_dist 50)(auto_mode 0)(synch_mode 1)(synch_offset 60))");
     // The goalie knows where it is and moves to its spot; the other is blind and moves too.
     goalie.reply(fullState(0, "before_kick_off", -3.0, -37.0));
-    goalie.reply("(think)");
-    EXPECT_EQ("(move -50 0)", goalie.receive());
-    EXPECT_EQ("(done)", goalie.receive());
-    back.reply("(think)");
-    EXPECT_EQ("(move -38 -20)", back.receive());
-    EXPECT_EQ("(done)", back.receive());
-    // Already there: nothing but done.
+    EXPECT_EQ("(move -50 0)", bodyCommandOfThink(goalie));
+    EXPECT_EQ("(move -38 -20)", bodyCommandOfThink(back));
+    // Already there: no move.
     goalie.reply(fullState(0, "before_kick_off", -50.0, 0.0));
-    goalie.reply("(think)");
-    const std::string next = goalie.receive();
-    if (next != "(done)") {
-        EXPECT_EQ(0u, next.find("(turn ")) << next;
-        EXPECT_EQ("(done)", goalie.receive());
-    }
+    const std::string next = bodyCommandOfThink(goalie);
+    EXPECT_TRUE(next.empty() || next.compare(0, 6, "(turn ") == 0) << next;
 
     goalie.reply("(hear 3000 referee time_over)");
     EXPECT_EQ("(bye)", goalie.receive());
@@ -196,6 +209,7 @@ TEST_F(ScriptedTeamProgram, SynchronousMatchFromHandshakeToTimeOver) {
     EXPECT_EQ(0, wait());
     EXPECT_NE(std::string::npos, errors().find("scripted_team: Owls time over; sent ")) << errors();
     EXPECT_NE(std::string::npos, errors().find(" done=3 bye=2 errors=0\n")) << errors();
+    EXPECT_NE(std::string::npos, errors().find(" move=2 ")) << errors();
 }
 
 TEST_F(ScriptedTeamProgram, NormalModeActsOnEachFullStateWithoutDone) {
@@ -209,7 +223,11 @@ TEST_F(ScriptedTeamProgram, NormalModeActsOnEachFullStateWithoutDone) {
     EXPECT_NE("", command);
     EXPECT_NE("(done)", command);
     goalie.reply(fullState(2, "time_over", 50.0, 0.0));
-    EXPECT_EQ("(bye)", goalie.receive());
+    std::string last = goalie.receive();
+    while (last.compare(0, 11, "(turn_neck ") == 0 || last.compare(0, 9, "(pointto ") == 0) {
+        last = goalie.receive();
+    }
+    EXPECT_EQ("(bye)", last);
     EXPECT_EQ(0, wait());
 }
 

@@ -376,6 +376,31 @@ TEST_F(ScriptedPitch, KicksABallWithinReachAndChasesOneOutOfIt) {
     }
 }
 
+TEST_F(ScriptedPitch, NeckAndArmNowAndThenWithoutChangingTheBodyScript) {
+    PlayerScript plain(9, 6, false);
+    PlayerScript with_extras(9, 6, false);
+    Body b;
+    int extras = 0;
+    const std::regex extra(
+        "\\(turn_neck -?[0-9]+\\)|\\(pointto [0-9]+ -?[0-9]+\\)|\\(pointto off\\)");
+    for (int t = 0; t < 300; ++t) {
+        FullState s = world(t, "play_on", 'l', 6, b, {30.0, 25.0});
+        addMatesOnBall(&s, 'l', 6);
+        const Command c = plain.decide(&s, "play_on");
+        const Command e = with_extras.decideExtra();
+        ASSERT_EQ(c.text, with_extras.decide(&s, "play_on").text) << "cycle " << t;
+        if (e.kind != CommandKind::NONE) {
+            ++extras;
+            EXPECT_TRUE(std::regex_match(e.text, extra)) << e.text;
+        }
+        if (c.kind != CommandKind::NONE) {
+            apply(c.text, 'l', &b);
+        }
+    }
+    EXPECT_GT(extras, 10);
+    EXPECT_LT(extras, 100);
+}
+
 TEST(ScriptedScript, BlindPlayerStillMovesAndNeverCrashes) {
     PlayerScript script(1, 4, false);
     script.setSide('r');
