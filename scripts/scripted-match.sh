@@ -32,7 +32,8 @@ done
 
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-server="$("$here/scripts/rcssserver.sh")"
+# The server's --version check leaves a directory named "~" where it runs: keep it in OUTDIR.
+server="$(cd "$out" && "$here/scripts/rcssserver.sh")"
 team="${SCRIPTED_TEAM:-$out/scripted_team}"
 if [ -z "${SCRIPTED_TEAM:-}" ]; then
   (cd "$here" && g++ -O2 -std=c++17 -o "$team" practice/scripted_team*.cpp)
