@@ -39,7 +39,8 @@ if [ -z "${SCRIPTED_TEAM:-}" ]; then
   (cd "$here" && g++ -O2 -std=c++17 -o "$team" practice/scripted_team*.cpp)
 fi
 
-# The server reads and writes ~/.rcssserver; a private home keeps runs apart.
+# The server reads and writes ~/.rcssserver; a private home keeps runs apart. Where $USER is
+# unset it does not expand "~" at all and uses "./~/.rcssserver", so it also runs inside OUTDIR.
 export HOME="$out/home"
 mkdir -p "$HOME"
 
@@ -49,7 +50,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server" server::port="$port" server::coach_port=$((port + 1)) \
+(cd "$out" && exec "$server" server::port="$port" server::coach_port=$((port + 1)) \
   server::olcoach_port=$((port + 2)) server::auto_mode=true server::synch_mode="$synch" \
   server::half_time="${HALF_TIME:-150}" server::kick_off_wait=100 server::connect_wait=600 \
   server::game_over_wait=10 server::nr_extra_halfs=0 server::penalty_shoot_outs=false \
@@ -57,7 +58,7 @@ trap cleanup EXIT
   server::game_log_dir="$out" server::game_log_fixed=true server::game_log_fixed_name=match \
   server::game_log_compression=0 server::text_log_dir="$out" server::text_log_fixed=true \
   server::text_log_fixed_name=match server::text_log_compression=0 \
-  player::random_seed="$seed" >"$out/server.out" 2>"$out/server.err" &
+  player::random_seed="$seed" >"$out/server.out" 2>"$out/server.err") &
 server_pid=$!
 pids+=("$server_pid")
 sleep 1
