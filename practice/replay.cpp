@@ -250,8 +250,10 @@ std::vector<std::string> Replay::parameterMessages(double version) const {
     if (version < 8.0) {
         return MatchSource::parameterMessages(version);
     }
-    std::vector<std::string> out{M_server.namedMessage(), M_player.namedMessage()};
-    out.insert(out.end(), M_type_messages.begin(), M_type_messages.end());
+    std::vector<std::string> out{M_server.namedMessage(version), M_player.namedMessage(version)};
+    for (const std::string& message : M_type_messages) {
+        out.push_back(playerTypeForVersion(message, version));
+    }
     return out;
 }
 

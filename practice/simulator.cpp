@@ -161,7 +161,7 @@ bool Simulator::step(Frame* out) {
     M_announcements.clear();
     switch (M_situation.mode) {
         case Mode::BEFORE_KICK_OFF:
-            ++M_cycle;
+            // The first kick-off is at cycle 0; the clock starts with the next step.
             setMode(Mode::KICK_OFF, 'l', "kick_off_l");
             break;
         case Mode::AFTER_GOAL:
@@ -183,7 +183,11 @@ bool Simulator::step(Frame* out) {
                 break;
             }
             placeForKickOff(M_next_kick_off);
-            ++M_cycle;
+            // A kick-off after a goal starts the clock again; after half time it stood in
+            // before_kick_off, from which the kick-off is taken at the same cycle.
+            if (!half_time) {
+                ++M_cycle;
+            }
             setMode(Mode::KICK_OFF, M_next_kick_off, std::string("kick_off_") + M_next_kick_off);
             break;
         }

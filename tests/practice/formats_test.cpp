@@ -24,6 +24,14 @@ Frame oneOfEach() {
     keeper.goalie = true;
     keeper.pos = Vec2(-50, 0);
     keeper.body = 190;
+    PlayerView kicker;
+    kicker.side = 'l';
+    kicker.unum = 7;
+    kicker.pos = Vec2(10.123456, -0.0000001);
+    kicker.body = 44.5;
+    kicker.neck = -0.6;
+    kicker.kicked = true;
+    kicker.yellow_card = true;
     PlayerView forward;
     forward.side = 'r';
     forward.unum = 9;
@@ -34,19 +42,77 @@ Frame oneOfEach() {
     forward.pointing = true;
     forward.point_dir = 200;
     forward.tackling = true;
-    f.players = {keeper, forward};
+    forward.kicked = true;
+    PlayerView fouled;
+    fouled.side = 'r';
+    fouled.unum = 5;
+    fouled.fouled = true;
+    fouled.red_card = true;
+    f.players = {keeper, kicker, forward, fouled};
     return f;
 }
 
-TEST(ViewFormat, CurrentAndOldForms) {
-    EXPECT_EQ(
-        "(see_global 12 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1.2346 -0.5 0.1 0) "
-        "((p \"A\" 1 goalie) -50 0 0 0 -170 0) ((p \"B\" 9) 3 4 0 0.5 -45 30 -160 t))",
-        seeGlobal(oneOfEach(), 9.4, "A", "B"));
-    EXPECT_EQ(
-        "(see_global 12 ((goal l) -52.5 0) ((goal r) 52.5 0) ((ball) 1.2346 -0.5 0.1 0) "
-        "((player \"A\" 1 goalie) -50 0 0 0 -170 0) ((player \"B\" 9) 3 4 0 0.5 -45 30))",
-        seeGlobal(oneOfEach(), 6.0, "A", "B"));
+// The forms follow what the real server sends each protocol (captured from it).
+TEST(ViewFormat, EachProtocolWritesItsOwnForm) {
+    const std::string ball = " ((b) 1.23456 -0.5 0.1 0)";
+    const std::string goals = "12 ((g r) 52.5 0) ((g l) -52.5 0)";
+    const std::string keeper = " ((p \"A\" 1 goalie) -50 0 0 0 -170 0)";
+    const struct {
+        double version;
+        bool look;
+        std::string text;
+    } cases[] = {
+        {6.0, false,
+         "(see 12 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 1.23456 -0.5 0.1 0) "
+         "((player A 1) -50 0 -170 0 0 0) ((player A 7) 10.1235 -1e-07 44 0 0 0) "
+         "((player B 9) 3 4 -45 30 -4e-05 0.5) ((player B 5) 0 0 0 0 0 0))"},
+        {7.0, false,
+         "(see_global " + goals + ball + keeper +
+             " ((p \"A\" 7) 10.1235 -1e-07 0 0 44 -1) ((p \"B\" 9) 3 4 -4e-05 0.5 -45 30) "
+             "((p \"B\" 5) 0 0 0 0 0 0))"},
+        {9.4, false,
+         "(see_global " + goals + ball + keeper +
+             " ((p \"A\" 7) 10.1235 -1e-07 0 0 44 -1) ((p \"B\" 9) 3 4 -4e-05 0.5 -45 30 -160 t) "
+             "((p \"B\" 5) 0 0 0 0 0 0))"},
+        {9.4, true,
+         "(ok look " + goals + ball + keeper +
+             " ((p \"A\" 7) 10.1235 -1e-07 0 0 44 -1) ((p \"B\" 9) 3 4 -4e-05 0.5 -45 30) "
+             "((p \"B\" 5) 0 0 0 0 0 0))"},
+        {13.0, false,
+         "(see_global " + goals + ball + keeper +
+             " ((p \"A\" 7) 10.1235 -1e-07 0 0 44 -1 k) ((p \"B\" 9) 3 4 -4e-05 0.5 -45 30 -160 "
+             "t) ((p \"B\" 5) 0 0 0 0 0 0))"},
+        {19.0, false,
+         "(see_global " + goals + ball + keeper +
+             " ((p \"A\" 7) 10.1235 -1e-07 0 0 44 -1 k y) ((p \"B\" 9) 3 4 -4e-05 0.5 -45 30 "
+             "-160 t) ((p \"B\" 5) 0 0 0 0 0 0 f r))"},
+        {19.0, true,
+         "(ok look " + goals + ball + keeper +
+             " ((p \"A\" 7) 10.1235 -1e-07 0 0 44 -1) ((p \"B\" 9) 3 4 -4e-05 0.5 -45 30 -160 t) "
+             "((p \"B\" 5) 0 0 0 0 0 0))"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.look ? lookReply(oneOfEach(), c.version, "A", "B")
+                                 : seeGlobal(oneOfEach(), c.version, "A", "B"))
+            << "version " << c.version << (c.look ? " look" : "");
+    }
+}
+
+TEST(ViewFormat, NumbersAsTheServerWritesThem) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{1.5, "1.5"},
+                 {-3.0, "-3"},
+                 {-0.00004, "-4e-05"},
+                 {-0.0, "-0"},
+                 {0.123456789, "0.123457"},
+                 {-53.35624, "-53.3562"},
+                 {125.0959, "125.096"},
+                 {1234567.0, "1.23457e+06"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, formatReal(c.value)) << "value " << c.value;
+    }
 }
 
 TEST(ViewFormat, NumbersHaveAtMostTheGivenDecimals) {

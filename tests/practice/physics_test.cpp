@@ -213,9 +213,12 @@ TEST(SimulatedMatch, RunsFromKickOffThroughHalfTimeToTimeOver) {
     while (sim.step(&frame)) {
         ASSERT_LT(++steps, 2000);
         ASSERT_GE(frame.cycle, last_cycle);
-        if (frame.cycle == last_cycle) {
+        if (frame.cycle == last_cycle && steps > 1) {
+            // A kick-off from before_kick_off is taken at the cycle the clock stood at.
             EXPECT_TRUE(frame.play_mode == "before_kick_off" ||
-                        frame.play_mode.rfind("goal_", 0) == 0)
+                        frame.play_mode.rfind("goal_", 0) == 0 ||
+                        (frame.play_mode.rfind("kick_off_", 0) == 0 &&
+                         (modes.empty() || modes.back() == "before_kick_off")))
                 << "the clock stands only after a goal and before a kick-off, not in "
                 << frame.play_mode;
         }
