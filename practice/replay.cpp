@@ -238,7 +238,13 @@ bool Replay::parseShow(const std::string& line, Frame* frame) {
         p.unum = static_cast<int>(unum);
         p.type = static_cast<int>(type);
         p.goalie = (state & 0x8) != 0;
+        // The state bits of a game log: a kick or a missed kick, a tackle, a foul charge and
+        // the cards.
         p.tackling = (state & 0x1000) != 0;
+        p.kicked = (state & (0x2 | 0x4)) != 0;
+        p.fouled = (state & 0x20000) != 0;
+        p.yellow_card = (state & 0x40000) != 0;
+        p.red_card = (state & 0x80000) != 0;
         if ((state & 0x1) != 0 && p.unum >= 1 && p.unum <= TEAM_SIZE) {
             frame->players.push_back(p);
         }
@@ -282,6 +288,8 @@ Frame Replay::kickOffFrame() const {
         p.vel = Vec2();
         p.pointing = false;
         p.tackling = false;
+        p.kicked = false;
+        p.fouled = false;
     }
     return f;
 }

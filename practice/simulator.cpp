@@ -148,6 +148,7 @@ Frame Simulator::makeFrame() const {
         v.body = p.body;
         v.neck = p.neck;
         v.pointing = p.point_cycles > 0;
+        v.kicked = p.kicked;
         v.point_dir = p.point_dir;
         f.players.push_back(v);
     }
@@ -159,6 +160,9 @@ bool Simulator::step(Frame* out) {
         return false;
     }
     M_announcements.clear();
+    for (SimPlayer& p : M_players) {
+        p.kicked = false;
+    }
     switch (M_situation.mode) {
         case Mode::BEFORE_KICK_OFF:
             // The first kick-off is at cycle 0; the clock starts with the next step.
@@ -197,8 +201,8 @@ bool Simulator::step(Frame* out) {
         default: {
             const std::vector<Action> actions =
                 M_play.decide(M_players, M_ball, M_situation, M_play_rng);
-            const std::vector<int> kickers =
-                M_physics.step(M_players, actions, M_ball, M_motion_rng);
+            const std::vector<int> kickers = M_physics.step(
+                M_players, actions, M_ball, M_motion_rng, M_situation.mode == Mode::PLAY_ON);
             ++M_cycle;
             ++M_situation.mode_steps;
             refereeAfterStep(kickers);
