@@ -113,11 +113,20 @@ std::string refereeHear(long cycle, const std::string& text) {
 }
 
 std::string checkBallReply(const Frame& frame) {
+    // The server's areas: a goal is the box 2.44 deep behind the line, as wide as the goal and
+    // its posts, moved out by the ball's size; the field reaches a ball's size beyond the lines.
+    constexpr double BALL_SIZE = 0.085;
+    constexpr double GOAL_DEPTH = 2.44;
+    constexpr double GOAL_HALF_WIDTH = (14.02 + 0.06) / 2.0;
     const Vec2& b = frame.ball_pos;
+    const double goal_near = 52.5 + BALL_SIZE;
+    const bool in_goal_box = std::fabs(b.x) >= goal_near &&
+                             std::fabs(b.x) <= goal_near + GOAL_DEPTH &&
+                             std::fabs(b.y) <= GOAL_HALF_WIDTH;
     const char* where = "in_field";
-    if (std::fabs(b.x) > 52.5 && std::fabs(b.y) < 7.01) {
+    if (in_goal_box) {
         where = b.x < 0.0 ? "goal_l" : "goal_r";
-    } else if (std::fabs(b.x) > 52.5 || std::fabs(b.y) > 34.0) {
+    } else if (std::fabs(b.x) > 52.5 + BALL_SIZE || std::fabs(b.y) > 34.0 + BALL_SIZE) {
         where = "out_of_field";
     }
     return "(ok check_ball " + std::to_string(frame.cycle) + " " + where + ")";

@@ -124,7 +124,13 @@ bool Session::run() {
         while (M_endpoint && M_endpoint->receive(&datagram, &from)) {
             if (from.sin_addr.s_addr == M_link->peer().sin_addr.s_addr &&
                 from.sin_port == M_link->peer().sin_port) {
-                handleCommand(M_link->decode(datagram));
+                bool terminated = true;
+                const std::string text = M_link->decode(datagram, &terminated);
+                if (!terminated && M_record.version >= 8.0) {
+                    // The command is still obeyed.
+                    send("(warning message_not_null_terminated)");
+                }
+                handleCommand(text);
             }
         }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "messages.h"
@@ -95,6 +96,138 @@ TEST(ViewFormat, EachProtocolWritesItsOwnForm) {
         EXPECT_EQ(c.text, c.look ? lookReply(oneOfEach(), c.version, "A", "B")
                                  : seeGlobal(oneOfEach(), c.version, "A", "B"))
             << "version " << c.version << (c.look ? " look" : "");
+    }
+}
+
+// Reads a view of the real server back into a frame: "(see_global T ...)", "(see T ...)" or
+// "(ok look T ...)", with the team names in order of appearance.
+class ViewReader {
+  public:
+    explicit ViewReader(const std::string& text) : M_in(text) {}
+
+    bool read(Frame* frame, std::string* left, std::string* right) {
+        std::string head = word();
+        if (head == "(ok") {
+            head += " " + word();
+        }
+        frame->cycle = std::stol(word());
+        while (skip() == '(') {
+            ++M_pos;  // the object
+            ++M_pos;  // its name
+            std::vector<std::string> name;
+            while (skip() != ')') {
+                name.push_back(word());
+            }
+            ++M_pos;
+            std::vector<std::string> values;
+            while (skip() != ')') {
+                values.push_back(word());
+            }
+            ++M_pos;
+            if (name[0] == "b" || name[0] == "ball") {
+                frame->ball_pos = Vec2(std::stod(values[0]), std::stod(values[1]));
+                frame->ball_vel = Vec2(std::stod(values[2]), std::stod(values[3]));
+            } else if (name[0] == "p" || name[0] == "player") {
+                PlayerView p;
+                std::string team = name[1];
+                if (team.front() == '"') {
+                    team = team.substr(1, team.size() - 2);
+                }
+                if (left->empty() || *left == team) {
+                    *left = team;
+                    p.side = 'l';
+                } else {
+                    *right = team;
+                    p.side = 'r';
+                }
+                p.unum = std::stoi(name[2]);
+                p.goalie = name.size() > 3;
+                const bool old = name[0] == "player";
+                p.pos = Vec2(std::stod(values[0]), std::stod(values[1]));
+                const int vel_at = old ? 4 : 2;
+                const int angles_at = old ? 2 : 4;
+                p.vel = Vec2(std::stod(values[vel_at]), std::stod(values[vel_at + 1]));
+                p.body = std::stod(values[angles_at]);
+                p.neck = std::stod(values[angles_at + 1]);
+                for (size_t i = 6; i < values.size(); ++i) {
+                    const std::string& v = values[i];
+                    p.tackling |= v == "t";
+                    p.kicked |= v == "k";
+                    p.fouled |= v == "f";
+                    p.yellow_card |= v == "y";
+                    p.red_card |= v == "r";
+                    if (std::isdigit(static_cast<unsigned char>(v.back()))) {
+                        p.pointing = true;
+                        p.point_dir = std::stod(v);
+                    }
+                }
+                frame->players.push_back(p);
+            }
+        }
+        return skip() == ')';
+    }
+
+  private:
+    char skip() {
+        while (M_pos < M_in.size() && M_in[M_pos] == ' ') {
+            ++M_pos;
+        }
+        return M_pos < M_in.size() ? M_in[M_pos] : '\0';
+    }
+    std::string word() {
+        skip();
+        const size_t begin = M_pos;
+        while (M_pos < M_in.size() && M_in[M_pos] != ' ' && M_in[M_pos] != ')') {
+            ++M_pos;
+        }
+        return M_in.substr(begin, M_pos - begin);
+    }
+
+    std::string M_in;
+    size_t M_pos = 0;
+};
+
+TEST(ViewFormat, RealServerViewsAreWrittenAgainToTheByte) {
+    // Views the real server sent coaches of several protocols, with kicks, tackles and
+    // pointing players; read back and written again they must come out the same.
+    std::ifstream in(std::string(ZELK_TEST_DATA_DIR) + "/real_server_views.txt");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        const double version = std::stod(line.substr(0, space));
+        const std::string real = line.substr(space + 1);
+        Frame frame;
+        std::string left;
+        std::string right;
+        ASSERT_TRUE(ViewReader(real).read(&frame, &left, &right)) << real;
+        const bool look = real.compare(0, 4, "(ok ") == 0;
+        EXPECT_EQ(real, look ? lookReply(frame, version, left, right)
+                             : seeGlobal(frame, version, left, right))
+            << "version " << version;
+        ++count;
+    }
+    EXPECT_EQ(9, count);
+}
+
+TEST(CheckBall, AreasAsTheServerDrawsThem) {
+    // A goal is 2.44 deep behind the line and as wide as the goal with its posts, both moved
+    // out by the ball's size; the field reaches one ball size beyond the lines.
+    const struct {
+        Vec2 ball;
+        const char* where;
+    } cases[] = {{Vec2(0, 0), "in_field"},           {Vec2(52.58, 7.0), "in_field"},
+                 {Vec2(-52.6, 7.0), "goal_l"},       {Vec2(52.6, -7.04), "goal_r"},
+                 {Vec2(55.0, 0), "goal_r"},          {Vec2(55.1, 0), "out_of_field"},
+                 {Vec2(52.6, 7.05), "out_of_field"}, {Vec2(10, 34.08), "in_field"},
+                 {Vec2(10, -34.09), "out_of_field"}};
+    for (const auto& c : cases) {
+        Frame f;
+        f.cycle = 7;
+        f.ball_pos = c.ball;
+        EXPECT_EQ(std::string("(ok check_ball 7 ") + c.where + ")", checkBallReply(f))
+            << c.ball.x << " " << c.ball.y;
     }
 }
 

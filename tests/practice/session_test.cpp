@@ -379,6 +379,24 @@ TEST_F(PracticeSession, RequestsOfTheCoachAreAnswered) {
     finish();
 }
 
+TEST_F(PracticeSession, CommandWithoutItsNulIsWarnedAboutFromProtocolEightAndObeyed) {
+    for (const char* version : {"8", "7"}) {
+        start({"--before-kick-off-views", "200"});
+        introduce(version);
+        M_coach->send("(eye off)", false);
+        std::string reply;
+        do {
+            ASSERT_TRUE(M_coach->receive(&reply));
+        } while (startsWith(reply, "(change_player_type "));
+        if (std::string(version) == "8") {
+            EXPECT_EQ("(warning message_not_null_terminated)", reply);
+            ASSERT_TRUE(M_coach->receive(&reply));
+        }
+        EXPECT_EQ("(ok eye off)", reply) << "version " << version;
+        finish();
+    }
+}
+
 TEST_F(PracticeSession, FallsSilentFromTheGivenCycle) {
     start({"--before-kick-off-views", "2", "--silent-from", "6", "--linger", "1"});
     introduce("9.4");
