@@ -41,6 +41,8 @@ Physics::Physics(const ParamSet& sp, const std::vector<PlayerTypeSpec>& types, N
       M_player_accel_max(sp.real("player_accel_max", 1.0)),
       M_maxpower(sp.real("maxpower", 100.0)),
       M_minpower(sp.real("minpower", -100.0)),
+      M_min_dash_power(sp.real("min_dash_power", M_minpower)),
+      M_max_dash_power(sp.real("max_dash_power", M_maxpower)),
       M_maxmoment(sp.real("maxmoment", 180.0)),
       M_minmoment(sp.real("minmoment", -180.0)),
       M_stamina_max(sp.real("stamina_max", 8000.0)),
@@ -128,7 +130,7 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
         p.kicked = a.kind == Action::KICK;
         switch (a.kind) {
             case Action::DASH: {
-                double power = std::clamp(a.power, M_minpower, M_maxpower);
+                double power = std::clamp(a.power, M_min_dash_power, M_max_dash_power);
                 used = power > 0.0 ? power : -2.0 * power;
                 const double available = p.stamina + t.extra_stamina;
                 if (used > available && used > 0.0) {
@@ -153,9 +155,18 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
                 }
                 const double power = std::clamp(a.power, 0.0, M_maxpower);
                 Vec2 accel = Vec2::polar(power * rate, p.body + a.angle);
-                const double max_rand = t.kick_rand * power / M_maxpower;
-                accel.x += rng.uniform(-max_rand, max_rand);
-                accel.y += rng.uniform(-max_rand, max_rand);
+                // The kick's noise grows with the power, with how badly the ball lies, and
+                // with the ball's own speed; its direction is any.
+                const Vec2 rel = ball.pos - p.pos;
+                const double dir_diff = std::fabs(normalizeDeg(rel.dir() - p.body));
+                const double margin = t.kickable_margin > 0.0 ? t.kickable_margin : 1.0;
+                const double reach = rel.length() - t.player_size - M_ball_size;
+                const double pos_rate = 0.5 + 0.25 * (dir_diff / 180.0 + reach / margin);
+                const double speed_rate =
+                    0.5 + 0.5 * (ball.vel.length() / (M_ball_speed_max * M_ball_decay));
+                const double max_rand =
+                    t.kick_rand * (power / M_maxpower) * (pos_rate + speed_rate);
+                accel += Vec2::polar(rng.uniform(0.0, max_rand), rng.uniform(-180.0, 180.0));
                 ball_accel += limitLength(accel, M_ball_accel_max);
                 kickers.push_back(static_cast<int>(i));
                 break;

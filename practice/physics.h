@@ -92,6 +92,8 @@ class Physics {
     double M_player_accel_max;
     double M_maxpower;
     double M_minpower;
+    double M_min_dash_power;
+    double M_max_dash_power;
     double M_maxmoment;
     double M_minmoment;
     double M_stamina_max;
