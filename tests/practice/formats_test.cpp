@@ -279,6 +279,40 @@ TEST(ParameterMessages, RecordedNamedMessageSurvivesTheRoundTrip) {
     EXPECT_EQ(1, set.integer("synch_mode", 0));
 }
 
+TEST(ParameterMessages, DefaultsAreTheRealServersForEachProtocol) {
+    // What a real server with default options sent coaches of protocols 9, 14 and 19; only
+    // its ports and its random seed are of that one run.
+    std::ifstream in(std::string(ZELK_TEST_DATA_DIR) + "/real_server_init.txt");
+    ASSERT_TRUE(in.good());
+    ParamSet server = defaultServerParams();
+    server.set("port", "36000");
+    server.set("coach_port", "36001");
+    server.set("olcoach_port", "36002");
+    ParamSet player = defaultPlayerParams();
+    Rng rng(1, 1);
+    const PlayerTypeSpec type0 = generatePlayerTypes(server, player, rng).front();
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        const double version = std::stod(line.substr(0, space));
+        const std::string real = line.substr(space + 1);
+        std::string ours;
+        if (real.compare(0, 14, "(server_param ") == 0) {
+            ours = server.namedMessage(version);
+        } else if (real.compare(0, 14, "(player_param ") == 0) {
+            const size_t seed = real.find("(random_seed ");
+            player.set("random_seed", real.substr(seed + 13, real.find(')', seed) - seed - 13));
+            ours = player.namedMessage(version);
+        } else {
+            ours = playerTypeMessage(type0, version);
+        }
+        EXPECT_EQ(real, ours) << "version " << version;
+        ++count;
+    }
+    EXPECT_EQ(9, count);
+}
+
 TEST(ParameterMessages, PositionalFormsCarryTheirFixedCounts) {
     auto count = [](const std::string& text) {
         int n = 0;
