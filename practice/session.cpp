@@ -295,8 +295,8 @@ void Session::handleCommand(const std::string& text) {
         skipBlanks(text, &pos);
         const size_t end = text.find_first_of(" ()", pos);
         const std::string mode = text.substr(pos, end == std::string::npos ? end : end - pos);
-        size_t after = end == std::string::npos ? text.size() : end;
-        if ((mode == "on" || mode == "off") && expectChar(text, &after, ')')) {
+        // Like the server's scan, what follows the mode is not checked.
+        if (mode == "on" || mode == "off") {
             M_eye = mode == "on";
             send(M_eye ? "(ok eye on)" : "(ok eye off)");
         } else {
@@ -306,8 +306,7 @@ void Session::handleCommand(const std::string& text) {
         int unum = 0;
         int type = 0;
         size_t goalie_pos = pos;
-        if (readInt(text, &pos, &unum) && readInt(text, &pos, &type) &&
-            expectChar(text, &pos, ')')) {
+        if (readInt(text, &pos, &unum) && readInt(text, &pos, &type)) {
             handleChangePlayerType(unum, type);
         } else if (readInt(text, &goalie_pos, &unum) &&
                    (skipBlanks(text, &goalie_pos), text.compare(goalie_pos, 6, "goalie") == 0)) {
@@ -321,7 +320,7 @@ void Session::handleCommand(const std::string& text) {
         M_waiting_done = false;
     } else if (word == "compression") {
         int level = -1;
-        if (readInt(text, &pos, &level) && expectChar(text, &pos, ')') && level <= 9) {
+        if (readInt(text, &pos, &level) && level <= 9) {
             // The confirmation still goes out in the old form; the new level applies after it.
             send("(ok compression " + std::to_string(level) + ")");
             M_link->setCompression(std::max(0, level));

@@ -205,6 +205,8 @@ TEST_F(PracticeSession, SubstitutionsFollowTheServerRules) {
         {"(change_player_type 12 18)", "(error out_of_range_player_type)"},
         {"(change_player_type 4 -1)", "(error out_of_range_player_type)"},
         {"(change_player_type 4)", "(error illegal_command_form)"},
+        {"(change_player_type 4 x)", "(error illegal_command_form)"},
+        {"(change_player_type 4 7", "(ok change_player_type 4 7)"},  // the server reads two numbers
         {"(change_player_type 1 goalie)", "(error goalie_already_exists)"},
         {"(change_player_types (5 6))", "(error unknown_command)"},
     };
