@@ -1,7 +1,6 @@
 #include "messages.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace practice {
 
@@ -30,7 +29,7 @@ int roundedDegrees(double deg) { return static_cast<int>(std::rint(normalizeDeg(
 
 int truncatedDegrees(double deg) { return static_cast<int>(normalizeDeg(deg)); }
 
-std::string num(double v) { return formatReal(v); }
+std::string num(double v) { return formatSignificant(v); }
 
 std::string pair(const Vec2& v) { return num(v.x) + " " + num(v.y); }
 
@@ -90,12 +89,6 @@ std::string viewBody(const Frame& f, double version, bool look, const std::strin
 }
 
 }  // namespace
-
-std::string formatReal(double value) {
-    char buf[32];
-    std::snprintf(buf, sizeof(buf), "%g", value);
-    return buf;
-}
 
 std::string seeGlobal(const Frame& frame, double version, const std::string& left_name,
                       const std::string& right_name) {

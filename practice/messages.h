@@ -8,9 +8,6 @@
 
 namespace practice {
 
-// A number as the server writes it: six significant digits, no trailing zeros ("-0" stays).
-std::string formatReal(double value);
-
 // The full-field view in the form of the protocol version: "(see T ((goal r) ...) ((ball) ...)
 // ((player TEAM UNUM) X Y BODY NECK VX VY) ...)" below 7, "(see_global T ((g r) ...) ((b) ...)
 // ((p "TEAM" UNUM[ goalie]) X Y VX VY BODY NECK[ ARM][ MARKS]) ...)" from 7 on.

@@ -908,25 +908,4 @@ std::vector<PlayerTypeSpec> generatePlayerTypes(const ParamSet& sp, const ParamS
     return types;
 }
 
-std::string formatNumber(double value, int decimals) {
-    if (!std::isfinite(value)) {
-        return "0";
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof(buf), "%.*f", decimals, value);
-    std::string s(buf);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') {
-            s.pop_back();
-        }
-        if (!s.empty() && s.back() == '.') {
-            s.pop_back();
-        }
-    }
-    if (s == "-0") {
-        s = "0";
-    }
-    return s;
-}
-
 }  // namespace practice

@@ -85,7 +85,8 @@ std::string playerTypeMessage(const PlayerTypeSpec& type, double version);
 // protocol version is told, in their order.
 std::string playerTypeForVersion(const std::string& message, double version);
 
-// A number as the server writes it: six significant digits ("0.00543794", "125.096", "-0").
+// A number as the server writes it, as a C++ stream does by default: six significant digits,
+// no trailing zeros ("0.00543794", "125.096", "-0", "4.97e-06").
 std::string formatSignificant(double value);
 
 // Reads a named "(player_type (id N)(name value)...)" message; unknown names are skipped.
@@ -96,9 +97,6 @@ bool parsePlayerType(const std::string& message, PlayerTypeSpec* out);
 // player parameters' delta ranges.
 std::vector<PlayerTypeSpec> generatePlayerTypes(const ParamSet& server, const ParamSet& player,
                                                 Rng& rng);
-
-// Writes a number with at most `decimals` decimals, without trailing zeros ("1.5", "-3", "0").
-std::string formatNumber(double value, int decimals);
 
 }  // namespace practice
 

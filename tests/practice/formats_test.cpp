@@ -244,19 +244,7 @@ TEST(ViewFormat, NumbersAsTheServerWritesThem) {
                  {125.0959, "125.096"},
                  {1234567.0, "1.23457e+06"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(c.text, formatReal(c.value)) << "value " << c.value;
-    }
-}
-
-TEST(ViewFormat, NumbersHaveAtMostTheGivenDecimals) {
-    const struct {
-        double value;
-        int decimals;
-        const char* text;
-    } cases[] = {{1.5, 4, "1.5"},         {-3.0, 4, "-3"},         {-0.00004, 4, "0"},
-                 {0.123456, 4, "0.1235"}, {1e300 * 1e300, 4, "0"}, {2.0004, 3, "2"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.text, formatNumber(c.value, c.decimals)) << "value " << c.value;
+        EXPECT_EQ(c.text, formatSignificant(c.value)) << "value " << c.value;
     }
 }
 
