@@ -36,6 +36,9 @@ struct PlayerView {
 struct Frame {
     long cycle = 0;
     std::vector<std::string> announcements;  // referee texts of this step, in order
+    // How many of the first announcements came before the step, with a player's kick or a
+    // kick-off: the server tells those at the cycle before this frame's.
+    int early_announcements = 0;
     std::string play_mode = "before_kick_off";
     int score_l = 0;
     int score_r = 0;

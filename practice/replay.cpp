@@ -137,6 +137,16 @@ bool Replay::load(const std::string& path, bool synch) {
                 continue;
             }
             for (const std::string& m : pending) {
+                // A kick that ends a set play, and a kick-off from before_kick_off or after a
+                // goal, come before the step that the log dates them by.
+                const bool early =
+                    (m == "play_on" && mode != "drop_ball") ||
+                    (m.compare(0, 9, "kick_off_") == 0 &&
+                     (mode == "before_kick_off" || mode.compare(0, 5, "goal_") == 0));
+                if (early &&
+                    frame.early_announcements == static_cast<int>(frame.announcements.size())) {
+                    ++frame.early_announcements;
+                }
                 // The referee tells a goal together with the new score.
                 if (m == "goal_l" || m == "goal_r") {
                     frame.announcements.push_back(

@@ -618,11 +618,13 @@ void Session::tick() {
             }
         }
     }
-    for (const std::string& text : frame.announcements) {
-        if (text == "play_on") {
-            M_play_on_start = frame.cycle;
+    for (size_t i = 0; i < frame.announcements.size(); ++i) {
+        const long cycle =
+            static_cast<int>(i) < frame.early_announcements ? frame.cycle - 1 : frame.cycle;
+        if (frame.announcements[i] == "play_on") {
+            M_play_on_start = cycle;
         }
-        send(refereeHear(frame.cycle, text));
+        send(refereeHear(cycle, frame.announcements[i]));
     }
     tellChanges(frame);
     sendFrame(frame);

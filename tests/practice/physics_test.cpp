@@ -245,6 +245,19 @@ TEST(SimulatedMatch, RunsFromKickOffThroughHalfTimeToTimeOver) {
                 << frame.play_mode;
         }
         last_cycle = frame.cycle;
+        if (!frame.announcements.empty()) {
+            // A kick that ends a set play, and a kick-off after a goal, are told a cycle early;
+            // a dropped ball goes into play at once.
+            const std::string& first = frame.announcements.front();
+            const bool after_goal = !modes.empty() && modes.back().rfind("goal_", 0) == 0;
+            const int early =
+                first == "play_on" || (first.rfind("kick_off_", 0) == 0 && after_goal);
+            EXPECT_EQ(early, frame.early_announcements) << first << " at " << frame.cycle;
+            if (first == "drop_ball") {
+                ASSERT_EQ(2u, frame.announcements.size());
+                EXPECT_EQ("play_on", frame.announcements[1]);
+            }
+        }
         modes.insert(modes.end(), frame.announcements.begin(), frame.announcements.end());
     }
     EXPECT_EQ(300, last_cycle);

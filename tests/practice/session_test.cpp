@@ -272,7 +272,11 @@ TEST_F(PracticeSession, AfterTheKickOffTypesAreUsedUpAndSubstitutionsCount) {
 TEST_F(PracticeSession, NoSubstitutionDuringPlayOn) {
     start({"--before-kick-off-views", "1"});
     introduce("9.4");
-    M_coach->waitFor("(hear 3 referee play_on)");
+    M_coach->send("(eye on)");
+    // The kick that ends the kick-off is told at the cycle it was taken, before the view that
+    // shows the ball moving.
+    EXPECT_EQ("(hear 2 referee play_on)", M_coach->waitFor("(hear 2 referee play_on)"));
+    EXPECT_TRUE(startsWith(M_coach->waitFor("(see_global "), "(see_global 3 "));
     M_coach->send("(change_player_type 2 5)");
     EXPECT_EQ("(warning cannot_sub_while_playon)", M_coach->waitFor("(warning "));
     finish();
@@ -283,7 +287,7 @@ TEST_F(PracticeSession, FreeformMessagesAreLimitedAndRecorded) {
     introduce("9.4");
     M_coach->send("(say (freeform \"(player_types (1 0)(2 0)(3 -1))\"))");
     EXPECT_EQ("(ok say)", M_coach->waitFor("(ok say"));
-    M_coach->waitFor("(hear 3 referee play_on)");
+    EXPECT_EQ("(hear 2 referee play_on)", M_coach->waitFor("(hear 2 referee play_on)"));
     M_coach->send("(say (freeform \"later\"))");
     EXPECT_EQ("(error cannot_say_freeform_while_playon)", M_coach->waitFor("(error "));
     M_coach->send("(say (freeform \"" + std::string(129, 'x') + "\"))");
@@ -460,6 +464,11 @@ TEST_F(PracticeSession, ReplayShowsTheRecordedMatch) {
     }
     EXPECT_EQ(10, notices);
     EXPECT_EQ(10, own_notices) << "the coach is told its own players' recorded types";
+    // The log dates the kick-off and the kick that ends it by the step after; the server told
+    // them a cycle earlier.
+    for (const char* hear : {"(hear 0 referee kick_off_l)", "(hear 3 referee play_on)"}) {
+        EXPECT_NE(messages.end(), std::find(messages.begin(), messages.end(), hear)) << hear;
+    }
     // Body and neck in whole degrees, numbers with six significant digits, no marks.
     EXPECT_NE(messages.end(),
               std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
