@@ -144,7 +144,7 @@ TEST(CoachVsPractice, ReplayOfTheRecordedMatchAgreesWithTheRecordedTypes) {
 }
 
 TEST(CoachVsPractice, OlderProtocolsUsePositionalParametersAndTheirViews) {
-    for (const char* version : {"7", "6"}) {
+    for (const char* version : {"7"}) {
         Match match(
             std::string("v") + version,
             with({"--seed", "5", "--synch", "--half-cycles", "300"}, SHORT_FREEFORM_WINDOWS),
@@ -162,6 +162,16 @@ TEST(CoachVsPractice, OlderProtocolsUsePositionalParametersAndTheirViews) {
         EXPECT_EQ(std::string::npos, match.report.find("free-form messages received: 0"))
             << match.report;
     }
+}
+
+TEST(CoachVsPractice, ProtocolSixGetsNoTypesSoNothingIsAnnounced) {
+    // Below 7 a server tells a coach no parameters, no types and no changes, and shows the
+    // old "(see ...)" view: a coach cannot learn the opponents' types, and says none.
+    Match match("v6", {"--seed", "5", "--synch", "--half-cycles", "300"}, {"--version", "6"});
+    match.finish(MATCH_TIMEOUT_MS);
+    EXPECT_EQ(0, match.coach_status);
+    EXPECT_EQ(0, match.server_status);
+    EXPECT_EQ(std::string::npos, match.report.find("WRONG")) << match.report;
 }
 
 TEST(CoachVsPractice, CompressedSession) {
