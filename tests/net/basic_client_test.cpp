@@ -162,13 +162,19 @@ TEST_F(BasicClientTest, TerminationRequestLeavesTheLoopWithoutFinishSession) {
 }
 
 TEST_F(BasicClientTest, DropsFromOtherAddressesAreCountedAtTheEndOfTheSession) {
+    // On loopback every loopback sender counts as the server, so the server
+    // sits on an address outside it.
+    const std::string own = test::nonLoopbackAddress();
+    if (own.empty()) {
+        GTEST_SKIP() << "needs an address outside loopback";
+    }
+    Peer own_server(own);
     Peer stranger("127.0.0.2");
     agent.on_start = [&] {
-        if (!client.connectTo("127.0.0.1", server.port(), 50) ||
-            client.sendMessage("(init)") <= 0) {
+        if (!client.connectTo(own, own_server.port(), 50) || client.sendMessage("(init)") <= 0) {
             return false;
         }
-        auto init = server.receive();
+        auto init = own_server.receive();
         if (!init) return false;
         stranger.sendTo(init->from_port, "(a)");
         stranger.sendTo(init->from_port, "(b)");

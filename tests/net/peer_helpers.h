@@ -36,6 +36,9 @@ class Peer {
     int M_port = 0;
 };
 
+// An IPv4 address of this machine outside loopback (dotted), "" when it has none.
+std::string nonLoopbackAddress();
+
 // Waits up to timeout_msec until fd is readable.
 bool waitReadable(int fd, int timeout_msec = 2000);
 
