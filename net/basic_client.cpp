@@ -81,6 +81,11 @@ int BasicClient::recvMessage() {
     if (!M_socket) {
         return 0;
     }
+    // The signals are blocked while the agent drains, so a steady stream would
+    // keep one from ever being taken: stop draining and let the wait take it.
+    if (terminationPending()) {
+        return 0;
+    }
     const int n = M_socket->receive(M_recv_buf.data(), MAX_MESG);
     if (n <= 0) {
         return n;
@@ -125,7 +130,9 @@ void BasicClient::run(SoccerAgent* agent) {
 
     int timeout_count = 0;
     int waited_msec = 0;
-    while (started && M_server_alive && terminationSignal() == 0) {
+    // pselect takes a held-back signal only when it has to wait, never while
+    // the socket is readable, so a pending one is looked for here too.
+    while (started && M_server_alive && !terminationPending()) {
         // Taken afresh each time: the agent may have reconnected in a handler.
         const int fd = M_socket ? M_socket->fd() : -1;
         if (fd < 0 || fd >= FD_SETSIZE) {
@@ -161,6 +168,9 @@ void BasicClient::run(SoccerAgent* agent) {
         }
     }
 
+    // A signal held back while the session ended on its own is taken now, so
+    // that the program entry writes "Killed. Exiting..." before the finished line.
+    sigprocmask(SIG_UNBLOCK, &termination_set, nullptr);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 
     const long dropped = droppedDatagramCount();

@@ -106,7 +106,7 @@ pid_t forkWithOutput(const std::function<int()>& body, const std::string& out_pa
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int out = ::open(out_path.c_str(), O_WRONLY | O_TRUNC);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        const int err = err_path == out_path ? out : ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
         ::dup2(out, 1);
         ::dup2(err, 2);
         const int status = body();

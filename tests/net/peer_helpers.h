@@ -46,7 +46,8 @@ bool waitReadable(int fd, int timeout_msec = 2000);
 int localPort(int fd);
 
 // Forks a child that runs body with stdout and stderr redirected to the given
-// files; the child exits with body's result.
+// files (one file in the order written when the paths are equal); the child
+// exits with body's result.
 pid_t forkWithOutput(const std::function<int()>& body, const std::string& out_path,
                      const std::string& err_path);
 
