@@ -158,8 +158,8 @@ void BasicClient::run(SoccerAgent* agent) {
             break;
         }
         if (ret == 0) {
-            ++timeout_count;
-            waited_msec += interval;
+            timeout_count = timeout_count < INT_MAX ? timeout_count + 1 : INT_MAX;
+            waited_msec = sumWaitMSec(waited_msec, interval);
             agent->handleTimeout(timeout_count, waited_msec);
         } else {
             agent->handleMessage();
@@ -183,6 +183,10 @@ void BasicClient::run(SoccerAgent* agent) {
     if (terminationSignal() == 0) {
         agent->finishSession();
     }
+}
+
+int BasicClient::sumWaitMSec(int waited_msec, int interval_msec) {
+    return waited_msec > INT_MAX - interval_msec ? INT_MAX : waited_msec + interval_msec;
 }
 
 int BasicClient::setCompressionLevel(int level) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <climits>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -84,6 +85,21 @@ TEST_F(BasicClientTest, TimeOutsCountUpAndADatagramResetsThem) {
     EXPECT_EQ(agent.calls,
               (std::vector<std::string>{"start", "timeout 1 50", "timeout 2 100", "timeout 3 150",
                                         "message (init l 1 ok);", "timeout 1 50", "finish"}));
+}
+
+TEST(BasicClientWaitTest, SummedWaitStopsAtTheLargestIntInsteadOfWrapping) {
+    struct Case {
+        int waited, interval, sum;
+    };
+    const Case cases[] = {{0, 10, 10},
+                          {INT_MAX - 10, 10, INT_MAX},
+                          {INT_MAX - 9, 10, INT_MAX},
+                          {INT_MAX, 50, INT_MAX},
+                          {INT_MAX, INT_MAX, INT_MAX}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(BasicClient::sumWaitMSec(c.waited, c.interval), c.sum)
+            << c.waited << " + " << c.interval;
+    }
 }
 
 TEST_F(BasicClientTest, IntervalsBelowTenAreRefusedWithTheirMessage) {
