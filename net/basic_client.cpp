@@ -2,7 +2,6 @@
 
 #include <sys/select.h>
 
-#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,6 +13,10 @@
 #include "net/gz_compressor.h"
 #include "net/termination.h"
 #include "net/udp_socket.h"
+
+// The null checks below hold in every build type, NDEBUG or not.
+#undef NDEBUG
+#include <cassert>
 
 namespace zelk {
 

@@ -330,9 +330,13 @@ TEST_F(ClientWireTest, CompressedBothWays) {
     }
 }
 
-TEST(BasicClientDeathTest, NullAgentIsStoppedByTheAssertion) {
+// These two assertions hold in every build type, Release included.
+TEST(BasicClientDeathTest, NullAgentOrClientIsStoppedByTheAssertion) {
     BasicClient client;
-    EXPECT_DEATH(client.run(nullptr), "agent");
+    EXPECT_DEATH(client.run(nullptr), "Assertion `agent' failed");
+    RecordingAgent agent;
+    const char* argv[] = {"test"};
+    EXPECT_DEATH(agent.init(nullptr, 1, argv), "Assertion `client' failed");
 }
 
 }  // namespace
