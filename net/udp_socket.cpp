@@ -16,17 +16,14 @@ namespace {
 
 bool isLoopback(in_addr_t address) { return (ntohl(address) >> 24) == 127; }
 
-// A server reached on loopback answers from whichever loopback address the
-// system picks (a host name mapped to 127.0.1.1 is answered from 127.0.0.1);
-// elsewhere it answers from one of the addresses its name resolved to.
+// The server answers from one of the addresses its name resolved to or, when
+// reached on loopback, from whichever loopback address the system picks (a
+// host name mapped to 127.0.1.1 is answered from 127.0.0.1).
 bool fromServer(const BasicSocket::AddrImpl& peer, const sockaddr_in& from) {
     if (from.sin_family != AF_INET) {
         return false;
     }
     const in_addr_t sender = from.sin_addr.s_addr;
-    if (isLoopback(peer.addr.sin_addr.s_addr)) {
-        return isLoopback(sender);
-    }
     if (sender == peer.addr.sin_addr.s_addr) {
         return true;
     }
@@ -35,7 +32,7 @@ bool fromServer(const BasicSocket::AddrImpl& peer, const sockaddr_in& from) {
             return true;
         }
     }
-    return false;
+    return isLoopback(peer.addr.sin_addr.s_addr) && isLoopback(sender);
 }
 
 }  // namespace

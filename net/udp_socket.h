@@ -11,10 +11,11 @@ namespace zelk {
 // A non-blocking IPv4 datagram socket. After construction fd() is -1 if any
 // step failed (each step reports itself).
 //
-// Only datagrams from the server are taken: from any loopback address when the
-// peer is on loopback (127.0.0.0/8), else from an address the peer's host name
-// resolved to. One from elsewhere is dropped unread and changes nothing. The first drop is reported
-// on std::cerr, later ones are only counted (dropped_count()).
+// Only datagrams from the server are taken: from an address the peer's host
+// name resolved to, and from any loopback address when the peer is on loopback
+// (127.0.0.0/8). One from elsewhere is dropped unread and changes nothing. The
+// first drop is reported on std::cerr, later ones are only counted
+// (dropped_count()).
 class UDPSocket : public BasicSocket {
   public:
     // Talks to host:port from a port the system chooses.
