@@ -20,9 +20,11 @@ build: deps
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	@if [ -x scripts/demo.sh ]; then scripts/demo.sh $(BUILD_DIR); \
-	else echo "The demo (the coach against the bundled practice server) is not there yet."; fi
+# Builds only the two programs the demo runs, so a fresh clone reaches the match quickly.
+demo: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sample_coach practice_server
+	@scripts/demo.sh $(BUILD_DIR)
 
 sanitize: deps
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DZELK_SANITIZE=ON

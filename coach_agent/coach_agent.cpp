@@ -385,10 +385,10 @@ void CoachAgentImpl::parseServerParam(const std::string& msg) {
     ServerParam::instance().parse(msg, agent.config().version());
     const int factor = ServerParam::instance().slow_down_factor();
     if (factor != 1 && agent.client()) {
-        // A factor below 1 cannot stretch the wait, and a product beyond int
-        // would overflow: both keep the interval in force.
+        // The client refuses (and reports) a product below 10; one beyond int
+        // cannot be handed over at all and keeps the interval in force.
         const long long interval = static_cast<long long>(agent.config().interval_msec()) * factor;
-        if (factor >= 1 && interval <= INT_MAX) {
+        if (INT_MIN <= interval && interval <= INT_MAX) {
             agent.client()->setIntervalMSec(static_cast<int>(interval));
         }
     }

@@ -137,7 +137,7 @@ int CoachWorldState::playerTypeOf(Side side, int unum) const {
 
 void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const MatchTime& now) {
     const bool continuous =
-        now.cycle == M_last_see_time.cycle + 1 || now.stopped == M_last_see_time.stopped + 1 ||
+        oneStepAfter(M_last_see_time, now) ||
         (now.cycle == M_last_see_time.cycle && M_last_see_time.stopped > 0 && now.stopped == 0);
     if (!continuous) {
         report(__LINE__) << " missed cycles? last updated time = " << M_last_see_time

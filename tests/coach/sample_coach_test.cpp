@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,31 @@ TEST_F(SampleCoachTest, NoTypeSlowerThanTheDefaultIsChosen) {
     M_coach->changeGroupType({9}, 1);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(M_coach->chooseType(all), 0);
+}
+
+// A type whose top speed is not finite ranks as the slowest:
+// it is never chosen over a real one and does not disturb the order of the rest.
+TEST_F(SampleCoachTest, NonFiniteSpeedRanksAsTheSlowest) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<TypeShape> types;
+        int chosen;
+    };
+    const Case cases[] = {
+        {{{0.95, 0.006}, {1.0, 0.006}, {0.97, 0.006}, {nan, 0.006}}, 1},
+        {{{0.95, 0.006}, {nan, 0.006}, {1.0, 0.006}, {0.97, 0.006}}, 2},
+        {{{0.95, 0.006}, {-inf, 0.006}, {0.97, 0.006}, {nan, 0.01}}, 2},
+        {{{nan, 0.006}, {0.9, 0.006}, {0.8, 0.006}}, 1},
+        {{{0.95, 0.006}, {nan, 0.006}, {nan, 0.01}}, 0},
+    };
+    for (const Case& c : cases) {
+        restoreDefaults();
+        useTypes(c.types);
+        std::vector<const PlayerType*> all;
+        for (const auto& e : PlayerTypeSet::instance()) all.push_back(&e.second);
+        EXPECT_EQ(M_coach->chooseType(all), c.chosen) << "case with chosen " << c.chosen;
+    }
 }
 
 TEST_F(SampleCoachTest, GroupsLargerThanPtMaxAreWarnedAboutAndStillChanged) {

@@ -526,8 +526,8 @@ TEST_F(CoachAgentTest, RealParameterMessagesReachTheParameterSets) {
     EXPECT_TRUE(coach.decisions.empty());
 }
 
-// The wait interval follows slow_down_factor; factors that cannot stretch it
-// sensibly keep the interval in force.
+// The wait interval follows slow_down_factor; a product the client refuses is
+// reported by it, one beyond int keeps the interval in force.
 TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
     handshake();
     const std::string base = test::readDataFile("server_param_v19.txt");
@@ -537,15 +537,29 @@ TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
     struct Case {
         const char* factor;
         int interval;
+        std::string err;
     };
-    const Case cases[] = {{"2", 100},  {"1", 100},         {"0", 100},
-                          {"-3", 100}, {"100000000", 100}, {"3", 150}};
+    const Case cases[] = {
+        {"2", 100, ""},
+        {"1", 100, ""},
+        {"0", 100, "***ERROR*** interval msec must be positive value. [0]\n"},
+        {"-3", 100, "***ERROR*** interval msec must be positive value. [-150]\n"},
+        {"100000000", 100, ""},
+        {"-100000000", 100, ""},
+        {"3", 150, ""},
+    };
     for (const auto& c : cases) {
         std::string msg = base;
         msg.replace(pos, key.size(), std::string("(slow_down_factor ") + c.factor + ")");
         ::testing::internal::CaptureStderr();
         coach.parseMessage(msg);
-        ::testing::internal::GetCapturedStderr();
+        // The recorded message also carries parameters this version does not know.
+        std::istringstream err(::testing::internal::GetCapturedStderr());
+        std::string interval_lines;
+        for (std::string line; std::getline(err, line);) {
+            if (line.find("interval msec") != std::string::npos) interval_lines += line + "\n";
+        }
+        EXPECT_EQ(c.err, interval_lines) << "factor: " << c.factor;
         EXPECT_EQ(c.interval, client.intervalMSec()) << "factor: " << c.factor;
     }
 }

@@ -201,6 +201,21 @@ TEST(CoachVsPractice, SilentServerIsGivenUp) {
     EXPECT_NE(std::string::npos, match.report.find("by silence"));
 }
 
+// Debian maps the machine's own name to 127.0.1.1; a server listening on every
+// address answers from 127.0.0.1, and the coach must still take it for the server.
+TEST(CoachVsPractice, HostNameOnAnotherLoopbackAddressIsAnsweredFromLocalhost) {
+    Match match("loopback_name",
+                {"--host", "0.0.0.0", "--ms-per-cycle", "5", "--half-cycles", "100", "--verbose"},
+                {"--host", "127.0.1.1"});
+    match.finish(MATCH_TIMEOUT_MS);
+    EXPECT_EQ(0, match.coach_status) << match.tail(match.coach_err);
+    EXPECT_FALSE(linesWith(match.server_err, "practice_server: recv (eye on)").empty())
+        << match.tail(match.server_err);
+    EXPECT_TRUE(linesWith(match.coach_out, "server down??").empty()) << match.tail(match.coach_out);
+    EXPECT_TRUE(linesWith(match.coach_err, "dropped").empty()) << match.tail(match.coach_err);
+    EXPECT_NE(std::string::npos, match.report.find("ended at cycle 200 by bye")) << match.report;
+}
+
 TEST(CoachVsPractice, SigintDuringAMatchSaysByeAndExitsWithOne) {
     Match match("sigint", {"--ms-per-cycle", "10", "--verbose"});
     ASSERT_GT(match.server.port(), 0);
