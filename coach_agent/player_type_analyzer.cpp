@@ -34,6 +34,8 @@ constexpr double SET_PLAY_CLEARANCE = 12.0;
 // (keeping their velocity); the zone around both areas with a 2 m margin.
 constexpr double GOAL_KICK_ZONE_X = FIELD_LENGTH * 0.5 - PENALTY_BOX_LENGTH - 2.0;
 constexpr double GOAL_KICK_ZONE_Y = PENALTY_BOX_WIDTH * 0.5 + 2.0;
+// Players this much further apart than two player sizes do not touch.
+constexpr double CONTACT_MARGIN = 0.05;
 // What the server multiplies a colliding player's velocity with, once a step.
 constexpr double COLLISION_FACTOR = -0.1;
 // Floating point error of the comparisons below: the server and this code add and
@@ -323,6 +325,18 @@ void OpponentTypeAnalyzer::checkRefereeMoves(const MatchTime& prev) {
         return false;
     };
 
+    // When the referee clears players in a set play, the server resolves collisions
+    // once more: players still in contact may have been hit twice in the cycle.
+    auto inContact = [this](const PlayerState* p) {
+        const double contact = 2.0 * ServerParam::instance().player_size() + CONTACT_MARGIN;
+        for (const std::vector<const PlayerState*>* team : {&ourPlayers(), &theirPlayers()}) {
+            for (const PlayerState* q : *team) {
+                if (q != p && p->pos.squaredDistanceTo(q->pos) < contact * contact) return true;
+            }
+        }
+        return false;
+    };
+
     for (PlayerTrace& t : M_opponents) t.referee_moved = false;
     for (const PlayerState* p : theirPlayers()) {
         if (!validUnum(p->unum)) continue;
@@ -330,7 +344,7 @@ void OpponentTypeAnalyzer::checkRefereeMoves(const MatchTime& prev) {
         t.referee_moved = t.prev_time != prev || !t.prev_pos.isValid() || unusable(p->pos) ||
                           unusable(t.prev_pos) ||
                           // A goalie that caught the ball is moved by its own commands.
-                          (p->goalie && set_play);
+                          (p->goalie && set_play) || (set_play && inContact(p));
     }
 }
 

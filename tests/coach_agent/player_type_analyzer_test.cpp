@@ -245,6 +245,7 @@ TEST_F(AnalyzerTest, StepsTheRefereeOrTheFieldEdgeMayHaveChangedTellNothing) {
         bool drop_ball;
         double x, y, bx, by;
         bool told;
+        bool touching = false;  // left 9 touches right 7 in the last view
     } cases[] = {
         {"plain play on", "play_on", false, 30.0, 20.0, 0.0, 0.0, true},
         {"a drop ball in the step", "play_on", true, 30.0, 20.0, 0.0, 0.0, false},
@@ -253,6 +254,10 @@ TEST_F(AnalyzerTest, StepsTheRefereeOrTheFieldEdgeMayHaveChangedTellNothing) {
         {"our kick-in, near the ball", "kick_in_l", false, 30.0, 20.0, 25.0, 28.0, false},
         {"our kick-in, far from the ball", "kick_in_l", false, 30.0, 20.0, -25.0, 34.0, true},
         {"their goal kick, in a penalty area", "goal_kick_r", false, -40.0, 5.0, 47.0, 7.0, false},
+        // Clearing players makes the server resolve collisions a second time.
+        {"our kick-in, far, touching a player", "kick_in_l", false, 30.0, 20.0, -25.0, 34.0, false,
+         true},
+        {"play on, touching a player", "play_on", false, 30.0, 20.0, 0.0, 0.0, true, true},
     };
     for (const auto& c : cases) {
         useTypes({{0.40, 0.7}, {0.45, 0.7}});
@@ -262,6 +267,10 @@ TEST_F(AnalyzerTest, StepsTheRefereeOrTheFieldEdgeMayHaveChangedTellNothing) {
         Walk walk(0.40, c.x, c.y, 0.812345, 0.0, 0.0, 0.0, 0.0);
         show(walk.after(), c.x + 4.0, c.y, 0.0, 0.0, 0.0);
         if (c.y >= 39.0) walk.after()->y = 39.0;
+        if (c.touching) {
+            walk.views[2].find(LEFT, 9)->x = c.x + 4.5;
+            walk.views[2].find(LEFT, 9)->y = c.y;
+        }
         for (View& v : walk.views) v.bx = c.bx, v.by = c.by;
         std::string out = see(walk.views[0]);
         out += see(walk.views[1]);
