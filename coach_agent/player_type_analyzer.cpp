@@ -273,22 +273,25 @@ void OpponentTypeAnalyzer::computeLimits() {
 
     M_limits.assign(static_cast<std::size_t>(M_type_count), TypeLimits());
     double largest_kickable2 = -1.0;
-    for (int id = 0; id < M_type_count; ++id) {
-        const PlayerType* t = types.get(id);
-        if (!t) continue;
+    // Walked rather than asked by id: the set reports every unknown id it is asked for.
+    for (const auto& entry : types) {
+        const int id = entry.first;
+        if (id < 0 || id >= M_type_count) continue;
+        const PlayerType& t = entry.second;
         TypeLimits& k = M_limits[static_cast<std::size_t>(id)];
-        k.kickable_area = t->kickable_area();
+        k.exists = true;
+        k.kickable_area = t.kickable_area();
         largest_kickable2 = std::max(largest_kickable2, k.kickable_area * k.kickable_area);
-        if (!(t->player_decay() > 0.0) || slowness <= 0.0) continue;
+        if (!(t.player_decay() > 0.0) || slowness <= 0.0) continue;
         k.known = true;
-        k.decay = t->player_decay();
+        k.decay = t.player_decay();
         // Effort starts at effort_init and is kept at most effort_max afterwards.
-        const double effort = std::max(t->effort_max(), sp.effort_init());
-        k.leg_reach = std::fabs(effort * dash_power * t->dash_power_rate()) / slowness *
+        const double effort = std::max(t.effort_max(), sp.effort_init());
+        k.leg_reach = std::fabs(effort * dash_power * t.dash_power_rate()) / slowness *
                       (1.0 + 3.0 * TYPE_PRINT_SLACK);
-        k.size = std::fabs(t->player_size()) * (1.0 - TYPE_PRINT_SLACK);
-        k.inertia_moment = std::max(0.0, t->inertia_moment()) * (1.0 - TYPE_PRINT_SLACK);
-        k.speed_floor = t->player_speed_max() * slowness * (1.0 - TYPE_PRINT_SLACK);
+        k.size = std::fabs(t.player_size()) * (1.0 - TYPE_PRINT_SLACK);
+        k.inertia_moment = std::max(0.0, t.inertia_moment()) * (1.0 - TYPE_PRINT_SLACK);
+        k.speed_floor = t.player_speed_max() * slowness * (1.0 - TYPE_PRINT_SLACK);
     }
 
     KickableAreaCache& cache = kickableAreaCache();
@@ -404,8 +407,8 @@ void OpponentTypeAnalyzer::checkKick(const MatchTime& prev) {
     const double d_err = norm(e0) + norm(t.prev_pos_rounding) + FLOAT_SLACK;
     for (int j = 0; j < M_type_count; ++j) {
         if (t.excluded[j]) continue;
-        const PlayerType* type = PlayerTypeSet::instance().get(j);
-        if (type && type->kickable_area() * (1.0 + TYPE_PRINT_SLACK) < d - d_err) {
+        const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
+        if (k.exists && k.kickable_area * (1.0 + TYPE_PRINT_SLACK) < d - d_err) {
             t.excluded[j] = 1;
         }
     }

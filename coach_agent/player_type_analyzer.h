@@ -78,15 +78,15 @@ class OpponentTypeAnalyzer {
     const std::array<PlayerTrace, TEAM_SIZE>& opponents() const { return M_opponents; }
 
     /// Largest kickable_area squared over the known player types, shared by all
-    /// analyzers; -1.0 until computed. Recomputed whenever player_types or the
-    /// number of stored types differs from when it was computed.
+    /// analyzers; -1.0 until an analysis ran. Recomputed at every analysis.
     static double max_kickable_area2();
     /// Forgets the shared value (for tests that replace the player type set).
     static void resetMaxKickableArea2();
 
     /// What type k's physics allows in one step, from the server's parameters.
     struct TypeLimits {
-        bool known = false;      ///< the set yields the type and its decay is usable
+        bool exists = false;     ///< the player type set holds the type
+        bool known = false;      ///< it exists and its decay is usable
         double decay = 0.0;      ///< player_decay
         double leg_reach = 0.0;  ///< largest push one leg gives in a dash
         double size = 0.0;       ///< player_size: the lever of unequal legs
