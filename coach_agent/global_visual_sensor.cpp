@@ -29,6 +29,18 @@ void learnName(std::string* name, std::string_view token) {
     }
 }
 
+// Half of 10^n, from a table for the exponents views use (a call to pow for each
+// of the hundred numbers of a view would cost as much as reading them).
+double halfPowerOfTen(int n) {
+    static constexpr double HALF_POWERS[] = {
+        0.5e-12, 0.5e-11, 0.5e-10, 0.5e-9, 0.5e-8, 0.5e-7, 0.5e-6, 0.5e-5, 0.5e-4, 0.5e-3,
+        0.5e-2,  0.5e-1,  0.5,     0.5e1,  0.5e2,  0.5e3,  0.5e4,  0.5e5,  0.5e6};
+    constexpr int LOWEST = -12;
+    constexpr int HIGHEST = LOWEST + static_cast<int>(sizeof(HALF_POWERS) / sizeof(double)) - 1;
+    if (n >= LOWEST && n <= HIGHEST) return HALF_POWERS[n - LOWEST];
+    return 0.5 * std::pow(10.0, n);
+}
+
 double wholeNumberRounding(std::string_view text) {
     int digits = 0;
     for (const char c : text) {
@@ -36,7 +48,7 @@ double wholeNumberRounding(std::string_view text) {
     }
     // Six significant digits, as the server prints, and never finer than the four
     // decimals of game logs, whose printer also drops trailing zeros.
-    return std::max(0.5e-4, 0.5 * std::pow(10.0, digits - 6));
+    return std::max(0.5e-4, halfPowerOfTen(digits - 6));
 }
 
 // Reads one position or velocity number and how far its printed form may be from
@@ -92,8 +104,12 @@ double printedRounding(std::string_view text, double whole_rounding) {
     if (!point && !exponent) {
         return whole_rounding;
     }
-    const int power = exponent ? std::atoi(std::string(text.substr(i + 1)).c_str()) : 0;
-    return 0.5 * std::pow(10.0, power - decimals);
+    int power = 0;
+    if (exponent) {
+        const std::string digits(text.substr(i + 1, 8));
+        power = std::atoi(digits.c_str());
+    }
+    return halfPowerOfTen(power - decimals);
 }
 
 std::ostream& PlayerState::print(std::ostream& os) const {
