@@ -19,9 +19,8 @@ constexpr double FIELD_LENGTH = 105.0;
 constexpr double PENALTY_BOX_LENGTH = 16.5;
 constexpr double PENALTY_BOX_WIDTH = 40.32;
 constexpr double POST_RADIUS = 0.06;
-// The server keeps players within the pitch plus a 5 m margin, moving them
-// there without touching their velocity; a player at the edge broke the
-// position-velocity relation.
+// A drop ball moves players from beyond the pitch and its 5 m margin onto that edge
+// without touching their velocity: a player on the edge may have been moved.
 constexpr double FIELD_EDGE_X = FIELD_LENGTH * 0.5 + 5.0;
 constexpr double FIELD_EDGE_Y = 68.0 * 0.5 + 5.0;
 constexpr double FIELD_EDGE_MARGIN = 0.01;
@@ -60,22 +59,15 @@ std::ostream& report(int line) { return std::cerr << "player_type_analyzer " << 
 
 double norm(const PlaneVector& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
-// The shared largest kickable area, with what it was computed from, so that
-// types arriving after the first computation are taken into account.
-struct KickableAreaCache {
-    double value = -1.0;
-    int type_count = -1;
-    std::size_t stored_types = 0;
-};
-
-KickableAreaCache& kickableAreaCache() {
-    static KickableAreaCache cache;
-    return cache;
+// The largest kickable area squared over the types, from the last analysis.
+double& largestKickableArea2() {
+    static double value = -1.0;
+    return value;
 }
 
 // One step seen from the server's movement of one type: the velocity before the
 // decay (u, off by at most u_err), the previous velocity (v0, off by v0_err) and
-// the body's rotation (off by rot_err degrees).
+// the body's rotation in degrees (off by rotation_err).
 struct Step {
     PlaneVector u;
     double u_err;
@@ -140,9 +132,9 @@ OpponentTypeAnalyzer::OpponentTypeAnalyzer(const CoachWorldState& world)
     for (PlayerTrace& t : M_opponents) t.excluded.assign(M_type_count, 0);
 }
 
-double OpponentTypeAnalyzer::max_kickable_area2() { return kickableAreaCache().value; }
+double OpponentTypeAnalyzer::max_kickable_area2() { return largestKickableArea2(); }
 
-void OpponentTypeAnalyzer::resetMaxKickableArea2() { kickableAreaCache() = KickableAreaCache(); }
+void OpponentTypeAnalyzer::resetMaxKickableArea2() { largestKickableArea2() = -1.0; }
 
 int OpponentTypeAnalyzer::type(int unum) const {
     if (!validUnum(unum)) return -1;
@@ -294,10 +286,7 @@ void OpponentTypeAnalyzer::computeLimits() {
         k.speed_floor = t.player_speed_max() * slowness * (1.0 - TYPE_PRINT_SLACK);
     }
 
-    KickableAreaCache& cache = kickableAreaCache();
-    cache.value = largest_kickable2;
-    cache.type_count = M_type_count;
-    cache.stored_types = types.size();
+    largestKickableArea2() = largest_kickable2;
 }
 
 void OpponentTypeAnalyzer::checkRefereeMoves(const MatchTime& prev) {
