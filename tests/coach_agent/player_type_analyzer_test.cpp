@@ -566,5 +566,81 @@ TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
     }
 }
 
+// What an online coach of protocol 19 received in the first 300 cycles of a match
+// on the real server (rcssserver 19.0.0) between two scripted teams that dash with
+// unequal legs, tackle, kick, catch and collide: views with six significant digits
+// and the kick marks. Replayed into a coach of each side with every opponent
+// announced as changed, and announced again after each conclusion, so that the
+// analysis runs on every step: no conclusion may be wrong and no step may rule out
+// the true type.
+TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
+    const std::vector<std::string> msgs =
+        testing_views::readGzLines(ZELK_TEST_DATA_DIR "/live-coach-views-v19.txt.gz");
+    ASSERT_FALSE(msgs.empty());
+    // The types the server's game log shows for the match, goalie first.
+    const int left_types[TEAM_SIZE] = {0, 7, 1, 2, 3, 4, 6, 8, 5, 9, 10};
+    const int right_types[TEAM_SIZE] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+    ::testing::internal::CaptureStderr();
+    for (const std::string& m : msgs) {
+        if (m.rfind("(server_param ", 0) == 0) ServerParam::instance().parse(m, 19.0);
+        if (m.rfind("(player_param ", 0) == 0) PlayerParam::instance().parse(m, 19.0);
+        if (m.rfind("(player_type ", 0) == 0) {
+            PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), m, 19.0));
+        }
+    }
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(PlayerTypeSet::instance().size(), 18u);
+
+    int conclusions = 0;
+    int kicks = 0;
+    for (Side our : {LEFT, RIGHT}) {
+        const Side their = our == LEFT ? RIGHT : LEFT;
+        const int* truth = their == LEFT ? left_types : right_types;
+        M_world = std::make_unique<CoachWorldState>();
+        M_world->setOurSide(our);
+        M_mode = PlayMode();
+        MatchTime now(-1, 0);
+        std::string out;
+        for (const std::string& m : msgs) {
+            if (m.rfind("(hear ", 0) == 0 && m.find(" referee ") != std::string::npos) {
+                std::string text = m.substr(m.find(" referee ") + 9);
+                if (!text.empty() && text.back() == ')') text.pop_back();
+                if (M_mode.update(text, now)) M_world->updatePlayMode(M_mode, now);
+                continue;
+            }
+            if (m.rfind("(see_global ", 0) != 0) continue;
+            const long cycle = std::atol(m.c_str() + 12);
+            now = cycle == now.cycle ? MatchTime(cycle, now.stopped + 1) : MatchTime(cycle, 0);
+            if (now == MatchTime(1, 0)) {
+                for (int unum = 1; unum <= TEAM_SIZE; ++unum)
+                    M_world->setPlayerType(their, unum, -1);
+            }
+            M_sensor.parse(m, 19.0, now);
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            M_world->updateAfterView(M_sensor, now);
+            ::testing::internal::GetCapturedStderr();
+            out += ::testing::internal::GetCapturedStdout();
+            for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+                const PlayerTrace& t = opponent(unum);
+                kicks += t.kick_candidate ? 1 : 0;
+                if (t.type == -1) {
+                    ASSERT_EQ(t.excluded[truth[unum - 1]], 0)
+                        << "opponent " << unum << " at " << now;
+                    continue;
+                }
+                if (now.cycle < 1) continue;
+                ASSERT_EQ(t.type, truth[unum - 1]) << "opponent " << unum << " at " << now;
+                ++conclusions;
+                M_world->setPlayerType(their, unum, -1);
+            }
+        }
+        EXPECT_EQ(out.find("restart"), std::string::npos) << out;
+    }
+    EXPECT_GT(conclusions, 2000);
+    EXPECT_GT(kicks, 5);
+}
+
 }  // namespace
 }  // namespace zelk
