@@ -251,16 +251,16 @@ TEST_F(SampleCoachTest, WithoutTypesOnlyTheHeaderIsPrinted) {
     EXPECT_TRUE(SampleCoach::first_substitution_done());
 }
 
-// Opponent 7 stands 1.2 from the resting ball and kicks it: of the two types
-// (reach 1.085 and 1.285) only type 1 can have done it.
+// Opponent 7 starts running: of the two types (decay 0.4 and 0.5) only type 1
+// keeps half of its move as velocity.
 class AnnouncementTest : public SampleCoachTest {
   protected:
     AnnouncementTest() {
         setPlayerParam("player_types", "2");
-        for (double margin : {0.7, 0.9}) {
+        for (double decay : {0.4, 0.5}) {
             const int id = static_cast<int>(PlayerTypeSet::instance().size());
             PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,
-                                                        0.4, 5.0, 0.006, 0.3, margin, 0.1, 0.0, 1.0,
+                                                        decay, 5.0, 0.006, 0.3, 0.7, 0.1, 0.0, 1.0,
                                                         0.6));
         }
     }
@@ -269,10 +269,10 @@ class AnnouncementTest : public SampleCoachTest {
         M_coach->parseMessage("(hear " + std::to_string(cycle) + " referee " + mode + ")");
     }
 
-    // Views 100 to 102 with opponent 7 kicking at 102; a decision after each.
-    void opponentSevenKicks() {
+    // Views 100 to 102 with opponent 7 starting to run at 102; a decision after each.
+    void opponentSevenRuns() {
         View v = lineUp(100);
-        v.bx = 20.0;
+        v.bx = -20.0;
         v.by = 5.0;
         v.find(RIGHT, 7)->x = 21.2;
         v.find(RIGHT, 7)->y = 5.0;
@@ -281,8 +281,8 @@ class AnnouncementTest : public SampleCoachTest {
         v.cycle = 101;
         see(v);
         v.cycle = 102;
-        v.bx = 18.5;
-        v.bvx = -1.41;
+        v.find(RIGHT, 7)->x = 20.8876;
+        v.find(RIGHT, 7)->vx = -0.1562;
         see(v);
     }
 
@@ -305,7 +305,7 @@ TEST_F(AnnouncementTest, ChangesHeldBackDuringPlayGoOutTogetherInOneMessage) {
     M_coach->parseMessage("(change_player_type 4)");
     M_coach->parseMessage("(change_player_type 7)");
     ::testing::internal::CaptureStdout();
-    opponentSevenKicks();
+    opponentSevenRuns();
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[102, 0] Hawks Coach: determined opponent 7 type = 1\n");
     EXPECT_TRUE(freeforms().empty()) << "no free-form message early in play";
@@ -327,7 +327,7 @@ TEST_F(AnnouncementTest, ChangeBackToUnknownIsStoredButNotSentByItself) {
     hear(1, "kick_in_r");
     M_coach->parseMessage("(change_player_type 7)");
     ::testing::internal::CaptureStdout();
-    opponentSevenKicks();
+    opponentSevenRuns();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(freeforms().size(), 1u);
 
