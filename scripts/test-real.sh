@@ -1,0 +1,325 @@
+#!/usr/bin/env bash
+# Whole matches on the real simulator: two scripted teams and one coach per side, in the server's
+# auto and synchronous modes, checked against the server's own game log (.rcg) and text log (.rcl).
+#
+# Usage: scripts/test-real.sh [BUILD_DIR]   (make test-real builds what it needs first)
+#
+# Environment:
+#   ZELK_REAL_SEEDS                seeds, one match each (default "1 2 3")
+#   ZELK_REAL_HALF_TIME            simulated seconds per half; ten cycles each (default 150)
+#   ZELK_REAL_MATCH_TIMEOUT        seconds before a match counts as hung (default 300)
+#   ZELK_REAL_REQUIRE_ZERO_WRONG   1: a wrong determination or announced pair fails the run
+#   ZELK_REAL_OUT                  folder for the matches' files (default BUILD_DIR/test-real)
+#   ZELK_REAL_KEEP                 1: keep the files of passed matches too
+#   ZELK_REAL_TEAM                 the scripted team program (default BUILD_DIR/practice/scripted_team)
+#
+# Fails on protocol faults: a coach that does not end with status 0, no "(bye)" from a coach in
+# the text log, a report on a coach's standard error other than the expected ones, the coach's own
+# players' types not those of the game log, a hung match. Wrong determinations and announced pairs
+# are scored and shown; they fail the run only with ZELK_REAL_REQUIRE_ZERO_WRONG=1.
+# Where no server can be had, says so and passes as skipped.
+set -uo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-build}"
+seeds="${ZELK_REAL_SEEDS:-1 2 3}"
+half_time="${ZELK_REAL_HALF_TIME:-150}"
+match_timeout="${ZELK_REAL_MATCH_TIMEOUT:-300}"
+# The analyzer still gets some opponents wrong: until it does not, wrong conclusions are shown
+# and counted but do not fail the run. Turn this default to 1 once they are gone.
+require_zero_wrong="${ZELK_REAL_REQUIRE_ZERO_WRONG:-0}"
+out_root="${ZELK_REAL_OUT:-$build/test-real}"
+team_bin="${ZELK_REAL_TEAM:-$build/practice/scripted_team}"
+coach_bin="$build/tests/practice/type_probe_coach"
+score_bin="$build/practice/score_match"
+tap_bin="$build/practice/udp_tap"
+
+say() { echo "test-real: $*"; }
+
+mkdir -p "$out_root"
+out_root="$(cd "$out_root" && pwd)"
+
+if ! server_bin="$("$here/scripts/rcssserver.sh" 2>"$out_root/rcssserver.err")"; then
+  reason="$(grep -v '^$' "$out_root/rcssserver.err" | tail -n 1)"
+  say "skipped: no rcssserver (${reason:-scripts/rcssserver.sh failed})"
+  exit 0
+fi
+
+for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin"; do
+  if [ ! -x "$program" ]; then
+    say "$program is missing; run make test-real, which builds it"
+    exit 2
+  fi
+done
+
+# Every process this script starts, by id, so that the trap ends exactly these.
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# UDP ports in use on this machine, one a line.
+ports_in_use() {
+  if command -v ss >/dev/null 2>&1; then
+    ss -Huln | awk '{ n = split($4, a, ":"); print a[n] }'
+  else
+    local line port
+    for f in /proc/net/udp /proc/net/udp6; do
+      [ -r "$f" ] || continue
+      while read -r _ line _; do
+        port="${line##*:}"
+        [[ "$port" =~ ^[0-9A-Fa-f]+$ ]] && echo $((16#$port))
+      done < <(tail -n +2 "$f")
+    done
+  fi
+}
+
+# A base port P with P, P+1 and P+2 free (players, trainer, online coaches).
+pick_ports() {
+  local used base try
+  used="$(ports_in_use | sort -u)"
+  for try in $(seq 100); do
+    base=$((20000 + (RANDOM % 4000) * 10))
+    if ! grep -qxE "$base|$((base + 1))|$((base + 2))" <<<"$used"; then
+      echo "$base"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Waits up to $3 seconds for a line holding the fixed text $2 in file $1.
+wait_for() {
+  local i
+  for i in $(seq $(($3 * 20))); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to $2 seconds until UDP port $1 is bound.
+wait_for_port() {
+  local i
+  for i in $(seq $(($2 * 10))); do
+    ports_in_use | grep -qx "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Parameter names the library knows; a report on any other name is the expected one.
+known_params="$out_root/known-params"
+known_type_fields="$out_root/known-type-fields"
+{
+  sed -n 's/^ZELK_SERVER_PARAM(\([a-z0-9_]*\),.*/\1/p' "$here/common/server_param_table.h"
+  sed -n 's/^ *X(\([a-z0-9_]*\),.*/\1/p' "$here/common/player_param.h"
+} | sort -u >"$known_params"
+sed -n 's/^ *{"\([a-z0-9_]*\)", &M_.*/\1/p' "$here/common/player_type.cpp" | sort -u >"$known_type_fields"
+if [ "$(wc -l <"$known_params")" -lt 100 ] || [ "$(wc -l <"$known_type_fields")" -lt 5 ]; then
+  say "cannot read the library's parameter names from common/; update this script"
+  exit 2
+fi
+
+# The coach's standard error lines that are not expected, for team $2.
+unexpected_reports() {
+  local file="$1" team="$2" line name
+  local t="${team//./\\.}"
+  while IFS= read -r line; do
+    case "$line" in
+      "id speed step inc  power  stam decay moment dprate   karea  krand effmax effmin") continue ;;
+    esac
+    if [[ "$line" =~ ^[0-9]+(\ +-?[0-9]+(\.[0-9]+)?){12}$ ]] ||
+      [[ "$line" =~ ^$t\ coach:\ \ \*\*\*WARNING\*\*\ too\ many\ player\ [0-9]+\ to\ substitute\ to\ [0-9]+$ ]] ||
+      [[ "$line" =~ ^$t\ coach:\ \[[0-9]+,\ [0-9]+\]\ recv\ \(warning\ (max_of_that_type_on_field|no_left_of_that_type)\)$ ]] ||
+      [[ "$line" =~ ^coach:\ \[[0-9]+,\ [0-9]+\]\ add\ new\ freeform\ allowed$ ]]; then
+      continue
+    fi
+    if [[ "$line" =~ ^\*\*\*ERROR\*\*\*\ RCSSParamParser\.\ unknown\ parameter\ name\ or\ invalid\ value\.\ name=\[([a-z0-9_]+)\]\ value=\[.*\]$ ]] &&
+      ! grep -qx "${BASH_REMATCH[1]}" "$known_params"; then
+      continue
+    fi
+    if [[ "$line" =~ ^player_type:\ param\ name\ error\ \(([a-z0-9_]+)\  ]] &&
+      ! grep -qx "${BASH_REMATCH[1]}" "$known_type_fields"; then
+      continue
+    fi
+    echo "$line"
+  done <"$file"
+}
+
+# Ends the processes of the match being played (a failed start).
+stop_match() {
+  local pid
+  for pid in "$server_pid" "${team_pids[@]}" "${coach_pids[@]}" "${tap_pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+}
+
+# Plays one match into folder $2 with seed $1. Sets match_faults (one fault a line).
+play_match() {
+  local seed="$1" dir="$2" attempt base server_pid
+  local -a names=(Larks Rooks) versions
+  # Each side meets both protocols over the seeds.
+  if [ $((seed % 2)) -eq 1 ]; then versions=(default 19); else versions=(19 default); fi
+  match_faults=""
+  rm -rf "$dir"
+  mkdir -p "$dir/home"
+
+  for attempt in 1 2 3; do
+    base="$(pick_ports)" || { match_faults+="no free ports"$'\n'; return; }
+    # Only the command line counts: HOME keeps ~/.rcssserver out of the match.
+    HOME="$dir/home" timeout -k 5 "$match_timeout" "$server_bin" \
+      server::port=$base server::coach_port=$((base + 1)) server::olcoach_port=$((base + 2)) \
+      server::auto_mode=true server::synch_mode=true server::half_time="$half_time" \
+      server::kick_off_wait=100 server::connect_wait=600 server::game_over_wait=100 \
+      server::nr_extra_halfs=0 server::penalty_shoot_outs=false \
+      server::fullstate_l=true server::fullstate_r=true \
+      server::game_log_dir="$dir" server::game_log_fixed=true server::game_log_fixed_name=match \
+      server::game_log_compression=0 \
+      server::text_log_dir="$dir" server::text_log_fixed=true server::text_log_fixed_name=match \
+      server::text_log_compression=0 player::random_seed="$seed" \
+      >"$dir/server.out" 2>"$dir/server.err" &
+    server_pid=$!
+    pids+=("$server_pid")
+    if wait_for_port "$base" 10 && kill -0 "$server_pid" 2>/dev/null; then
+      break
+    fi
+    # Most likely another program took a port between the look and the bind: try others.
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+    server_pid=""
+  done
+  if [ -z "$server_pid" ]; then
+    match_faults+="the server did not start (see $dir/server.err)"$'\n'
+    return
+  fi
+  echo "$base" >"$dir/ports"
+
+  local -a team_pids=() coach_pids=() tap_pids=()
+  local i side name
+  for i in 0 1; do
+    side=$([ "$i" -eq 0 ] && echo l || echo r)
+    name="${names[$i]}"
+    timeout -k 5 "$match_timeout" "$team_bin" --team "$name" --host 127.0.0.1 --port "$base" \
+      --seed "$((seed * 2 + i))" >"$dir/team-$side.out" 2>"$dir/team-$side.err" &
+    team_pids+=($!)
+    pids+=($!)
+    # The server refuses a coach whose team has no player yet.
+    if ! wait_for "$dir/team-$side.out" "scripted_team: $name first player connected" 30; then
+      match_faults+="team $name did not connect (see $dir/team-$side.err)"$'\n'
+      stop_match
+      return
+    fi
+    # The tap writes down what the coach sends: the server may drop a farewell that arrives as
+    # the coach's process ends.
+    timeout -k 5 "$match_timeout" "$tap_bin" --server "$((base + 2))" --log "$dir/coach-$side.sent" \
+      >"$dir/tap-$side.out" 2>"$dir/tap-$side.err" &
+    tap_pids+=($!)
+    pids+=($!)
+    local tap_port=""
+    if wait_for "$dir/tap-$side.out" "udp_tap: listening on" 10; then
+      tap_port="$(sed -n 's/^udp_tap: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$dir/tap-$side.out")"
+    fi
+    if [ -z "$tap_port" ]; then
+      match_faults+="the tap of $name did not start (see $dir/tap-$side.err)"$'\n'
+      stop_match
+      return
+    fi
+    local -a version_args=()
+    [ "${versions[$i]}" = default ] || version_args=(--version "${versions[$i]}")
+    timeout -k 5 "$match_timeout" "$coach_bin" --host 127.0.0.1 --port "$tap_port" \
+      -t "$name" "${version_args[@]}" >"$dir/coach-$side.out" 2>"$dir/coach-$side.err" &
+    coach_pids+=($!)
+    pids+=($!)
+    if ! wait_for "$dir/server.out" "online coach ($name) connected" 30; then
+      match_faults+="the coach of $name did not connect (see $dir/coach-$side.err)"$'\n'
+      stop_match
+      return
+    fi
+  done
+
+  local status
+  wait "$server_pid"
+  status=$?
+  [ "$status" -eq 124 ] && match_faults+="the match hung: the server was stopped after ${match_timeout}s"$'\n'
+  for i in 0 1; do
+    side=$([ "$i" -eq 0 ] && echo l || echo r)
+    name="${names[$i]}"
+    wait "${team_pids[$i]}"
+    status=$?
+    [ "$status" -eq 0 ] || match_faults+="team $name ended with status $status"$'\n'
+    wait "${coach_pids[$i]}"
+    status=$?
+    [ "$status" -eq 0 ] || match_faults+="the coach of $name (protocol ${versions[$i]}) ended with status $status"$'\n'
+    echo "$status" >"$dir/coach-$side.status"
+    kill "${tap_pids[$i]}" 2>/dev/null
+    wait "${tap_pids[$i]}" 2>/dev/null
+    # The farewell after the referee's end of the match, and nothing after it.
+    [ "$(tail -n 1 "$dir/coach-$side.sent" 2>/dev/null)" = "(bye)" ] ||
+      match_faults+="the coach of $name did not end with (bye) (see $dir/coach-$side.sent)"$'\n'
+    grep -q " probe: \[" "$dir/coach-$side.out" ||
+      match_faults+="the coach of $name never wrote its own players' types"$'\n'
+    local reports
+    reports="$(unexpected_reports "$dir/coach-$side.err" "$name")"
+    if [ -n "$reports" ]; then
+      match_faults+="unexpected reports on the standard error of the coach of $name:"$'\n'
+      match_faults+="$(head -n 10 <<<"$reports" | sed 's/^/    /')"$'\n'
+    fi
+  done
+  [ -f "$dir/match.rcg" ] || match_faults+="no game log $dir/match.rcg"$'\n'
+}
+
+say "server $server_bin; seeds $seeds; $((half_time * 20)) cycles a match"
+failed=0
+status=0
+score_args=()
+[ "$require_zero_wrong" = 1 ] && score_args+=(--require-zero-wrong)
+played=()
+for seed in $seeds; do
+  dir="$out_root/seed-$seed"
+  start=$SECONDS
+  play_match "$seed" "$dir"
+  if [ -n "$match_faults" ]; then
+    failed=1
+    say "seed $seed: FAILED after $((SECONDS - start))s; every file is in $dir"
+    printf '%s' "$match_faults" | sed 's/^/  /'
+  else
+    say "seed $seed: played in $((SECONDS - start))s"
+  fi
+  if [ -f "$dir/match.rcg" ] && [ -f "$dir/coach-l.out" ] && [ -f "$dir/coach-r.out" ]; then
+    score_args+=(--game "$dir/match.rcg" "$dir/coach-l.out" "$dir/coach-r.out")
+    played+=("$seed")
+  fi
+  [ -n "$match_faults" ] && touch "$dir/FAILED"
+done
+
+if [ "${#played[@]}" -gt 0 ]; then
+  echo "test-real: score (seeds ${played[*]})"
+  "$score_bin" "${score_args[@]}" | tee "$out_root/score.txt"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    if [ "$require_zero_wrong" = 1 ]; then
+      say "FAILED: a coach held wrong types for its own players, or concluded a wrong type"
+    else
+      say "FAILED: a coach held wrong types for its own players"
+    fi
+  fi
+fi
+
+if [ "${ZELK_REAL_KEEP:-0}" != 1 ]; then
+  for seed in "${played[@]}"; do
+    [ -f "$out_root/seed-$seed/FAILED" ] || [ "$status" -ne 0 ] || rm -rf "$out_root/seed-$seed"
+  done
+fi
+
+if [ "$failed" -ne 0 ]; then
+  say "FAILED (files in $out_root)"
+  exit 1
+fi
+say "passed"
