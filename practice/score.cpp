@@ -12,7 +12,11 @@ namespace practice {
 
 namespace {
 
-bool isKickOff(const std::string& mode) { return mode == "kick_off_l" || mode == "kick_off_r"; }
+// The match is under way from the first kick-off, or from play on where the log starts after a
+// kick-off taken at once (the log's first step is cycle 1).
+bool startsPlay(const std::string& mode) {
+    return mode == "kick_off_l" || mode == "kick_off_r" || mode == "play_on";
+}
 
 std::string timeText(const CoachTime& t) {
     return "[" + std::to_string(t.cycle) + ", " + std::to_string(t.stopped) + "]";
@@ -57,7 +61,7 @@ bool GameTruth::load(const std::string& path) {
         }
         if (!kick_off_found) {
             for (const std::string& m : frame.announcements) {
-                if (isKickOff(m)) {
+                if (startsPlay(m)) {
                     kick_off_found = true;
                     M_kick_off = frame.cycle;
                 }

@@ -20,7 +20,8 @@ class GameTruth {
     bool load(const std::string& path);
 
     std::string teamName(char side) const { return side == 'l' ? M_left_name : M_right_name; }
-    // The cycle of the first kick-off, or of the first step when the log names none.
+    // The cycle of the first kick-off (or of the first play on, when the log starts after the
+    // kick-off), or of the first step when the log names neither.
     long kickOffCycle() const { return M_kick_off; }
     long firstCycle() const;
     long lastCycle() const;

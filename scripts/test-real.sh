@@ -268,7 +268,7 @@ play_match() {
     reports="$(unexpected_reports "$dir/coach-$side.err" "$name")"
     if [ -n "$reports" ]; then
       match_faults+="unexpected reports on the standard error of the coach of $name:"$'\n'
-      match_faults+="$(head -n 10 <<<"$reports" | sed 's/^/    /')"$'\n'
+      match_faults+="$(sort <<<"$reports" | uniq -c | sort -rn | head -n 10 | sed 's/^ */    /')"$'\n'
     fi
   done
   [ -f "$dir/match.rcg" ] || match_faults+="no game log $dir/match.rcg"$'\n'

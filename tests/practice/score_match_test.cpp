@@ -34,7 +34,7 @@ std::string entry(char side, int unum, int type) {
 // Writes a version 6 game log of the steps, with the kick-off at `kick_off`.
 class LogFile {
   public:
-    LogFile(const std::vector<Step>& steps, long kick_off) {
+    LogFile(const std::vector<Step>& steps, long kick_off, const char* start_mode = "kick_off_l") {
         char name[] = "/tmp/score_match_test_XXXXXX";
         const int fd = mkstemp(name);
         close(fd);
@@ -43,7 +43,7 @@ class LogFile {
         out << "ULG6\n(team 1 Alpha Beta 0 0)\n";
         for (const Step& s : steps) {
             if (s.cycle == kick_off) {
-                out << "(playmode " << s.cycle << " kick_off_l)\n";
+                out << "(playmode " << s.cycle << ' ' << start_mode << ")\n";
             }
             out << "(show " << s.cycle << " ((b) 0 0 0 0)";
             for (size_t i = 0; i < s.left.size(); ++i) {
@@ -180,6 +180,21 @@ TEST(GameTruth, StoppedStepsOfOneCycleAreTakenInOrder) {
     EXPECT_EQ(9, truth.typeAt('r', 2, 50, 0)) << "after the log: its last step";
     EXPECT_EQ(-1, truth.typeAt('r', 3, 12, 0)) << "not in the log";
     EXPECT_EQ(11, truth.kickOffCycle());
+}
+
+TEST(GameTruth, PlayStartsAtTheFirstKickOffOrPlayOn) {
+    const std::vector<Step> steps{{1, {0}, {0}}, {2, {0}, {0}}, {3, {0}, {0}}};
+    const struct {
+        long at;
+        const char* mode;
+        long expected;
+    } cases[] = {{2, "kick_off_r", 2}, {1, "play_on", 1}, {3, "free_kick_l", 1}};
+    for (const auto& c : cases) {
+        LogFile log(steps, c.at, c.mode);
+        GameTruth truth;
+        ASSERT_TRUE(truth.load(log.path()));
+        EXPECT_EQ(c.expected, truth.kickOffCycle()) << c.mode;
+    }
 }
 
 TEST(GameTruth, UnreadableLogIsRefused) {
