@@ -12,6 +12,7 @@
 #   ZELK_REAL_OUT                  folder for the matches' files (default BUILD_DIR/test-real)
 #   ZELK_REAL_KEEP                 1: keep the files of passed matches too
 #   ZELK_REAL_TEAM                 the scripted team program (default BUILD_DIR/practice/scripted_team)
+#   ZELK_REAL_COACHES              0: the same matches without coaches, to time what coaches cost
 #
 # Fails on protocol faults: a coach that does not end with status 0, no "(bye)" from a coach in
 # the text log, a report on a coach's standard error other than the expected ones, the coach's own
@@ -29,6 +30,7 @@ match_timeout="${ZELK_REAL_MATCH_TIMEOUT:-300}"
 # and counted but do not fail the run. Turn this default to 1 once they are gone.
 require_zero_wrong="${ZELK_REAL_REQUIRE_ZERO_WRONG:-0}"
 out_root="${ZELK_REAL_OUT:-$build/test-real}"
+coaches="${ZELK_REAL_COACHES:-1}"
 team_bin="${ZELK_REAL_TEAM:-$build/practice/scripted_team}"
 coach_bin="$build/tests/practice/type_probe_coach"
 score_bin="$build/practice/score_match"
@@ -173,7 +175,8 @@ play_match() {
   for attempt in 1 2 3; do
     base="$(pick_ports)" || { match_faults+="no free ports"$'\n'; return; }
     # Only the command line counts: HOME keeps ~/.rcssserver out of the match.
-    HOME="$dir/home" timeout -k 5 "$match_timeout" "$server_bin" \
+    # Line-buffered, so that the kick-off shows in server.out when it happens (for the timing).
+    HOME="$dir/home" timeout -k 5 "$match_timeout" stdbuf -oL "$server_bin" \
       server::port=$base server::coach_port=$((base + 1)) server::olcoach_port=$((base + 2)) \
       server::auto_mode=true server::synch_mode=true server::half_time="$half_time" \
       server::kick_off_wait=100 server::connect_wait=600 server::game_over_wait=100 \
@@ -215,6 +218,7 @@ play_match() {
       stop_match
       return
     fi
+    [ "$coaches" = 1 ] || continue
     # The tap writes down what the coach sends: the server may drop a farewell that arrives as
     # the coach's process ends.
     timeout -k 5 "$match_timeout" "$tap_bin" --server "$((base + 2))" --log "$dir/coach-$side.sent" \
@@ -243,9 +247,15 @@ play_match() {
     fi
   done
 
-  local status
+  local status kick_off_time=""
+  wait_for "$dir/server.out" "Kick_off_left" 60 && kick_off_time="$(date +%s.%N)"
   wait "$server_pid"
   status=$?
+  if [ -n "$kick_off_time" ] && [ "$status" -eq 0 ]; then
+    # Cycles a second from the kick-off to the server's exit (a hundred quick steps after the end).
+    awk -v a="$kick_off_time" -v b="$(date +%s.%N)" -v n="$((half_time * 20))" \
+      'BEGIN { printf "%d cycles in %.1f s: %.0f cycles/s\n", n, b - a, n / (b - a) }' >"$dir/rate"
+  fi
   [ "$status" -eq 124 ] && match_faults+="the match hung: the server was stopped after ${match_timeout}s"$'\n'
   for i in 0 1; do
     side=$([ "$i" -eq 0 ] && echo l || echo r)
@@ -253,6 +263,7 @@ play_match() {
     wait "${team_pids[$i]}"
     status=$?
     [ "$status" -eq 0 ] || match_faults+="team $name ended with status $status"$'\n'
+    [ "$coaches" = 1 ] || continue
     wait "${coach_pids[$i]}"
     status=$?
     [ "$status" -eq 0 ] || match_faults+="the coach of $name (protocol ${versions[$i]}) ended with status $status"$'\n'
@@ -274,7 +285,7 @@ play_match() {
   [ -f "$dir/match.rcg" ] || match_faults+="no game log $dir/match.rcg"$'\n'
 }
 
-say "server $server_bin; seeds $seeds; $((half_time * 20)) cycles a match"
+say "server $server_bin; seeds $seeds; $((half_time * 20)) cycles a match$([ "$coaches" = 1 ] || echo "; no coaches")"
 failed=0
 status=0
 score_args=()
@@ -289,13 +300,14 @@ for seed in $seeds; do
     say "seed $seed: FAILED after $((SECONDS - start))s; every file is in $dir"
     printf '%s' "$match_faults" | sed 's/^/  /'
   else
-    say "seed $seed: played in $((SECONDS - start))s"
+    say "seed $seed: played in $((SECONDS - start))s ($(cat "$dir/rate" 2>/dev/null || echo "not timed"))"
   fi
-  if [ -f "$dir/match.rcg" ] && [ -f "$dir/coach-l.out" ] && [ -f "$dir/coach-r.out" ]; then
+  if [ "$coaches" = 1 ] && [ -f "$dir/match.rcg" ] && [ -f "$dir/coach-l.out" ] && [ -f "$dir/coach-r.out" ]; then
     score_args+=(--game "$dir/match.rcg" "$dir/coach-l.out" "$dir/coach-r.out")
     played+=("$seed")
   fi
   [ -n "$match_faults" ] && touch "$dir/FAILED"
+  [ "$coaches" = 1 ] || [ -n "$match_faults" ] || [ "${ZELK_REAL_KEEP:-0}" = 1 ] || rm -rf "$dir"
 done
 
 if [ "${#played[@]}" -gt 0 ]; then
