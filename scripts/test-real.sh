@@ -13,6 +13,8 @@
 #   ZELK_REAL_KEEP                 1: keep the files of passed matches too
 #   ZELK_REAL_TEAM                 the scripted team program (default BUILD_DIR/practice/scripted_team)
 #   ZELK_REAL_COACHES              0: the same matches without coaches, to time what coaches cost
+#   ZELK_REAL_TAP                  0: coaches talk to the server directly (for timing); their
+#                                  farewell is then not checked
 #
 # Fails on protocol faults: a coach that does not end with status 0, no "(bye)" from a coach in
 # the text log, a report on a coach's standard error other than the expected ones, the coach's own
@@ -31,6 +33,7 @@ match_timeout="${ZELK_REAL_MATCH_TIMEOUT:-300}"
 require_zero_wrong="${ZELK_REAL_REQUIRE_ZERO_WRONG:-0}"
 out_root="${ZELK_REAL_OUT:-$build/test-real}"
 coaches="${ZELK_REAL_COACHES:-1}"
+tap="${ZELK_REAL_TAP:-1}"
 team_bin="${ZELK_REAL_TEAM:-$build/practice/scripted_team}"
 coach_bin="$build/tests/practice/type_probe_coach"
 score_bin="$build/practice/score_match"
@@ -162,6 +165,16 @@ stop_match() {
   done
 }
 
+# Sets cpu to the seconds of CPU used by the children this shell has waited for. Not in a
+# subshell: there `times` would count the subshell's children only.
+children_cpu() {
+  times >"$out_root/.times"
+  cpu="$(tail -n 1 "$out_root/.times" | awk '{
+    t = 0
+    for (i = 1; i <= 2; ++i) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
+    printf "%.2f", t }')"
+}
+
 # Plays one match into folder $2 with seed $1. Sets match_faults (one fault a line).
 play_match() {
   local seed="$1" dir="$2" attempt base server_pid
@@ -169,6 +182,9 @@ play_match() {
   # Each side meets both protocols over the seeds.
   if [ $((seed % 2)) -eq 1 ]; then versions=(default 19); else versions=(19 default); fi
   match_faults=""
+  local cpu cpu_before
+  children_cpu
+  cpu_before="$cpu"
   rm -rf "$dir"
   mkdir -p "$dir/home"
 
@@ -221,22 +237,25 @@ play_match() {
     [ "$coaches" = 1 ] || continue
     # The tap writes down what the coach sends: the server may drop a farewell that arrives as
     # the coach's process ends.
-    timeout -k 5 "$match_timeout" "$tap_bin" --server "$((base + 2))" --log "$dir/coach-$side.sent" \
-      >"$dir/tap-$side.out" 2>"$dir/tap-$side.err" &
-    tap_pids+=($!)
-    pids+=($!)
-    local tap_port=""
-    if wait_for "$dir/tap-$side.out" "udp_tap: listening on" 10; then
-      tap_port="$(sed -n 's/^udp_tap: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$dir/tap-$side.out")"
-    fi
-    if [ -z "$tap_port" ]; then
-      match_faults+="the tap of $name did not start (see $dir/tap-$side.err)"$'\n'
-      stop_match
-      return
+    local coach_port=$((base + 2))
+    if [ "$tap" = 1 ]; then
+      timeout -k 5 "$match_timeout" "$tap_bin" --server "$((base + 2))" --log "$dir/coach-$side.sent" \
+        >"$dir/tap-$side.out" 2>"$dir/tap-$side.err" &
+      tap_pids+=($!)
+      pids+=($!)
+      coach_port=""
+      if wait_for "$dir/tap-$side.out" "udp_tap: listening on" 10; then
+        coach_port="$(sed -n 's/^udp_tap: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$dir/tap-$side.out")"
+      fi
+      if [ -z "$coach_port" ]; then
+        match_faults+="the tap of $name did not start (see $dir/tap-$side.err)"$'\n'
+        stop_match
+        return
+      fi
     fi
     local -a version_args=()
     [ "${versions[$i]}" = default ] || version_args=(--version "${versions[$i]}")
-    timeout -k 5 "$match_timeout" "$coach_bin" --host 127.0.0.1 --port "$tap_port" \
+    timeout -k 5 "$match_timeout" "$coach_bin" --host 127.0.0.1 --port "$coach_port" \
       -t "$name" "${version_args[@]}" >"$dir/coach-$side.out" 2>"$dir/coach-$side.err" &
     coach_pids+=($!)
     pids+=($!)
@@ -268,10 +287,12 @@ play_match() {
     status=$?
     [ "$status" -eq 0 ] || match_faults+="the coach of $name (protocol ${versions[$i]}) ended with status $status"$'\n'
     echo "$status" >"$dir/coach-$side.status"
-    kill "${tap_pids[$i]}" 2>/dev/null
-    wait "${tap_pids[$i]}" 2>/dev/null
+    if [ "$tap" = 1 ]; then
+      kill "${tap_pids[$i]}" 2>/dev/null
+      wait "${tap_pids[$i]}" 2>/dev/null
+    fi
     # The farewell after the referee's end of the match, and nothing after it.
-    [ "$(tail -n 1 "$dir/coach-$side.sent" 2>/dev/null)" = "(bye)" ] ||
+    [ "$tap" != 1 ] || [ "$(tail -n 1 "$dir/coach-$side.sent" 2>/dev/null)" = "(bye)" ] ||
       match_faults+="the coach of $name did not end with (bye) (see $dir/coach-$side.sent)"$'\n'
     grep -q " probe: \[" "$dir/coach-$side.out" ||
       match_faults+="the coach of $name never wrote its own players' types"$'\n'
@@ -283,6 +304,11 @@ play_match() {
     fi
   done
   [ -f "$dir/match.rcg" ] || match_faults+="no game log $dir/match.rcg"$'\n'
+  if [ -f "$dir/rate" ]; then
+    # Server, teams and coaches together; a load-free measure of what the match costs.
+    children_cpu
+    echo "$(cat "$dir/rate"); CPU of all its processes $(awk -v a="$cpu_before" -v b="$cpu" 'BEGIN { printf "%.1f s", b - a }')" >"$dir/rate"
+  fi
 }
 
 say "server $server_bin; seeds $seeds; $((half_time * 20)) cycles a match$([ "$coaches" = 1 ] || echo "; no coaches")"
@@ -297,7 +323,7 @@ for seed in $seeds; do
   play_match "$seed" "$dir"
   if [ -n "$match_faults" ]; then
     failed=1
-    say "seed $seed: FAILED after $((SECONDS - start))s; every file is in $dir"
+    say "seed $seed: FAILED after $((SECONDS - start))s ($(cat "$dir/rate" 2>/dev/null || echo "not timed")); every file is in $dir"
     printf '%s' "$match_faults" | sed 's/^/  /'
   else
     say "seed $seed: played in $((SECONDS - start))s ($(cat "$dir/rate" 2>/dev/null || echo "not timed"))"
