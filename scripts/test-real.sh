@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Whole matches on the real simulator: two scripted teams and one coach per side, in the server's
-# auto and synchronous modes, checked against the server's own game log (.rcg) and text log (.rcl).
+# auto and synchronous modes, checked against the server's own game log (.rcg: every player's type
+# at every step) and what each coach sent (written down by udp_tap; the server's text log .rcl is
+# kept beside it for a look by hand).
 #
 # Usage: scripts/test-real.sh [BUILD_DIR]   (make test-real builds what it needs first)
 #
@@ -16,8 +18,8 @@
 #   ZELK_REAL_TAP                  0: coaches talk to the server directly (for timing); their
 #                                  farewell is then not checked
 #
-# Fails on protocol faults: a coach that does not end with status 0, no "(bye)" from a coach in
-# the text log, a report on a coach's standard error other than the expected ones, the coach's own
+# Fails on protocol faults: a coach that does not end with status 0 or whose last datagram is not
+# "(bye)", a report on a coach's standard error other than the expected ones, the coach's own
 # players' types not those of the game log, a hung match. Wrong determinations and announced pairs
 # are scored and shown; they fail the run only with ZELK_REAL_REQUIRE_ZERO_WRONG=1.
 # Where no server can be had, says so and passes as skipped.
@@ -131,7 +133,10 @@ if [ "$(wc -l <"$known_params")" -lt 100 ] || [ "$(wc -l <"$known_type_fields")"
   exit 2
 fi
 
-# The coach's standard error lines that are not expected, for team $2.
+# The coach's standard error lines that are not expected, for team $2. The server's refusal of a
+# free-form message during play on is expected: in synchronous mode the coach decides while the
+# players act, and a set play taken in that same cycle turns into play on before the message
+# arrives.
 unexpected_reports() {
   local file="$1" team="$2" line name
   local t="${team//./\\.}"
@@ -142,6 +147,7 @@ unexpected_reports() {
     if [[ "$line" =~ ^[0-9]+(\ +-?[0-9]+(\.[0-9]+)?){12}$ ]] ||
       [[ "$line" =~ ^$t\ coach:\ \ \*\*\*WARNING\*\*\ too\ many\ player\ [0-9]+\ to\ substitute\ to\ [0-9]+$ ]] ||
       [[ "$line" =~ ^$t\ coach:\ \[[0-9]+,\ [0-9]+\]\ recv\ \(warning\ (max_of_that_type_on_field|no_left_of_that_type)\)$ ]] ||
+      [[ "$line" =~ ^$t\ coach:\ \[[0-9]+,\ [0-9]+\]\ recv\ \(error\ cannot_say_freeform_while_playon\)$ ]] ||
       [[ "$line" =~ ^coach:\ \[[0-9]+,\ [0-9]+\]\ add\ new\ freeform\ allowed$ ]]; then
       continue
     fi
@@ -301,6 +307,9 @@ play_match() {
     if [ -n "$reports" ]; then
       match_faults+="unexpected reports on the standard error of the coach of $name:"$'\n'
       match_faults+="$(sort <<<"$reports" | uniq -c | sort -rn | head -n 10 | sed 's/^ */    /')"$'\n'
+      if grep -qE 'missed cycles\? last updated time = (\[[0-9]+, [0-9]+\]) current = \1$' <<<"$reports"; then
+        match_faults+="    (the same time twice: the server's clock stood still in a play mode the coach does not know; see the referee lines of match.rcl)"$'\n'
+      fi
     fi
   done
   [ -f "$dir/match.rcg" ] || match_faults+="no game log $dir/match.rcg"$'\n'
