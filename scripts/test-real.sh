@@ -211,7 +211,9 @@ play_match() {
       >"$dir/server.out" 2>"$dir/server.err" &
     server_pid=$!
     pids+=("$server_pid")
-    if wait_for_port "$base" 10 && kill -0 "$server_pid" 2>/dev/null; then
+    # A server that finds its port taken ends at once ("Address already in use"): give it the
+    # time to do so before taking the bound port for its own.
+    if wait_for_port "$base" 10 && sleep 0.5 && kill -0 "$server_pid" 2>/dev/null; then
       break
     fi
     # Most likely another program took a port between the look and the bind: try others.
