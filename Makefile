@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 ZELK_WERROR ?= OFF
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELK_WERROR=$(ZELK_WERROR)
 
-.PHONY: all deps build test demo sanitize test-sanitize bench fuzz fuzz-smoke check-install clean
+.PHONY: all deps build test test-real demo sanitize test-sanitize bench fuzz fuzz-smoke check-install clean
 
 all: build
 
@@ -19,6 +19,14 @@ build: deps
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Whole matches on the real simulator, found or built by scripts/rcssserver.sh (skipped where
+# none can be had); prints the score. Options in scripts/test-real.sh and docs/TESTING.md.
+REAL_TARGETS = sample_coach type_probe_coach score_match udp_tap scripted_team
+test-real: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(REAL_TARGETS)
+	scripts/test-real.sh $(BUILD_DIR)
 
 # Builds only the two programs the demo runs, so a fresh clone reaches the match quickly.
 demo: deps

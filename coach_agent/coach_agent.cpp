@@ -372,7 +372,10 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
     scan::Scanner scan(msg);
     if (scan.words({"(", "change_player_type"}) && scan.integer(&unum, STRICT)) {
         if (scan.integer(&type, STRICT)) {
-            return;  // the form that names the type needs no record here
+            // The server names the type only to the player's own coach: it changed one of our
+            // players itself (its assignment at the kick-off) or a trainer did.
+            agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            return;
         }
         const Side opponent = (agent.world().our_side() == LEFT ? RIGHT : LEFT);
         agent.M_world.setPlayerType(opponent, unum, -1);

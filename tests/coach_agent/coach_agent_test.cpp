@@ -376,7 +376,7 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
     deliver({"(change_player_type 4)", "(ok change_player_type 3 5)", "(change_player_type 7 2)"});
     EXPECT_EQ(-1, coach.world().playerTypeOf(RIGHT, 4));
     EXPECT_EQ(5, coach.world().playerTypeOf(LEFT, 3));
-    EXPECT_EQ(0, coach.world().playerTypeOf(LEFT, 7));
+    EXPECT_EQ(2, coach.world().playerTypeOf(LEFT, 7)) << "the server changed our player 7";
     EXPECT_EQ(0, coach.world().playerTypeOf(RIGHT, 7));
 
     ::testing::internal::CaptureStderr();
