@@ -214,6 +214,21 @@ TEST_F(CoachAgentTest, StoppedViewsCountUpAndEachLeadsToOneDecision) {
     EXPECT_EQ(expected, coach.decisions);
 }
 
+// A recent server stops its clock for a charge foul: the views repeat the cycle, and the coach
+// counts them as stopped time instead of reporting missed cycles.
+TEST_F(CoachAgentTest, ChargeFoulOfARecentServerStopsTheClock) {
+    handshake();
+    deliver({"(hear 0 referee play_on)"});
+    deliver({view(120)});
+    ::testing::internal::CaptureStderr();
+    deliver({"(hear 120 referee foul_charge_l)", view(120)});
+    deliver({view(120)});
+    deliver({view(120)});
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(MatchTime(120, 3), coach.currentTime());
+    EXPECT_EQ(MatchTime(120, 3), coach.world().time());
+}
+
 TEST_F(CoachAgentTest, CycleJumpWhileTheClockStandsStillIsReported) {
     handshake();
     ::testing::internal::CaptureStderr();
