@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 ZELK_WERROR ?= OFF
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZELK_WERROR=$(ZELK_WERROR)
 
-.PHONY: all deps build test demo sanitize test-sanitize bench fuzz fuzz-smoke check-install clean
+.PHONY: all deps build test test-real demo sanitize test-sanitize bench fuzz fuzz-smoke check-install clean
 
 all: build
 
@@ -20,9 +20,19 @@ build: deps
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	@if [ -x scripts/demo.sh ]; then scripts/demo.sh $(BUILD_DIR); \
-	else echo "The demo (the coach against the bundled practice server) is not there yet."; fi
+# Whole matches on the real simulator, found or built by scripts/rcssserver.sh (skipped where
+# none can be had); prints the score. Options in scripts/test-real.sh and docs/TESTING.md.
+REAL_TARGETS = sample_coach type_probe_coach score_match udp_tap scripted_team
+test-real: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(REAL_TARGETS)
+	scripts/test-real.sh $(BUILD_DIR)
+
+# Builds only the two programs the demo runs, so a fresh clone reaches the match quickly.
+demo: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sample_coach practice_server
+	@scripts/demo.sh $(BUILD_DIR)
 
 sanitize: deps
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DZELK_SANITIZE=ON

@@ -1,8 +1,10 @@
 #include "coach/sample_coach.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "common/player_param.h"
@@ -18,6 +20,13 @@ namespace {
 
 // Process-wide on purpose: the substitution happens once per program run.
 bool g_first_substitution_done = false;
+
+// The top speed the choice ranks by: a non-finite one ranks as the slowest, so
+// that the order stays strict and such a type is never preferred.
+double rankedSpeed(const PlayerType& t) {
+    const double speed = t.reachable_speed_max();
+    return std::isfinite(speed) ? speed : -std::numeric_limits<double>::infinity();
+}
 
 // Stamina a player of this type loses per cycle while holding top speed.
 double netCost(const PlayerType& t) {
@@ -96,35 +105,34 @@ int SampleCoach::chooseType(const std::vector<const PlayerType*>& candidates) co
     for (const PlayerType* t : candidates) {
         if (M_used_types.count(t->id())) continue;
         kept.push_back(t);
-        if (t->id() == 0) floor_speed = t->reachable_speed_max();
+        if (t->id() == 0) floor_speed = rankedSpeed(*t);
     }
     if (kept.empty()) return 0;
 
     std::stable_sort(kept.begin(), kept.end(), [](const PlayerType* a, const PlayerType* b) {
-        if (a->reachable_speed_max() != b->reachable_speed_max()) {
-            return a->reachable_speed_max() > b->reachable_speed_max();
+        if (rankedSpeed(*a) != rankedSpeed(*b)) {
+            return rankedSpeed(*a) > rankedSpeed(*b);
         }
         return a->id() > b->id();
     });
 
     const PlayerType* chosen = kept.front();
-    double chosen_speed = chosen->reachable_speed_max();
+    double chosen_speed = rankedSpeed(*chosen);
     if (floor_speed > chosen_speed) return chosen->id();
 
     int best_cycles = 100;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const PlayerType* t = kept[i];
-        if (i > 0 && (floor_speed > t->reachable_speed_max() ||
-                      chosen_speed - 0.01 > t->reachable_speed_max())) {
+        if (i > 0 && (floor_speed > rankedSpeed(*t) || chosen_speed - 0.01 > rankedSpeed(*t))) {
             break;
         }
         if (t->cycles_to_top_speed() < best_cycles) {
             chosen = t;
-            chosen_speed = t->reachable_speed_max();
+            chosen_speed = rankedSpeed(*t);
             best_cycles = t->cycles_to_top_speed();
         } else if (t->cycles_to_top_speed() == best_cycles && netCost(*chosen) > netCost(*t)) {
             chosen = t;
-            chosen_speed = t->reachable_speed_max();
+            chosen_speed = rankedSpeed(*t);
         }
     }
     return chosen->id();

@@ -27,8 +27,8 @@ class SampleCoach : public CoachAgent {
 
     /// Picks, from `candidates` (ascending id), the best type not in used_types:
     /// fastest, then quickest to top speed within 0.01 of the choice so far,
-    /// then cheapest in stamina; never slower than the default type. 0 when
-    /// nothing fits.
+    /// then cheapest in stamina; never slower than the default type. A type
+    /// whose top speed is not finite ranks as the slowest. 0 when nothing fits.
     int chooseType(const std::vector<const PlayerType*>& candidates) const;
 
     const std::set<int>& used_types() const { return M_used_types; }

@@ -372,7 +372,10 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
     scan::Scanner scan(msg);
     if (scan.words({"(", "change_player_type"}) && scan.integer(&unum, STRICT)) {
         if (scan.integer(&type, STRICT)) {
-            return;  // the form that names the type needs no record here
+            // The server names the type only to the player's own coach: it changed one of our
+            // players itself (its assignment at the kick-off) or a trainer did.
+            agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            return;
         }
         const Side opponent = (agent.world().our_side() == LEFT ? RIGHT : LEFT);
         agent.M_world.setPlayerType(opponent, unum, -1);
@@ -385,10 +388,10 @@ void CoachAgentImpl::parseServerParam(const std::string& msg) {
     ServerParam::instance().parse(msg, agent.config().version());
     const int factor = ServerParam::instance().slow_down_factor();
     if (factor != 1 && agent.client()) {
-        // A factor below 1 cannot stretch the wait, and a product beyond int
-        // would overflow: both keep the interval in force.
+        // The client refuses (and reports) a product below 10; one beyond int
+        // cannot be handed over at all and keeps the interval in force.
         const long long interval = static_cast<long long>(agent.config().interval_msec()) * factor;
-        if (factor >= 1 && interval <= INT_MAX) {
+        if (INT_MIN <= interval && interval <= INT_MAX) {
             agent.client()->setIntervalMSec(static_cast<int>(interval));
         }
     }

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/types.h"
@@ -23,11 +24,27 @@ struct PlayerState {
     int point_count = 0;     ///< views in a row showing the player pointing
     double point_dir = 0.0;  ///< global pointing direction, normalised
     int tackle_count = 0;    ///< views in a row showing a tackle
+    /// Protocol 14 and up: the player tried a kick in the cycle that led to this
+    /// view (the server shows it for failed kicks too).
+    bool kicked = false;
+    bool fouled = false;  ///< protocol 14 and up
+    int card = 0;         ///< protocol 14 and up: 0 none, 1 yellow, 2 red
+    /// How far each number read may be from the server's value: half a unit of
+    /// the last digit it was printed with (per component).
+    PlaneVector pos_rounding = PlaneVector(0.0, 0.0);
+    PlaneVector vel_rounding = PlaneVector(0.0, 0.0);
+    double body_rounding = 0.0;
 
     /// Writes "Player (l 3 g) (x, y) (vx, vy) body face[ arm:cycle=Ndir=D][ tackle=N]"
     /// without an end of line.
     std::ostream& print(std::ostream& os) const;
 };
+
+/// Half a unit of the last digit of a number as printed ("12.3457" gives 0.00005,
+/// "1.5e-05" gives 5e-07): the most the printed value can be off. A whole number
+/// without a point or exponent gives `whole_rounding`: its last digit may be a
+/// dropped trailing zero or a real rounding, which only the printer knows.
+double printedRounding(std::string_view text, double whole_rounding);
 
 /// Parses full-field views. Each parse replaces the snapshot; only the team
 /// names persist between messages. Not copyable (one per agent).
@@ -49,6 +66,12 @@ class FieldViewSensor {
     const std::string& right_team_name() const { return M_right_team_name; }
     const PlaneVector& ball_pos() const { return M_ball_pos; }
     const PlaneVector& ball_vel() const { return M_ball_vel; }
+    /// Half a unit of the last printed digit of each ball number.
+    const PlaneVector& ball_pos_rounding() const { return M_ball_pos_rounding; }
+    const PlaneVector& ball_vel_rounding() const { return M_ball_vel_rounding; }
+    /// Whether the last view could carry the kick, foul and card marks
+    /// (protocol 14 and up); without them a missing mark says nothing.
+    bool has_action_flags() const { return M_has_action_flags; }
     /// Players in message order; valid until the next parse.
     const std::vector<PlayerState>& players() const { return M_players; }
 
@@ -56,13 +79,16 @@ class FieldViewSensor {
     void print(std::ostream& os) const;
 
   private:
-    void parseView(const std::string& text, bool current_format);
+    void parseView(const std::string& text, bool current_format, bool action_flags);
 
     MatchTime M_time;
     std::string M_left_team_name;
     std::string M_right_team_name;
     PlaneVector M_ball_pos;
     PlaneVector M_ball_vel;
+    PlaneVector M_ball_pos_rounding;
+    PlaneVector M_ball_vel_rounding;
+    bool M_has_action_flags = false;
     std::vector<PlayerState> M_players;
 };
 

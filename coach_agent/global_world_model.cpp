@@ -31,6 +31,10 @@ CoachWorldState::CoachWorldState()
       M_play_mode(),
       M_ball_pos(0.0, 0.0),
       M_ball_vel(0.0, 0.0),
+      M_ball_pos_rounding(0.0, 0.0),
+      M_ball_vel_rounding(0.0, 0.0),
+      M_view_has_action_flags(false),
+      M_mode_announcements(0),
       M_analyzer(*this),
       M_change_count_left(0),
       M_change_count_right(0),
@@ -64,6 +68,7 @@ void CoachWorldState::setTeamName(Side side, const std::string& name) {
 void CoachWorldState::updatePlayMode(const PlayMode& mode, const MatchTime& now) {
     M_time = now;
     M_play_mode = mode;
+    if (M_mode_announcements < LONG_MAX) ++M_mode_announcements;
 
     if (mode.type() == BEFORE_KICK_OFF) {
         M_change_count_left = 0;
@@ -137,7 +142,7 @@ int CoachWorldState::playerTypeOf(Side side, int unum) const {
 
 void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const MatchTime& now) {
     const bool continuous =
-        now.cycle == M_last_see_time.cycle + 1 || now.stopped == M_last_see_time.stopped + 1 ||
+        oneStepAfter(M_last_see_time, now) ||
         (now.cycle == M_last_see_time.cycle && M_last_see_time.stopped > 0 && now.stopped == 0);
     if (!continuous) {
         report(__LINE__) << " missed cycles? last updated time = " << M_last_see_time
@@ -153,6 +158,9 @@ void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const Match
 
     M_ball_pos = sensor.ball_pos();
     M_ball_vel = sensor.ball_vel();
+    M_ball_pos_rounding = sensor.ball_pos_rounding();
+    M_ball_vel_rounding = sensor.ball_vel_rounding();
+    M_view_has_action_flags = sensor.has_action_flags();
 
     // Entries are spliced, not copied, so references to them stay valid.
     std::list<PlayerState> seen;
@@ -171,6 +179,12 @@ void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const Match
         e.vel = p.vel;
         e.body = p.body;
         e.face = p.face;
+        e.kicked = p.kicked;
+        e.fouled = p.fouled;
+        e.card = p.card;
+        e.pos_rounding = p.pos_rounding;
+        e.vel_rounding = p.vel_rounding;
+        e.body_rounding = p.body_rounding;
         if (p.point_count <= 0) {
             e.point_count = 0;
         } else {

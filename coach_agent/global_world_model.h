@@ -37,6 +37,14 @@ class CoachWorldState {
     const PlayMode& play_mode() const { return M_play_mode; }
     const PlaneVector& ball_pos() const { return M_ball_pos; }
     const PlaneVector& ball_vel() const { return M_ball_vel; }
+    /// Half a unit of the last printed digit of the ball's numbers in the last view.
+    const PlaneVector& ball_pos_rounding() const { return M_ball_pos_rounding; }
+    const PlaneVector& ball_vel_rounding() const { return M_ball_vel_rounding; }
+    /// Whether the last view could carry the players' kick marks (protocol 14 and up).
+    bool view_has_action_flags() const { return M_view_has_action_flags; }
+    /// Referee announcements taken so far. A drop ball puts play back to play on
+    /// within one cycle, so the mode alone does not show that players were moved.
+    long mode_announcements() const { return M_mode_announcements; }
     /// Players of the last view in its order; an entry stays at the same address
     /// for as long as its player keeps being seen.
     const std::list<PlayerState>& players() const { return M_players; }
@@ -80,6 +88,10 @@ class CoachWorldState {
     PlayMode M_play_mode;
     PlaneVector M_ball_pos;
     PlaneVector M_ball_vel;
+    PlaneVector M_ball_pos_rounding;
+    PlaneVector M_ball_vel_rounding;
+    bool M_view_has_action_flags;
+    long M_mode_announcements;
     std::list<PlayerState> M_players;
     std::vector<const PlayerState*> M_left_players;
     std::vector<const PlayerState*> M_right_players;

@@ -15,15 +15,21 @@ struct PlayerState;
 
 /// What the analyzer remembers about one player between two views.
 struct PlayerTrace {
-    // Recomputed at every analysis (only turned and kick_candidate for our players).
-    bool turned = false;
-    bool referee_moved = false;
-    bool collided = false;
-    bool kick_candidate = false;
+    // Recomputed at every analysis, for opponents under analysis only.
+    bool turned = false;          ///< the body turned by more than the view's rounding
+    bool referee_moved = false;   ///< the step tells nothing: referee, post or field edge
+    bool collided = false;        ///< only a collision explains the step for the types left
+    bool kick_candidate = false;  ///< the one player marked kicking a ball that was kicked
 
     PlaneVector prev_pos = PlaneVector::INVALID_VECTOR;
     PlaneVector prev_vel = PlaneVector(0.0, 0.0);
     double prev_body = -360.0;  // -360.0: no previous view
+    /// How far the previous numbers may be from the server's (half a printed digit).
+    PlaneVector prev_pos_rounding = PlaneVector(0.0, 0.0);
+    PlaneVector prev_vel_rounding = PlaneVector(0.0, 0.0);
+    double prev_body_rounding = 0.0;
+    /// The view the previous state was taken from.
+    MatchTime prev_time;
 
     /// One flag per type id 0 .. player_types - 1: 1 once the type is ruled out.
     std::vector<int> excluded;
@@ -34,9 +40,17 @@ struct PlayerTrace {
     void restart(int type_count);
 };
 
-/// Rules out, view by view, the player types whose kickable area or speed decay
-/// contradict an opponent's observed movement. Owned by the world model it reads;
-/// the world model must outlive it.
+/// Rules out, view by view, the player types whose physics cannot produce an
+/// opponent's observed step, and concludes when one type is left. Owned by the
+/// world model it reads; the world model must outlive it.
+///
+/// A type k survives a step when the server's movement of type k explains it:
+/// either without a collision (the velocity is decay_k times the last move, and
+/// a turn or a dash of type k gives that move) or with one (the velocity is -0.1
+/// times decay_k times a move that a turn or a dash of type k gives). A player
+/// marked as the only kicker of a ball that was kicked rules out the types that
+/// could not reach the ball. Steps the referee, a goal post or the field edge
+/// may have changed tell nothing.
 class OpponentTypeAnalyzer {
   public:
     explicit OpponentTypeAnalyzer(const CoachWorldState& world);
@@ -64,20 +78,30 @@ class OpponentTypeAnalyzer {
     const std::array<PlayerTrace, TEAM_SIZE>& opponents() const { return M_opponents; }
 
     /// Largest kickable_area squared over the known player types, shared by all
-    /// analyzers; -1.0 until computed. Recomputed whenever player_types or the
-    /// number of stored types differs from when it was computed.
+    /// analyzers; -1.0 until an analysis ran. Recomputed at every analysis.
     static double max_kickable_area2();
     /// Forgets the shared value (for tests that replace the player type set).
     static void resetMaxKickableArea2();
 
+    /// What type k's physics allows in one step, from the server's parameters.
+    struct TypeLimits {
+        bool exists = false;     ///< the player type set holds the type
+        bool known = false;      ///< it exists and its decay is usable
+        double decay = 0.0;      ///< player_decay
+        double leg_reach = 0.0;  ///< largest push one leg gives in a dash
+        double size = 0.0;       ///< player_size: the lever of unequal legs
+        double inertia_moment = 0.0;
+        double speed_floor = 0.0;  ///< the lowest speed the cap can hold a player to
+        double kickable_area = 0.0;
+    };
+
   private:
     void resizeTables();
-    void analyse();
-    void checkTurns();
-    void checkRefereeMoves();
-    void checkCollisions();
-    void checkKick();
-    void checkInertia();
+    void analyse(const MatchTime& prev);
+    void computeLimits();
+    void checkRefereeMoves(const MatchTime& prev);
+    void checkKick(const MatchTime& prev);
+    void checkMovement();
     void decide();
     void rememberPresent();
 
@@ -89,9 +113,15 @@ class OpponentTypeAnalyzer {
     int M_last_mode_code;
     PlaneVector M_prev_ball_pos;
     PlaneVector M_prev_ball_vel;
+    PlaneVector M_prev_ball_pos_rounding;
+    PlaneVector M_prev_ball_vel_rounding;
     std::array<PlayerTrace, TEAM_SIZE> M_teammates;
     std::array<PlayerTrace, TEAM_SIZE> M_opponents;
-    int M_type_count;  // the player_types the tables are sized to
+    int M_type_count;           // the player_types the tables are sized to
+    long M_seen_announcements;  // the world's referee announcements at the last view
+    std::vector<TypeLimits> M_limits;
+    double M_player_rand;  // the largest movement noise factor of a player
+    double M_max_moment;   // the largest turn moment, degrees
 };
 
 }  // namespace zelk

@@ -45,6 +45,13 @@ const RefereeTable& refereeTable() {
         both("goalie_catch_ball", GOALIE_CATCH);
         both("penalty_onfield", PENALTY_ONFIELD);
         both("penalty_foul", PENALTY_FOUL);
+        // Fouls of recent servers, named by the offending team. Without them the clock of a
+        // foul, which stands still, would look like missed cycles.
+        both("foul_charge", RESERVED_14);
+        both("foul_push", RESERVED_15);
+        both("foul_multiple_attack", RESERVED_16);
+        both("foul_ballout", RESERVED_17);
+        both("illegal_defense", ILLEGAL_DEFENSE);
         t["penalty_winner_l"] = {GAME_OVER, NEUTRAL};
         t["penalty_winner_r"] = {GAME_OVER, NEUTRAL};
         t["penalty_draw"] = {GAME_OVER, NEUTRAL};
@@ -132,6 +139,16 @@ const char* typeText(PlayModeType type) {
             return " goalie_catch";
         case TIME_EXTEND:
             return " time_extend";
+        case RESERVED_14:
+            return " foul_charge";
+        case RESERVED_15:
+            return " foul_push";
+        case RESERVED_16:
+            return " foul_multiple_attack";
+        case RESERVED_17:
+            return " foul_ballout";
+        case ILLEGAL_DEFENSE:
+            return " illegal_defense";
         default:
             return " Unexpected playmode";
     }
@@ -181,6 +198,9 @@ bool PlayMode::stopsClock() const {
         case BACK_PASS:
         case FREE_KICK_FAULT:
         case CATCH_FAULT:
+        case RESERVED_14:  // foul_charge
+        case RESERVED_15:  // foul_push
+        case ILLEGAL_DEFENSE:
             return true;
         default:
             return false;
@@ -201,6 +221,11 @@ bool PlayMode::isSetPlayOf(Side side) const {
         case BACK_PASS:
         case FREE_KICK_FAULT:
         case CATCH_FAULT:
+        case RESERVED_14:
+        case RESERVED_15:
+        case RESERVED_16:
+        case RESERVED_17:
+        case ILLEGAL_DEFENSE:
             // A foul's side is the offender's.
             return M_side != side;
         default:
@@ -223,6 +248,8 @@ int PlayMode::serverNumber() const {
             return 22;
         case RESERVED_13:
             return 23;
+        case ILLEGAL_DEFENSE:
+            return left ? 50 : 51;
         default:
             break;
     }

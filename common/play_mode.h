@@ -45,6 +45,11 @@ enum PlayModeType : int {
     GOALIE_CATCH,
     TIME_EXTEND,
     MODE_UNKNOWN,
+    /// A recent server's foul by defending illegally; kept after MODE_UNKNOWN so that the
+    /// numbering above stays as it was. The other fouls of recent servers take the places
+    /// RESERVED_14 (foul_charge), RESERVED_15 (foul_push), RESERVED_16 (foul_multiple_attack)
+    /// and RESERVED_17 (foul_ballout), which their server codes 24 to 31 already match.
+    ILLEGAL_DEFENSE,
 };
 
 /// A play mode as announced by the referee, with the time of the last

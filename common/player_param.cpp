@@ -1,5 +1,6 @@
 #include "common/player_param.h"
 
+#include <iostream>
 #include <sstream>
 
 #include "param/param_map.h"
@@ -48,11 +49,23 @@ void PlayerParam::setDefaults() {
 }
 
 bool PlayerParam::parse(const std::string& msg, double version) {
+    const int old_player_types = M_player_types;
+    bool ok = false;
     if (version >= 8.0) {
         RCSSParamParser parser(msg);
-        return parser.parse(*M_param_map);
+        ok = parser.parse(*M_param_map);
+    } else {
+        ok = parsePositional(msg);
     }
-    return parsePositional(msg);
+    // Tables are sized by the count of types: a hostile count would have the
+    // coach allocate without bound.
+    if (M_player_types < 0 || MAX_PLAYER_TYPES < M_player_types) {
+        std::cerr << "***ERROR*** PlayerParam. player_types out of range [0, " << MAX_PLAYER_TYPES
+                  << "]. value=[" << M_player_types << "] kept=[" << old_player_types << "]"
+                  << std::endl;
+        M_player_types = old_player_types;
+    }
+    return ok;
 }
 
 bool PlayerParam::parsePositional(const std::string& msg) {

@@ -40,6 +40,9 @@ class ParamMap;
 // ...) and is bound by name in paramMap() in table order.
 class PlayerParam {
   public:
+    // The most player types the coach takes from a server.
+    static constexpr int MAX_PLAYER_TYPES = 1000;
+
     // The process-wide set, created with the defaults on first use.
     static PlayerParam& instance();
 
@@ -51,7 +54,9 @@ class PlayerParam {
     // (unknown or rejected pairs reported on std::cerr and skipped), below
     // that the positional form of three integers and sixteen reals (silent;
     // stops at the first unreadable value). Returns false when the message did
-    // not tokenize or a positional value could not be read.
+    // not tokenize or a positional value could not be read. A player_types
+    // outside [0, MAX_PLAYER_TYPES] is reported and the value before the
+    // message kept; the rest of the message still applies.
     bool parse(const std::string& msg, double version);
 
     // Back to the built-in defaults (for tests).

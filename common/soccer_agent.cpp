@@ -1,8 +1,10 @@
 #include "common/soccer_agent.h"
 
-#include <cassert>
-
 #include "param/cmd_line_parser.h"
+
+// The null checks below hold in every build type, NDEBUG or not.
+#undef NDEBUG
+#include <cassert>
 
 namespace zelk {
 

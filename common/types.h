@@ -2,6 +2,7 @@
 #ifndef ZELK_COMMON_TYPES_H
 #define ZELK_COMMON_TYPES_H
 
+#include <climits>
 #include <ostream>
 
 namespace zelk {
@@ -30,6 +31,13 @@ struct MatchTime {
     }
     constexpr bool operator!=(const MatchTime& o) const { return !(*this == o); }
 };
+
+/// Whether later's cycle or later's stopped count is one more than earlier's,
+/// tested without computing a sum that a server's LONG_MAX would overflow.
+constexpr bool oneStepAfter(const MatchTime& earlier, const MatchTime& later) {
+    return (earlier.cycle < LONG_MAX && later.cycle == earlier.cycle + 1) ||
+           (earlier.stopped < LONG_MAX && later.stopped == earlier.stopped + 1);
+}
 
 /// Writes "[cycle, stopped]".
 inline std::ostream& operator<<(std::ostream& os, const MatchTime& t) {

@@ -2,7 +2,6 @@
 
 #include <sys/select.h>
 
-#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,6 +13,10 @@
 #include "net/gz_compressor.h"
 #include "net/termination.h"
 #include "net/udp_socket.h"
+
+// The null checks below hold in every build type, NDEBUG or not.
+#undef NDEBUG
+#include <cassert>
 
 namespace zelk {
 
@@ -81,6 +84,11 @@ int BasicClient::recvMessage() {
     if (!M_socket) {
         return 0;
     }
+    // The signals are blocked while the agent drains, so a steady stream would
+    // keep one from ever being taken: stop draining and let the wait take it.
+    if (terminationPending()) {
+        return 0;
+    }
     const int n = M_socket->receive(M_recv_buf.data(), MAX_MESG);
     if (n <= 0) {
         return n;
@@ -125,7 +133,9 @@ void BasicClient::run(SoccerAgent* agent) {
 
     int timeout_count = 0;
     int waited_msec = 0;
-    while (started && M_server_alive && terminationSignal() == 0) {
+    // pselect takes a held-back signal only when it has to wait, never while
+    // the socket is readable, so a pending one is looked for here too.
+    while (started && M_server_alive && !terminationPending()) {
         // Taken afresh each time: the agent may have reconnected in a handler.
         const int fd = M_socket ? M_socket->fd() : -1;
         if (fd < 0 || fd >= FD_SETSIZE) {
@@ -151,8 +161,8 @@ void BasicClient::run(SoccerAgent* agent) {
             break;
         }
         if (ret == 0) {
-            ++timeout_count;
-            waited_msec += interval;
+            timeout_count = timeout_count < INT_MAX ? timeout_count + 1 : INT_MAX;
+            waited_msec = sumWaitMSec(waited_msec, interval);
             agent->handleTimeout(timeout_count, waited_msec);
         } else {
             agent->handleMessage();
@@ -161,6 +171,9 @@ void BasicClient::run(SoccerAgent* agent) {
         }
     }
 
+    // A signal held back while the session ended on its own is taken now, so
+    // that the program entry writes "Killed. Exiting..." before the finished line.
+    sigprocmask(SIG_UNBLOCK, &termination_set, nullptr);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 
     const long dropped = droppedDatagramCount();
@@ -173,6 +186,10 @@ void BasicClient::run(SoccerAgent* agent) {
     if (terminationSignal() == 0) {
         agent->finishSession();
     }
+}
+
+int BasicClient::sumWaitMSec(int waited_msec, int interval_msec) {
+    return waited_msec > INT_MAX - interval_msec ? INT_MAX : waited_msec + interval_msec;
 }
 
 int BasicClient::setCompressionLevel(int level) {

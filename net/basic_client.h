@@ -44,10 +44,10 @@ class BasicClient {
     // did not send it whole.
     int sendMessage(const char* msg);
 
-    // Takes one waiting datagram: its size in bytes, 0 when none is waiting,
-    // negative on a receive error (message() unchanged when <= 0). The message
-    // is the text up to the first NUL byte (decompressed first while
-    // compression is on).
+    // Takes one waiting datagram: its size in bytes, 0 when none is waiting
+    // or a termination request is pending (net/termination.h), negative on a receive error
+    // (message() unchanged when <= 0). The message is the text up to the first NUL byte
+    // (decompressed first while compression is on).
     int recvMessage();
 
     // The text of the last datagram taken.
@@ -59,9 +59,16 @@ class BasicClient {
     // When a termination was requested (net/termination.h) the loop is left
     // at once and finishSession is NOT called: the program entry does that.
     // SIGINT, SIGTERM and SIGHUP are blocked outside the wait while it runs,
-    // so that a request arriving during a handler is noticed at the next wait.
+    // so that a request arriving during a handler is noticed at the next wait
+    // (recvMessage stops a drain for it); one held back when the loop ends on
+    // its own is taken before finishSession, which then is not called either.
     // REQUIRES: agent != nullptr (assertion "agent").
     void run(SoccerAgent* agent);
+
+    // The summed wait handed to handleTimeout after one more wait of
+    // interval_msec (both >= 0): held at INT_MAX rather than overflowing, as
+    // the count of time-outs is, for a coach left waiting for months.
+    static int sumWaitMSec(int waited_msec, int interval_msec);
 
     // Levels 0 (off) to 9; others are reported and refused. Returns the level
     // in force before the call. Each level 1..9 starts fresh zlib streams.

@@ -74,6 +74,15 @@ bool BasicSocket::setAddr(const std::string& host, int port) {
 
     sockaddr_in found;
     std::memcpy(&found, res->ai_addr, sizeof(found));
+    M_peer->resolved.clear();
+    for (const addrinfo* r = res; r != nullptr; r = r->ai_next) {
+        if (r->ai_family == AF_INET && r->ai_addr != nullptr &&
+            r->ai_addrlen >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+            sockaddr_in one;
+            std::memcpy(&one, r->ai_addr, sizeof(one));
+            M_peer->resolved.push_back(one.sin_addr.s_addr);
+        }
+    }
     ::freeaddrinfo(res);
 
     std::memset(&M_peer->addr, 0, sizeof(M_peer->addr));
@@ -98,6 +107,7 @@ int BasicSocket::close() {
     const int result = ::close(M_fd);
     M_fd = -1;
     std::memset(&M_peer->addr, 0, sizeof(M_peer->addr));
+    M_peer->resolved.clear();
     return result;
 }
 

@@ -42,8 +42,9 @@ int runProgram(SoccerAgent& agent, int argc, char** argv) {
 
     if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0 ||
         sigaction(SIGHUP, &action, nullptr) != 0) {
+        const int err = errno;  // writing the line may change errno
         std::cerr << "main_coach: " << __LINE__
-                  << ": could not set signal handler: " << std::strerror(errno) << std::endl;
+                  << ": could not set signal handler: " << std::strerror(err) << std::endl;
         return 1;
     }
 
@@ -66,9 +67,9 @@ int runProgram(SoccerAgent& agent, int argc, char** argv) {
     if (terminationSignal() != 0) {
         exitKilled(agent);
     }
-    // A signal that came while the session was ending on its own (the server
-    // declared down, say) still ends the process with status 1; the session has
-    // already been finished, so the finished line is not repeated.
+    // A signal that came after the client had begun finishing the session
+    // still ends the process with status 1; the session is already finished,
+    // so the finished line is not repeated.
     if (terminationArrived(termination_set)) {
         std::cerr << "Killed. Exiting..." << std::endl;
         std::exit(1);

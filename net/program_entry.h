@@ -12,12 +12,13 @@ class SoccerAgent;
 // not be installed ("main_coach: <line>: could not set signal handler: ...").
 //
 // The handler only records the signal. The request is noticed right after
-// init and at once by the loop (also while it waits); then "Killed.
-// Exiting..." goes to std::cerr, agent.finishSession() runs and the process
-// exits with status 1 (the client is not destroyed). The signals are kept
-// blocked outside the loop's wait and the check after init, so a signal that
-// arrives after the loop has ended is never handled: the session is already
-// finished and the finished line is written once.
+// init, by the loop (while it waits, and between datagrams while it drains)
+// and when the loop ends on its own before the session is finished; then
+// "Killed. Exiting..." goes to std::cerr, agent.finishSession() runs and the
+// process exits with status 1 (the client is not destroyed). A signal that
+// arrives once the client has begun finishing the session on its own is taken
+// when the loop returns: "Killed. Exiting..." follows the finished line, which
+// is not written again, and the exit status is 1.
 int runProgram(SoccerAgent& agent, int argc, char** argv);
 
 }  // namespace zelk

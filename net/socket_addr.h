@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <vector>
 
 #include "net/basic_socket.h"
 
@@ -12,6 +13,9 @@ namespace zelk {
 
 struct BasicSocket::AddrImpl {
     sockaddr_in addr;
+    // Every IPv4 address the host name resolved to (network byte order): a
+    // server with several may answer from any of them.
+    std::vector<in_addr_t> resolved;
 
     AddrImpl() { std::memset(&addr, 0, sizeof(addr)); }
 };

@@ -15,6 +15,18 @@ void requestTermination(int sig) noexcept {
 
 int terminationSignal() noexcept { return g_termination_signal; }
 
+bool terminationPending() noexcept {
+    if (g_termination_signal != 0) {
+        return true;
+    }
+    sigset_t pending;
+    if (sigpending(&pending) != 0) {
+        return false;
+    }
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+           sigismember(&pending, SIGHUP) == 1;
+}
+
 void clearTerminationRequest() noexcept { g_termination_signal = 0; }
 
 void terminationSignalSet(sigset_t* set) noexcept {

@@ -13,6 +13,10 @@ void requestTermination(int sig) noexcept;
 // The recorded signal number, 0 when none was recorded.
 int terminationSignal() noexcept;
 
+// True when a request was recorded or one of the termination signals is
+// waiting, blocked, to be delivered.
+bool terminationPending() noexcept;
+
 // Forgets the request (for tests that run several loops in one process).
 void clearTerminationRequest() noexcept;
 

@@ -12,6 +12,31 @@
 
 namespace zelk {
 
+namespace {
+
+bool isLoopback(in_addr_t address) { return (ntohl(address) >> 24) == 127; }
+
+// The server answers from one of the addresses its name resolved to or, when
+// reached on loopback, from whichever loopback address the system picks (a
+// host name mapped to 127.0.1.1 is answered from 127.0.0.1).
+bool fromServer(const BasicSocket::AddrImpl& peer, const sockaddr_in& from) {
+    if (from.sin_family != AF_INET) {
+        return false;
+    }
+    const in_addr_t sender = from.sin_addr.s_addr;
+    if (sender == peer.addr.sin_addr.s_addr) {
+        return true;
+    }
+    for (const in_addr_t address : peer.resolved) {
+        if (sender == address) {
+            return true;
+        }
+    }
+    return isLoopback(peer.addr.sin_addr.s_addr) && isLoopback(sender);
+}
+
+}  // namespace
+
 UDPSocket::UDPSocket(const std::string& host, int port) {
     if (!open(SOCK_DGRAM) || !bind(0) || !setAddr(host, port) || setNonBlocking() == -1) {
         close();
@@ -61,8 +86,7 @@ int UDPSocket::receive(char* buffer, int capacity) {
             return -1;
         }
 
-        if (check_sender &&
-            (from.sin_family != AF_INET || from.sin_addr.s_addr != M_peer->addr.sin_addr.s_addr)) {
+        if (check_sender && !fromServer(*M_peer, from)) {
             ++M_dropped_count;
             if (M_dropped_count == 1) {
                 char text[INET_ADDRSTRLEN] = {};

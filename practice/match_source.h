@@ -26,12 +26,19 @@ struct PlayerView {
     bool pointing = false;
     double point_dir = 0.0;  // global, degrees
     bool tackling = false;
+    bool kicked = false;  // a kick in this step, hit or miss
+    bool fouled = false;  // held after a foul charge
+    bool yellow_card = false;
+    bool red_card = false;
 };
 
 // The state after one simulation step. The cycle repeats while the clock stands still.
 struct Frame {
     long cycle = 0;
     std::vector<std::string> announcements;  // referee texts of this step, in order
+    // How many of the first announcements came before the step, with a player's kick or a
+    // kick-off: the server tells those at the cycle before this frame's.
+    int early_announcements = 0;
     std::string play_mode = "before_kick_off";
     int score_l = 0;
     int score_r = 0;
@@ -59,6 +66,10 @@ class MatchSource {
     virtual int trueType(char side, int unum) const = 0;
     // The coach's confirmed change of one of its own players.
     virtual void setType(char side, int unum, int type) = 0;
+
+    // Whether the server gives the players no coach gave a type one of its own at the first
+    // kick-off; a recorded match already shows the types the players had.
+    virtual bool assignsTypesAtKickOff() const { return true; }
 
     // The frame shown while the clock stands at cycle 0 before the kick-off.
     virtual Frame kickOffFrame() const = 0;

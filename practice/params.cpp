@@ -1,5 +1,6 @@
 #include "params.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +116,7 @@ const ParamDef SERVER_PARAMS[] = {
     {"quantize_step_dir_team_l", REAL, "0.1"},
     {"quantize_step_dir_team_r", REAL, "0.1"},
     {"coach", SWITCH, "0"},
-    {"coach_w_referee", SWITCH, "1"},
+    {"coach_w_referee", SWITCH, "0"},
     {"old_coach_hear", SWITCH, "0"},
     {"slowness_on_top_for_left_team", REAL, "1"},
     {"slowness_on_top_for_right_team", REAL, "1"},
@@ -203,6 +204,264 @@ const ParamDef SERVER_PARAMS[] = {
     {"coach_msg_file", TEXT, "\"\""},
 };
 
+struct NamedDef {
+    const char* name;
+    const char* value;
+    int version;  // the first protocol version whose coach is told this parameter
+};
+
+// The server parameters a recent server announces from protocol 8 on, with their defaults, in
+// the order it writes them (by name).
+const NamedDef NAMED_SERVER_PARAMS[] = {
+    {"audio_cut_dist", "50", 8},
+    {"auto_mode", "0", 9},
+    {"back_dash_rate", "0.7", 13},
+    {"back_passes", "1", 8},
+    {"ball_accel_max", "2.7", 8},
+    {"ball_decay", "0.94", 8},
+    {"ball_rand", "0.05", 8},
+    {"ball_size", "0.085", 8},
+    {"ball_speed_max", "3", 8},
+    {"ball_stuck_area", "3", 11},
+    {"ball_weight", "0.2", 8},
+    {"catch_ban_cycle", "5", 8},
+    {"catch_probability", "1", 8},
+    {"catchable_area_l", "1.2", 8},
+    {"catchable_area_w", "1", 8},
+    {"ckick_margin", "1", 8},
+    {"clang_advice_win", "1", 8},
+    {"clang_define_win", "1", 8},
+    {"clang_del_win", "1", 8},
+    {"clang_info_win", "1", 8},
+    {"clang_mess_delay", "50", 8},
+    {"clang_mess_per_cycle", "1", 8},
+    {"clang_meta_win", "1", 8},
+    {"clang_rule_win", "1", 8},
+    {"clang_win_size", "300", 8},
+    {"coach", "0", 8},
+    {"coach_port", "6001", 8},
+    {"coach_w_referee", "0", 8},
+    {"connect_wait", "300", 9},
+    {"control_radius", "2", 8},
+    {"dash_angle_step", "1", 13},
+    {"dash_power_rate", "0.006", 8},
+    {"dist_noise_rate", "0.0125", 19},
+    {"drop_ball_time", "100", 8},
+    {"effort_dec", "0.005", 8},
+    {"effort_dec_thr", "0.3", 8},
+    {"effort_inc", "0.01", 8},
+    {"effort_inc_thr", "0.6", 8},
+    {"effort_init", "1", 8},
+    {"effort_min", "0.6", 8},
+    {"extra_half_time", "100", 13},
+    {"extra_stamina", "50", 12},
+    {"fixed_teamname_l", "\"\"", 16},
+    {"fixed_teamname_r", "\"\"", 16},
+    {"focus_dist_noise_rate", "0.0125", 19},
+    {"forbid_kick_off_offside", "1", 8},
+    {"foul_cycles", "5", 14},
+    {"foul_detect_probability", "0.5", 14},
+    {"foul_exponent", "10", 14},
+    {"free_kick_faults", "1", 8},
+    {"freeform_send_period", "20", 8},
+    {"freeform_wait_period", "600", 8},
+    {"fullstate_l", "0", 8},
+    {"fullstate_r", "0", 8},
+    {"game_log_compression", "0", 8},
+    {"game_log_dated", "1", 8},
+    {"game_log_dir", "\"./\"", 8},
+    {"game_log_fixed", "0", 8},
+    {"game_log_fixed_name", "\"rcssserver\"", 8},
+    {"game_log_version", "6", 8},
+    {"game_logging", "1", 8},
+    {"game_over_wait", "100", 9},
+    {"goal_width", "14.02", 8},
+    {"goalie_max_moves", "2", 8},
+    {"golden_goal", "0", 14},
+    {"half_time", "300", 8},
+    {"hear_decay", "1", 8},
+    {"hear_inc", "1", 8},
+    {"hear_max", "1", 8},
+    {"illegal_defense_dist_x", "16.5", 16},
+    {"illegal_defense_duration", "20", 16},
+    {"illegal_defense_number", "0", 16},
+    {"illegal_defense_width", "40.32", 16},
+    {"inertia_moment", "5", 8},
+    {"keepaway", "0", 9},
+    {"keepaway_length", "20", 9},
+    {"keepaway_log_dated", "1", 9},
+    {"keepaway_log_dir", "\"./\"", 9},
+    {"keepaway_log_fixed", "0", 9},
+    {"keepaway_log_fixed_name", "\"rcssserver\"", 9},
+    {"keepaway_logging", "1", 9},
+    {"keepaway_start", "-1", 9},
+    {"keepaway_width", "20", 9},
+    {"kick_off_wait", "100", 9},
+    {"kick_power_rate", "0.027", 8},
+    {"kick_rand", "0.1", 8},
+    {"kick_rand_factor_l", "1", 8},
+    {"kick_rand_factor_r", "1", 8},
+    {"kickable_margin", "0.7", 8},
+    {"land_dist_noise_rate", "0.00125", 19},
+    {"land_focus_dist_noise_rate", "0.00125", 19},
+    {"landmark_file", "\"~/.rcssserver-landmark.xml\"", 8},
+    {"log_date_format", "\"%Y%m%d%H%M%S-\"", 8},
+    {"log_times", "0", 8},
+    {"max_back_tackle_power", "0", 12},
+    {"max_catch_angle", "90", 17},
+    {"max_dash_angle", "180", 13},
+    {"max_dash_power", "100", 13},
+    {"max_goal_kicks", "3", 8},
+    {"max_tackle_power", "100", 12},
+    {"maxmoment", "180", 8},
+    {"maxneckang", "90", 8},
+    {"maxneckmoment", "180", 8},
+    {"maxpower", "100", 8},
+    {"min_catch_angle", "-90", 17},
+    {"min_dash_angle", "-180", 13},
+    {"min_dash_power", "0", 13},
+    {"minmoment", "-180", 8},
+    {"minneckang", "-90", 8},
+    {"minneckmoment", "-180", 8},
+    {"minpower", "-100", 8},
+    {"nr_extra_halfs", "2", 9},
+    {"nr_normal_halfs", "2", 9},
+    {"offside_active_area_size", "2.5", 8},
+    {"offside_kick_margin", "9.15", 8},
+    {"olcoach_port", "6002", 8},
+    {"old_coach_hear", "0", 8},
+    {"pen_allow_mult_kicks", "1", 9},
+    {"pen_before_setup_wait", "10", 9},
+    {"pen_coach_moves_players", "1", 9},
+    {"pen_dist_x", "42.5", 9},
+    {"pen_max_extra_kicks", "5", 9},
+    {"pen_max_goalie_dist_x", "14", 9},
+    {"pen_nr_kicks", "5", 9},
+    {"pen_random_winner", "0", 9},
+    {"pen_ready_wait", "10", 9},
+    {"pen_setup_wait", "70", 9},
+    {"pen_taken_wait", "150", 9},
+    {"penalty_shoot_outs", "1", 9},
+    {"player_accel_max", "1", 8},
+    {"player_decay", "0.4", 8},
+    {"player_rand", "0.1", 8},
+    {"player_size", "0.3", 8},
+    {"player_speed_max", "1.05", 8},
+    {"player_speed_max_min", "0.75", 12},
+    {"player_weight", "60", 8},
+    {"point_to_ban", "5", 8},
+    {"point_to_duration", "20", 8},
+    {"port", "6000", 8},
+    {"prand_factor_l", "1", 8},
+    {"prand_factor_r", "1", 8},
+    {"profile", "0", 8},
+    {"proper_goal_kicks", "0", 8},
+    {"quantize_step", "0.1", 8},
+    {"quantize_step_l", "0.01", 8},
+    {"record_messages", "0", 8},
+    {"recover_dec", "0.002", 8},
+    {"recover_dec_thr", "0.3", 8},
+    {"recover_init", "1", 9},
+    {"recover_min", "0.5", 8},
+    {"recv_step", "10", 8},
+    {"red_card_probability", "0", 15},
+    {"say_coach_cnt_max", "128", 8},
+    {"say_coach_msg_size", "128", 8},
+    {"say_msg_size", "10", 8},
+    {"send_comms", "0", 8},
+    {"send_step", "150", 8},
+    {"send_vi_step", "100", 8},
+    {"sense_body_step", "100", 8},
+    {"side_dash_rate", "0.4", 13},
+    {"simulator_step", "100", 8},
+    {"slow_down_factor", "1", 8},
+    {"slowness_on_top_for_left_team", "1", 8},
+    {"slowness_on_top_for_right_team", "1", 8},
+    {"stamina_capacity", "130600", 13},
+    {"stamina_inc_max", "45", 8},
+    {"stamina_max", "8000", 8},
+    {"start_goal_l", "0", 8},
+    {"start_goal_r", "0", 8},
+    {"stopped_ball_vel", "0.01", 8},
+    {"synch_micro_sleep", "1", 8},
+    {"synch_mode", "0", 8},
+    {"synch_offset", "60", 8},
+    {"synch_see_offset", "0", 12},
+    {"tackle_back_dist", "0", 8},
+    {"tackle_cycles", "10", 8},
+    {"tackle_dist", "2", 8},
+    {"tackle_exponent", "6", 8},
+    {"tackle_power_rate", "0.027", 8},
+    {"tackle_rand_factor", "2", 14},
+    {"tackle_width", "1.25", 8},
+    {"team_actuator_noise", "0", 8},
+    {"team_l_start", "\"\"", 9},
+    {"team_r_start", "\"\"", 9},
+    {"text_log_compression", "0", 8},
+    {"text_log_dated", "1", 8},
+    {"text_log_dir", "\"./\"", 8},
+    {"text_log_fixed", "0", 8},
+    {"text_log_fixed_name", "\"rcssserver\"", 8},
+    {"text_logging", "1", 8},
+    {"use_offside", "1", 8},
+    {"verbose", "0", 8},
+    {"visible_angle", "90", 8},
+    {"visible_distance", "3", 8},
+    {"wind_ang", "0", 8},
+    {"wind_dir", "0", 8},
+    {"wind_force", "0", 8},
+    {"wind_none", "0", 8},
+    {"wind_rand", "0", 8},
+    {"wind_random", "0", 8},
+};
+
+const NamedDef NAMED_PLAYER_PARAMS[] = {
+    {"allow_mult_default_type", "0", 12},
+    {"catchable_area_l_stretch_max", "1.3", 14},
+    {"catchable_area_l_stretch_min", "1", 14},
+    {"dash_power_rate_delta_max", "0", 8},
+    {"dash_power_rate_delta_min", "0", 8},
+    {"effort_max_delta_factor", "-0.004", 8},
+    {"effort_min_delta_factor", "-0.004", 8},
+    {"extra_stamina_delta_max", "50", 8},
+    {"extra_stamina_delta_min", "0", 8},
+    {"foul_detect_probability_delta_factor", "0", 14},
+    {"inertia_moment_delta_factor", "25", 8},
+    {"kick_power_rate_delta_max", "0", 14},
+    {"kick_power_rate_delta_min", "0", 14},
+    {"kick_rand_delta_factor", "1", 8},
+    {"kickable_margin_delta_max", "0.1", 8},
+    {"kickable_margin_delta_min", "-0.1", 8},
+    {"new_dash_power_rate_delta_max", "0.0008", 8},
+    {"new_dash_power_rate_delta_min", "-0.0012", 8},
+    {"new_stamina_inc_max_delta_factor", "-6000", 8},
+    {"player_decay_delta_max", "0.1", 8},
+    {"player_decay_delta_min", "-0.1", 8},
+    {"player_size_delta_factor", "-100", 8},
+    {"player_speed_max_delta_max", "0", 8},
+    {"player_speed_max_delta_min", "0", 8},
+    {"player_types", "18", 8},
+    {"pt_max", "1", 8},
+    {"random_seed", "-1", 8},
+    {"stamina_inc_max_delta_factor", "0", 8},
+    {"subs_max", "3", 8},
+};
+
+int firstVersion(const std::string& tag, const std::string& name) {
+    const NamedDef* begin = NAMED_SERVER_PARAMS;
+    const NamedDef* end = begin + sizeof(NAMED_SERVER_PARAMS) / sizeof(NAMED_SERVER_PARAMS[0]);
+    if (tag == "player_param") {
+        begin = NAMED_PLAYER_PARAMS;
+        end = begin + sizeof(NAMED_PLAYER_PARAMS) / sizeof(NAMED_PLAYER_PARAMS[0]);
+    }
+    for (const NamedDef* d = begin; d != end; ++d) {
+        if (name == d->name) {
+            return d->version;
+        }
+    }
+    return 0;  // a parameter of another server: told as it came
+}
+
 // The first 97 server parameters, then these six, make the positional form.
 const char* const POSITIONAL_TAIL[] = {"send_vi_step", "start_goal_l", "start_goal_r",
                                        "fullstate_l",  "fullstate_r",  "drop_ball_time"};
@@ -277,7 +536,7 @@ std::string positionalValue(Kind kind, const std::string& text) {
             return "0";
         case REAL:
             if (readDouble(text, &v)) {
-                return formatNumber(v, 6);
+                return formatSignificant(v);
             }
             return "0";
         case TEXT:
@@ -291,7 +550,19 @@ std::string positionalFrom(const std::string& tag, const ParamSet& set,
     std::string out = "(" + tag;
     for (const ParamDef* def : order) {
         out += ' ';
-        out += positionalValue(def->kind, set.text(def->name, def->value));
+        const std::string name = def->name;
+        if (name == "half_time") {
+            // This form gives the half in cycles.
+            const double step = set.real("simulator_step", 100.0);
+            out += std::to_string(
+                std::lround(set.real("half_time", 300.0) * 1000.0 / (step > 0.0 ? step : 100.0)));
+        } else if (name.compare(0, 19, "quantize_step_dist_") == 0 ||
+                   name.compare(0, 18, "quantize_step_dir_") == 0) {
+            // Retired parameters that a recent server writes as -1.
+            out += "-1";
+        } else {
+            out += positionalValue(def->kind, set.text(def->name, def->value));
+        }
     }
     out += ')';
     return out;
@@ -349,9 +620,15 @@ bool ParamSet::flag(const std::string& name, bool fallback) const {
     return readDouble(t, &v) ? v != 0.0 : fallback;
 }
 
-std::string ParamSet::namedMessage() const {
+std::string ParamSet::namedMessage(double version) const {
+    std::vector<std::pair<std::string, std::string>> sorted = M_pairs;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out = "(" + M_tag + " ";
-    for (const auto& p : M_pairs) {
+    for (const auto& p : sorted) {
+        if (firstVersion(M_tag, p.first) > version) {
+            continue;
+        }
         out += '(';
         out += p.first;
         out += ' ';
@@ -405,7 +682,7 @@ bool ParamSet::parseNamed(const std::string& message, ParamSet* out) {
 
 ParamSet defaultServerParams() {
     ParamSet set("server_param");
-    for (const ParamDef& d : SERVER_PARAMS) {
+    for (const NamedDef& d : NAMED_SERVER_PARAMS) {
         set.set(d.name, d.value);
     }
     return set;
@@ -413,7 +690,7 @@ ParamSet defaultServerParams() {
 
 ParamSet defaultPlayerParams() {
     ParamSet set("player_param");
-    for (const ParamDef& d : PLAYER_PARAMS) {
+    for (const NamedDef& d : NAMED_PLAYER_PARAMS) {
         set.set(d.name, d.value);
     }
     return set;
@@ -439,7 +716,52 @@ std::string positionalPlayerParam(const ParamSet& player) {
     return positionalFrom("player_param", player, order);
 }
 
+namespace {
+
+// The fields of a type message beyond the first eleven, by the protocol that added them. The
+// observation lengths reach across the whole field: the length of its diagonal.
+struct TypeField {
+    const char* name;
+    int version;
+};
+const TypeField LATER_TYPE_FIELDS[] = {{"kick_power_rate", 14},
+                                       {"foul_detect_probability", 14},
+                                       {"catchable_area_l_stretch", 14},
+                                       {"unum_far_length", 18},
+                                       {"unum_too_far_length", 18},
+                                       {"team_far_length", 18},
+                                       {"team_too_far_length", 18},
+                                       {"player_max_observation_length", 18},
+                                       {"ball_vel_far_length", 18},
+                                       {"ball_vel_too_far_length", 18},
+                                       {"ball_max_observation_length", 18},
+                                       {"flag_chg_far_length", 18},
+                                       {"flag_chg_too_far_length", 18},
+                                       {"flag_max_observation_length", 18},
+                                       {"dist_noise_rate", 19},
+                                       {"focus_dist_noise_rate", 19},
+                                       {"land_dist_noise_rate", 19},
+                                       {"land_focus_dist_noise_rate", 19}};
+
+int typeFieldVersion(const std::string& name) {
+    for (const TypeField& f : LATER_TYPE_FIELDS) {
+        if (name == f.name) {
+            return f.version;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string formatSignificant(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%g", value);
+    return buf;
+}
+
 std::string playerTypeMessage(const PlayerTypeSpec& t, double version) {
+    const double diagonal = std::sqrt(105.0 * 105.0 + 68.0 * 68.0);
     const double values[] = {t.player_speed_max, t.stamina_inc_max, t.player_decay,
                              t.inertia_moment,   t.dash_power_rate, t.player_size,
                              t.kickable_margin,  t.kick_rand,       t.extra_stamina,
@@ -448,19 +770,69 @@ std::string playerTypeMessage(const PlayerTypeSpec& t, double version) {
                                         "inertia_moment",   "dash_power_rate", "player_size",
                                         "kickable_margin",  "kick_rand",       "extra_stamina",
                                         "effort_max",       "effort_min"};
+    const double later[] = {t.kick_power_rate,
+                            t.foul_detect_probability,
+                            t.catchable_area_l_stretch,
+                            20.0,
+                            40.0,
+                            diagonal,
+                            diagonal,
+                            diagonal,
+                            20.0,
+                            40.0,
+                            diagonal,
+                            20.0,
+                            40.0,
+                            diagonal,
+                            0.0125,
+                            0.0125,
+                            0.00125,
+                            0.00125};
     std::string out = "(player_type";
     if (version >= 8.0) {
         out += " (id " + std::to_string(t.id) + ")";
         for (int i = 0; i < 11; ++i) {
-            out += std::string("(") + names[i] + " " + formatNumber(values[i], 6) + ")";
+            out += std::string("(") + names[i] + " " + formatSignificant(values[i]) + ")";
+        }
+        for (size_t i = 0; i < sizeof(later) / sizeof(later[0]); ++i) {
+            if (LATER_TYPE_FIELDS[i].version <= version) {
+                out += std::string("(") + LATER_TYPE_FIELDS[i].name + " " +
+                       formatSignificant(later[i]) + ")";
+            }
         }
     } else {
         out += " " + std::to_string(t.id);
         for (double v : values) {
-            out += " " + formatNumber(v, 6);
+            out += " " + formatSignificant(v);
         }
     }
     out += ")";
+    return out;
+}
+
+std::string playerTypeForVersion(const std::string& message, double version) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < message.size()) {
+        const size_t open = message.find('(', pos + 1);
+        if (open == std::string::npos) {
+            out += message.substr(pos);
+            break;
+        }
+        const size_t close = message.find(')', open);
+        if (close == std::string::npos) {
+            out += message.substr(pos);
+            break;
+        }
+        out += message.substr(pos, open - pos);
+        const size_t space = message.find(' ', open);
+        const std::string name =
+            message.substr(open + 1, (space < close ? space : close) - open - 1);
+        if (typeFieldVersion(name) <= version) {
+            out += message.substr(open, close + 1 - open);
+        }
+        pos = close + 1;
+    }
     return out;
 }
 
@@ -534,27 +906,6 @@ std::vector<PlayerTypeSpec> generatePlayerTypes(const ParamSet& sp, const ParamS
         types.push_back(t);
     }
     return types;
-}
-
-std::string formatNumber(double value, int decimals) {
-    if (!std::isfinite(value)) {
-        return "0";
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof(buf), "%.*f", decimals, value);
-    std::string s(buf);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') {
-            s.pop_back();
-        }
-        if (!s.empty() && s.back() == '.') {
-            s.pop_back();
-        }
-    }
-    if (s == "-0") {
-        s = "0";
-    }
-    return s;
 }
 
 }  // namespace practice

@@ -30,8 +30,9 @@ class ParamSet {
     int integer(const std::string& name, int fallback) const;
     bool flag(const std::string& name, bool fallback) const;
 
-    // "(TAG (name value)(name value)...)".
-    std::string namedMessage() const;
+    // "(TAG (name value)(name value)...)" by name, as the server writes it, with only the
+    // parameters a coach of that protocol version is told.
+    std::string namedMessage(double version = 1000.0) const;
 
     // Reads a named message "(TAG (name value)...)" (as a recorded game log holds it).
     // Returns false, leaving out unchanged, when the text is not of that form.
@@ -67,14 +68,26 @@ struct PlayerTypeSpec {
     double effort_max = 1.0;
     double effort_min = 0.6;
     double kick_power_rate = 0.027;
+    double foul_detect_probability = 0.5;
+    double catchable_area_l_stretch = 1.0;
 
     double kickableArea(double ball_size) const {
         return player_size + kickable_margin + ball_size;
     }
 };
 
-// The type message in the form of the protocol version: named from 8 on, positional below.
+// The type message in the form of the protocol version: named from 8 on, positional below;
+// from 14 on with the kick power rate, foul detection and catch stretch, from 18 on with the
+// players' observation lengths and from 19 on with the sight noise rates.
 std::string playerTypeMessage(const PlayerTypeSpec& type, double version);
+
+// A recorded named "(player_type (id N)...)" message with only the fields a coach of that
+// protocol version is told, in their order.
+std::string playerTypeForVersion(const std::string& message, double version);
+
+// A number as the server writes it, as a C++ stream does by default: six significant digits,
+// no trailing zeros ("0.00543794", "125.096", "-0", "4.97e-06").
+std::string formatSignificant(double value);
 
 // Reads a named "(player_type (id N)(name value)...)" message; unknown names are skipped.
 // Returns false when no id could be read.
@@ -84,9 +97,6 @@ bool parsePlayerType(const std::string& message, PlayerTypeSpec* out);
 // player parameters' delta ranges.
 std::vector<PlayerTypeSpec> generatePlayerTypes(const ParamSet& server, const ParamSet& player,
                                                 Rng& rng);
-
-// Writes a number with at most `decimals` decimals, without trailing zeros ("1.5", "-3", "0").
-std::string formatNumber(double value, int decimals);
 
 }  // namespace practice
 

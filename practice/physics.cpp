@@ -27,16 +27,6 @@ void addNoise(Vec2* vel, double rand, NoiseModel model, Rng& rng) {
 
 // Moves two overlapping circles apart along the line between their centres so that they touch.
 // `share_a` is the part of the correction that moves a.
-void separate(Vec2* a, Vec2* b, double min_dist, double share_a) {
-    const Vec2 d = *b - *a;
-    const double len = d.length();
-    const Vec2 unit = len < 1.0e-9 ? Vec2(1.0, 0.0) : d * (1.0 / len);
-    // A small surplus keeps the pair from touching again through rounding.
-    const double overlap = min_dist + 1.0e-4 - len;
-    *a += unit * (-overlap * share_a);
-    *b += unit * (overlap * (1.0 - share_a));
-}
-
 }  // namespace
 
 Physics::Physics(const ParamSet& sp, const std::vector<PlayerTypeSpec>& types, NoiseModel noise)
@@ -51,6 +41,8 @@ Physics::Physics(const ParamSet& sp, const std::vector<PlayerTypeSpec>& types, N
       M_player_accel_max(sp.real("player_accel_max", 1.0)),
       M_maxpower(sp.real("maxpower", 100.0)),
       M_minpower(sp.real("minpower", -100.0)),
+      M_min_dash_power(sp.real("min_dash_power", M_minpower)),
+      M_max_dash_power(sp.real("max_dash_power", M_maxpower)),
       M_maxmoment(sp.real("maxmoment", 180.0)),
       M_minmoment(sp.real("minmoment", -180.0)),
       M_stamina_max(sp.real("stamina_max", 8000.0)),
@@ -126,7 +118,7 @@ void Physics::updateStamina(SimPlayer* p, double used) const {
 }
 
 std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vector<Action>& actions,
-                               Ball& ball, Rng& rng) const {
+                               Ball& ball, Rng& rng, bool play_on) const {
     std::vector<int> kickers;
     Vec2 ball_accel;
     for (size_t i = 0; i < players.size(); ++i) {
@@ -134,9 +126,11 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
         const PlayerTypeSpec& t = typeOf(p);
         const Action a = i < actions.size() ? actions[i] : Action();
         double used = 0.0;
+        // A kick shows in the next view whether it reached the ball or not.
+        p.kicked = a.kind == Action::KICK;
         switch (a.kind) {
             case Action::DASH: {
-                double power = std::clamp(a.power, M_minpower, M_maxpower);
+                double power = std::clamp(a.power, M_min_dash_power, M_max_dash_power);
                 used = power > 0.0 ? power : -2.0 * power;
                 const double available = p.stamina + t.extra_stamina;
                 if (used > available && used > 0.0) {
@@ -150,7 +144,9 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
                 break;
             }
             case Action::TURN:
-                p.body = normalizeDeg(p.body + turnAngle(p, a.angle));
+                // The turn has noise of its own: a factor within 1 ± player_rand.
+                p.body = normalizeDeg(p.body + (1.0 + rng.uniform(-M_player_rand, M_player_rand)) *
+                                                   turnAngle(p, a.angle));
                 break;
             case Action::KICK: {
                 const double rate = kickRate(p, ball);
@@ -159,9 +155,18 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
                 }
                 const double power = std::clamp(a.power, 0.0, M_maxpower);
                 Vec2 accel = Vec2::polar(power * rate, p.body + a.angle);
-                const double max_rand = t.kick_rand * power / M_maxpower;
-                accel.x += rng.uniform(-max_rand, max_rand);
-                accel.y += rng.uniform(-max_rand, max_rand);
+                // The kick's noise grows with the power, with how badly the ball lies, and
+                // with the ball's own speed; its direction is any.
+                const Vec2 rel = ball.pos - p.pos;
+                const double dir_diff = std::fabs(normalizeDeg(rel.dir() - p.body));
+                const double margin = t.kickable_margin > 0.0 ? t.kickable_margin : 1.0;
+                const double reach = rel.length() - t.player_size - M_ball_size;
+                const double pos_rate = 0.5 + 0.25 * (dir_diff / 180.0 + reach / margin);
+                const double speed_rate =
+                    0.5 + 0.5 * (ball.vel.length() / (M_ball_speed_max * M_ball_decay));
+                const double max_rand =
+                    t.kick_rand * (power / M_maxpower) * (pos_rate + speed_rate);
+                accel += Vec2::polar(rng.uniform(0.0, max_rand), rng.uniform(-180.0, 180.0));
                 ball_accel += limitLength(accel, M_ball_accel_max);
                 kickers.push_back(static_cast<int>(i));
                 break;
@@ -184,50 +189,115 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
         p.pos += p.vel;
     }
     addNoise(&ball.vel, M_ball_rand, M_noise, rng);
-    const Vec2 ball_before = ball.pos;
     ball.pos += ball.vel;
-
-    resolveCollisions(players, ball, ball_before);
-
     for (SimPlayer& p : players) {
         p.vel *= typeOf(p).player_decay;
     }
     ball.vel *= M_ball_decay;
+    // As in the server, collisions come after every object moved and slowed down.
+    resolveCollisions(players, ball, play_on);
     return kickers;
 }
 
-void Physics::resolveCollisions(std::vector<SimPlayer>& players, Ball& ball,
-                                const Vec2& ball_before) const {
-    std::vector<bool> hit(players.size(), false);
+namespace {
+
+// Where a pair that overlaps is put: both moved apart along the line through their centres,
+// each half the way from the middle, until they no longer overlap.
+void collisionPositions(const Vec2& a, double size_a, const Vec2& b, double size_b, Vec2* a_out,
+                        Vec2* b_out) {
+    constexpr double EPS = 1.0e-10;
+    const Vec2 mid = (a + b) * 0.5;
+    Vec2 mid2a = a - mid;
+    Vec2 mid2b = b - mid;
+    const double half = (size_a + size_b) / 2.0 + EPS;
+    if (mid2a.length() < EPS && mid2b.length() < EPS) {
+        // On the same spot: a fixed line apart (the server draws one at random).
+        mid2a = Vec2(-half, 0.0);
+        mid2b = Vec2(half, 0.0);
+    } else {
+        mid2a = mid2a * (half / mid2a.length());
+        mid2b = mid2b * (half / mid2b.length());
+    }
+    const double min_dist2 = (size_a + size_b) * (size_a + size_b);
+    for (int count = 0; (mid + mid2a).dist2(mid + mid2b) < min_dist2 && count < 10; ++count) {
+        mid2a = mid2a * 1.0001;
+        mid2b = mid2b * 1.0001;
+    }
+    *a_out = mid + mid2a;
+    *b_out = mid + mid2b;
+}
+
+}  // namespace
+
+void Physics::resolveCollisions(std::vector<SimPlayer>& players, Ball& ball, bool play_on) const {
+    constexpr double EPS = 1.0e-10;
+    const size_t n = players.size();
+    std::vector<bool> hit(n, false);
     bool ball_hit = false;
-    // A second pass settles overlaps that the first pass's corrections created.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = 0; i < players.size(); ++i) {
+    // Each overlap proposes new places for its pair; an object in several overlaps goes to the
+    // mean of its proposals; repeated until nothing overlaps, at most ten times.
+    for (int loop = 0; loop < 10; ++loop) {
+        bool collided = false;
+        std::vector<Vec2> sum(n + 1);
+        std::vector<int> count(n + 1, 0);
+        auto propose = [&](size_t index, const Vec2& pos) {
+            sum[index] += pos;
+            ++count[index];
+        };
+        for (size_t i = 0; i < n; ++i) {
             const double size_i = typeOf(players[i]).player_size;
             const double reach = size_i + M_ball_size;
             if (players[i].pos.dist2(ball.pos) < reach * reach) {
-                // The ball stops at the player's edge on the side it came from.
-                Vec2 back = ball_before - players[i].pos;
-                if (back.length() < 1.0e-9) {
-                    back = ball.pos - players[i].pos;
-                }
-                const double len = back.length();
-                ball.pos = players[i].pos + (len < 1.0e-9 ? Vec2(reach + 1.0e-4, 0.0)
-                                                          : back * ((reach + 1.0e-4) / len));
+                collided = true;
                 hit[i] = true;
                 ball_hit = true;
-            }
-            for (size_t j = i + 1; j < players.size(); ++j) {
-                const double min_dist = size_i + typeOf(players[j]).player_size;
-                if (players[i].pos.dist2(players[j].pos) < min_dist * min_dist) {
-                    separate(&players[i].pos, &players[j].pos, min_dist, 0.5);
-                    hit[i] = true;
-                    hit[j] = true;
+                if (play_on) {
+                    Vec2 ball_pos;
+                    Vec2 player_pos;
+                    collisionPositions(ball.pos, M_ball_size, players[i].pos, size_i, &ball_pos,
+                                       &player_pos);
+                    propose(n, ball_pos);
+                    propose(i, player_pos);
+                } else {
+                    // A ball placed for a set play stays; the player makes room.
+                    Vec2 b2p = players[i].pos - ball.pos;
+                    const double len = b2p.length();
+                    b2p = len < EPS ? Vec2(reach + EPS, 0.0) : b2p * ((reach + EPS) / len);
+                    propose(n, ball.pos);
+                    propose(i, ball.pos + b2p);
                 }
             }
         }
+        for (size_t i = 0; i + 1 < n; ++i) {
+            for (size_t j = i + 1; j < n; ++j) {
+                const double size_i = typeOf(players[i]).player_size;
+                const double size_j = typeOf(players[j]).player_size;
+                const double min_dist = size_i + size_j;
+                if (players[i].pos.dist2(players[j].pos) < min_dist * min_dist) {
+                    collided = true;
+                    hit[i] = true;
+                    hit[j] = true;
+                    Vec2 pi;
+                    Vec2 pj;
+                    collisionPositions(players[i].pos, size_i, players[j].pos, size_j, &pi, &pj);
+                    propose(i, pi);
+                    propose(j, pj);
+                }
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (count[i] > 0) {
+                players[i].pos = sum[i] * (1.0 / count[i]);
+            }
+        }
+        if (count[n] > 0) {
+            ball.pos = sum[n] * (1.0 / count[n]);
+        }
+        if (!collided) {
+            break;
+        }
     }
-    for (size_t i = 0; i < players.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (hit[i]) {
             players[i].vel *= -0.1;
         }

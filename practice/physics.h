@@ -31,6 +31,7 @@ struct SimPlayer {
     double recovery = 1.0;
     int point_cycles = 0;  // cycles left pointing
     double point_dir = 0.0;
+    bool kicked = false;  // kicked in the last step
 };
 
 // One body command per player and cycle: a player dashes, turns or kicks, never two of them.
@@ -71,15 +72,14 @@ class Physics {
     void refresh(SimPlayer* p) const;
 
     // One simulation step; actions[i] belongs to players[i]. Returns the indices of the
-    // players whose kick reached the ball.
+    // players whose kick reached the ball. Outside play on a ball that a player runs into stays
+    // where it is.
     std::vector<int> step(std::vector<SimPlayer>& players, const std::vector<Action>& actions,
-                          Ball& ball, Rng& rng) const;
+                          Ball& ball, Rng& rng, bool play_on = true) const;
 
   private:
     void updateStamina(SimPlayer* p, double power) const;
-    // `ball_before` is where the ball was before this step's move.
-    void resolveCollisions(std::vector<SimPlayer>& players, Ball& ball,
-                           const Vec2& ball_before) const;
+    void resolveCollisions(std::vector<SimPlayer>& players, Ball& ball, bool play_on) const;
 
     std::vector<PlayerTypeSpec> M_types;
     NoiseModel M_noise;
@@ -92,6 +92,8 @@ class Physics {
     double M_player_accel_max;
     double M_maxpower;
     double M_minpower;
+    double M_min_dash_power;
+    double M_max_dash_power;
     double M_maxmoment;
     double M_minmoment;
     double M_stamina_max;

@@ -137,6 +137,16 @@ bool Replay::load(const std::string& path, bool synch) {
                 continue;
             }
             for (const std::string& m : pending) {
+                // A kick that ends a set play, and a kick-off from before_kick_off or after a
+                // goal, come before the step that the log dates them by.
+                const bool early =
+                    (m == "play_on" && mode != "drop_ball") ||
+                    (m.compare(0, 9, "kick_off_") == 0 &&
+                     (mode == "before_kick_off" || mode.compare(0, 5, "goal_") == 0));
+                if (early &&
+                    frame.early_announcements == static_cast<int>(frame.announcements.size())) {
+                    ++frame.early_announcements;
+                }
                 // The referee tells a goal together with the new score.
                 if (m == "goal_l" || m == "goal_r") {
                     frame.announcements.push_back(
@@ -238,7 +248,13 @@ bool Replay::parseShow(const std::string& line, Frame* frame) {
         p.unum = static_cast<int>(unum);
         p.type = static_cast<int>(type);
         p.goalie = (state & 0x8) != 0;
+        // The state bits of a game log: a kick or a missed kick, a tackle, a foul charge and
+        // the cards.
         p.tackling = (state & 0x1000) != 0;
+        p.kicked = (state & (0x2 | 0x4)) != 0;
+        p.fouled = (state & 0x20000) != 0;
+        p.yellow_card = (state & 0x40000) != 0;
+        p.red_card = (state & 0x80000) != 0;
         if ((state & 0x1) != 0 && p.unum >= 1 && p.unum <= TEAM_SIZE) {
             frame->players.push_back(p);
         }
@@ -250,8 +266,10 @@ std::vector<std::string> Replay::parameterMessages(double version) const {
     if (version < 8.0) {
         return MatchSource::parameterMessages(version);
     }
-    std::vector<std::string> out{M_server.namedMessage(), M_player.namedMessage()};
-    out.insert(out.end(), M_type_messages.begin(), M_type_messages.end());
+    std::vector<std::string> out{M_server.namedMessage(version), M_player.namedMessage(version)};
+    for (const std::string& message : M_type_messages) {
+        out.push_back(playerTypeForVersion(message, version));
+    }
     return out;
 }
 
@@ -280,6 +298,8 @@ Frame Replay::kickOffFrame() const {
         p.vel = Vec2();
         p.pointing = false;
         p.tackling = false;
+        p.kicked = false;
+        p.fouled = false;
     }
     return f;
 }

@@ -28,6 +28,7 @@ class Replay : public MatchSource {
     void coachJoined(char, const std::string&) override {}
     int trueType(char side, int unum) const override;
     void setType(char, int, int) override {}
+    bool assignsTypesAtKickOff() const override { return false; }
     Frame kickOffFrame() const override;
     bool step(Frame* out) override;
 

@@ -99,6 +99,13 @@ void printReport(std::ostream& out, const SessionRecord& record, const MatchSour
         out << " " << entry.first << ":" << entry.second;
     }
     out << "\n";
+    if (!record.server_types.empty()) {
+        out << "own players' types given by the server at the kick-off:";
+        for (const auto& entry : record.server_types) {
+            out << " " << entry.first << ":" << entry.second;
+        }
+        out << "\n";
+    }
 
     ReportTotals totals;
     const auto verdicts = judgeAnnouncements(record, source, &totals);

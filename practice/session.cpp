@@ -3,7 +3,9 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 
 #include "messages.h"
@@ -42,7 +44,26 @@ bool expectChar(const std::string& s, size_t* pos, char c) {
     return false;
 }
 
-bool isPlayOn(const std::string& mode) { return mode == "play_on" || mode == "drop_ball"; }
+// The letters, digits and signs of a team name: the ASCII range from '+' to '_' and the letters.
+bool isNameChar(char c) { return (c >= '+' && c <= '_') || (c >= 'a' && c <= 'z'); }
+
+// The command word as the server reads it: after "(" and blanks, up to the first other sign.
+std::string commandWord(const std::string& text, size_t* pos) {
+    *pos = 0;
+    skipBlanks(text, pos);
+    if (*pos >= text.size() || text[*pos] != '(') {
+        return "";
+    }
+    ++*pos;
+    skipBlanks(text, pos);
+    const size_t begin = *pos;
+    while (*pos < text.size() && *pos - begin < 127 &&
+           (std::isalnum(static_cast<unsigned char>(text[*pos])) ||
+            std::strchr("-.+*/?<>_", text[*pos]) != nullptr)) {
+        ++*pos;
+    }
+    return text.substr(begin, *pos - begin);
+}
 
 }  // namespace
 
@@ -103,7 +124,13 @@ bool Session::run() {
         while (M_endpoint && M_endpoint->receive(&datagram, &from)) {
             if (from.sin_addr.s_addr == M_link->peer().sin_addr.s_addr &&
                 from.sin_port == M_link->peer().sin_port) {
-                handleCommand(M_link->decode(datagram));
+                bool terminated = true;
+                const std::string text = M_link->decode(datagram, &terminated);
+                if (!terminated && M_record.version >= 8.0) {
+                    // The command is still obeyed.
+                    send("(warning message_not_null_terminated)");
+                }
+                handleCommand(text);
             }
         }
 
@@ -157,38 +184,60 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
         std::cerr << "practice_server: recv " << text << std::endl;
     }
     auto reply = [&](const std::string& message) { M_welcome.sendTo(message + '\0', from); };
-    if (!startsWith(text, "(init ")) {
-        reply("(error unknown_command)");
+    if (!startsWith(text, "(init")) {
+        reply("(error illegal_command_form)");
         return;
     }
-    if (M_link) {
-        reply("(error no_such_team_or_already_have_coach)");
-        return;
-    }
-    size_t pos = 6;
+    // "(init TEAM[ COACH][ (version V)])"; a team name is at most 15 letters, digits or signs.
+    size_t pos = 5;
     skipBlanks(text, &pos);
-    const size_t name_end = text.find_first_of(" ()", pos);
-    const std::string name =
-        text.substr(pos, name_end == std::string::npos ? std::string::npos : name_end - pos);
-    double version = 3.0;
-    const size_t v = text.find("(version ");
-    if (v != std::string::npos) {
-        const char* begin = text.data() + v + 9;
+    const size_t name_begin = pos;
+    while (pos < text.size() && pos - name_begin < 15 && isNameChar(text[pos])) {
+        ++pos;
+    }
+    const std::string name = text.substr(name_begin, pos - name_begin);
+    if (name.empty()) {
+        reply("(error illegal_command_form)");
+        return;
+    }
+    // A longer name cannot belong to a team on the field.
+    const bool too_long = pos < text.size() && isNameChar(text[pos]);
+    double version = 5.0;
+    const size_t v = text.find('(', pos);
+    if (v != std::string::npos && text.compare(v, 8, "(version") == 0) {
+        size_t vpos = v + 8;
+        skipBlanks(text, &vpos);
+        const char* begin = text.data() + vpos;
         const auto result = std::from_chars(begin, text.data() + text.size(), version);
         if (result.ec != std::errc() || result.ptr == begin) {
             reply("(error illegal_command_form)");
             return;
         }
+        vpos = static_cast<size_t>(result.ptr - text.data());
+        skipBlanks(text, &vpos);
+        if (vpos >= text.size() || text[vpos] != ')') {
+            reply("(error illegal_command_form)");
+            return;
+        }
+        if (version < 5.0) {
+            reply("(error illegal_client_version)");
+            return;
+        }
     }
-    if (name.empty() || name.size() > 31) {
-        reply("(error illegal_command_form)");
+    if (too_long) {
+        reply("(error no_such_team)");
+        return;
+    }
+    if (M_link) {
+        // The one team that takes a coach here has one; the simulated opponent takes none.
+        reply(name == M_record.coach_team ? "(error already_have_coach)" : "(error no_such_team)");
         return;
     }
 
     M_endpoint = std::make_unique<UdpEndpoint>();
     if (!M_endpoint->open(M_config.host, 0)) {
         M_endpoint.reset();
-        reply("(error could_not_open_socket)");
+        reply("(error connection_failed)");
         return;
     }
     M_link = std::make_unique<CoachLink>(M_endpoint.get(), from, M_config.faults, M_config.seed);
@@ -196,13 +245,17 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
     M_record.coach_team = name;
     M_record.version = version;
     M_source->coachJoined(M_config.coach_side, name);
-    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
-        M_own_types[unum] = M_source->trueType(M_config.coach_side, unum);
+    M_freeforms_said = 0;
+    if (version >= 6.0) {
+        M_link->send(std::string("(init ") + M_config.coach_side + " ok)", true);
+    } else {
+        M_link->send("(init ok)", true);
     }
-    M_link->send(std::string("(init ") + M_config.coach_side + " ok)", true);
-    for (const std::string& message : M_source->parameterMessages(version)) {
-        if (!send(message)) {
-            M_record.lost_parameters.push_back(message.substr(0, message.find(')') + 1));
+    if (version >= 7.0) {
+        for (const std::string& message : M_source->parameterMessages(version)) {
+            if (!send(message)) {
+                M_record.lost_parameters.push_back(message.substr(0, message.find(')') + 1));
+            }
         }
     }
     M_frame = M_source->kickOffFrame();
@@ -219,169 +272,318 @@ void Session::handleCommand(const std::string& text) {
     if (M_config.verbose) {
         std::cerr << "practice_server: recv " << text << std::endl;
     }
-    if (text == "(done)") {
-        M_waiting_done = false;
-        return;
-    }
-    if (text == "(bye)") {
+    size_t pos = 0;
+    const std::string word = commandWord(text, &pos);
+    if (word.empty()) {
+        send("(error illegal_command_form)");
+    } else if (word == "check_ball") {
+        send(checkBallReply(M_frame));
+    } else if (word == "look") {
+        send(lookReply(M_frame, M_record.version, teamName('l'), teamName('r')));
+    } else if (word == "team_names") {
+        send(teamNamesReply(teamName('l'), teamName('r')));
+    } else if (word == "say") {
+        if (M_record.version >= 7.0) {
+            handleSay(text);
+        } else {
+            handleOldSay(text);
+        }
+    } else if (word == "bye") {
         M_phase = Phase::DONE;
         M_record.end_reason = "bye";
-        return;
-    }
-    if (text == "(eye on)" || text == "(eye off)") {
-        M_eye = text == "(eye on)";
-        send(M_eye ? "(ok eye on)" : "(ok eye off)");
-    } else if (text == "(look)") {
-        send(lookReply(M_frame, M_record.version, teamName('l'), teamName('r')));
-    } else if (text == "(check_ball)") {
-        send(checkBallReply(M_frame));
-    } else if (text == "(team_names)") {
-        send(teamNamesReply(teamName('l'), teamName('r')));
-    } else if (startsWith(text, "(change_player_type ")) {
-        size_t pos = 20;
-        int unum = 0;
-        int type = 0;
-        if (readInt(text, &pos, &unum) && readInt(text, &pos, &type) &&
-            expectChar(text, &pos, ')')) {
-            handleChangePlayerType(unum, type);
+    } else if (word == "eye") {
+        skipBlanks(text, &pos);
+        const size_t end = text.find_first_of(" ()", pos);
+        const std::string mode = text.substr(pos, end == std::string::npos ? end : end - pos);
+        // Like the server's scan, what follows the mode is not checked.
+        if (mode == "on" || mode == "off") {
+            M_eye = mode == "on";
+            send(M_eye ? "(ok eye on)" : "(ok eye off)");
         } else {
             send("(error illegal_command_form)");
         }
-    } else if (startsWith(text, "(change_player_types ")) {
-        size_t pos = 21;
+    } else if (word == "change_player_type") {
         int unum = 0;
         int type = 0;
-        bool any = false;
-        while (expectChar(text, &pos, '(') && readInt(text, &pos, &unum) &&
-               readInt(text, &pos, &type) && expectChar(text, &pos, ')')) {
+        size_t goalie_pos = pos;
+        if (readInt(text, &pos, &unum) && readInt(text, &pos, &type)) {
             handleChangePlayerType(unum, type);
-            any = true;
-        }
-        if (!any) {
+        } else if (readInt(text, &goalie_pos, &unum) &&
+                   (skipBlanks(text, &goalie_pos), text.compare(goalie_pos, 6, "goalie") == 0)) {
+            // Every simulated team has its goalie from the start.
+            send(isPlayOn() ? "(warning cannot_change_goalie_while_playon)"
+                            : "(error goalie_already_exists)");
+        } else {
             send("(error illegal_command_form)");
         }
-    } else if (startsWith(text, "(say ")) {
-        handleSay(text);
-    } else if (startsWith(text, "(compression ")) {
-        size_t pos = 13;
+    } else if (word == "done") {
+        M_waiting_done = false;
+    } else if (word == "compression") {
         int level = -1;
-        if (readInt(text, &pos, &level) && expectChar(text, &pos, ')') && level >= 0 &&
-            level <= 9) {
+        if (readInt(text, &pos, &level) && level <= 9) {
             // The confirmation still goes out in the old form; the new level applies after it.
             send("(ok compression " + std::to_string(level) + ")");
-            M_link->setCompression(level);
+            M_link->setCompression(std::max(0, level));
         } else {
             send("(error illegal_command_form)");
         }
-    } else if (startsWith(text, "(team_graphic (")) {
-        size_t pos = 15;
-        int x = 0;
-        int y = 0;
-        if (readInt(text, &pos, &x) && readInt(text, &pos, &y) && x >= 0 && y >= 0) {
-            send("(ok team_graphic " + std::to_string(x) + " " + std::to_string(y) + ")");
-        } else {
-            send("(error illegal_command_form)");
-        }
-    } else if (startsWith(text, "(init ")) {
-        send(std::string("(init ") + M_config.coach_side + " ok)");
+    } else if (word == "team_graphic") {
+        handleTeamGraphic(text);
     } else {
+        // Among them "init" once connected and "change_player_types", which only the trainer
+        // may use.
         send("(error unknown_command)");
     }
 }
 
+namespace {
+
+// An XPM image as a team graphic carries it: "W H COLORS CHARS_PER_PIXEL", the colours, then
+// H rows of W pixels, each in double quotes.
+bool readXpm(const std::string& text, int* width, int* height) {
+    std::vector<std::string> strings;
+    size_t pos = 0;
+    while ((pos = text.find('"', pos)) != std::string::npos) {
+        const size_t end = text.find('"', pos + 1);
+        if (end == std::string::npos) {
+            return false;
+        }
+        strings.push_back(text.substr(pos + 1, end - pos - 1));
+        pos = end + 1;
+    }
+    int colors = 0;
+    int chars = 0;
+    if (strings.empty() ||
+        std::sscanf(strings[0].c_str(), "%d %d %d %d", width, height, &colors, &chars) != 4 ||
+        *width < 0 || *height < 0 || colors < 0 || chars <= 0 ||
+        strings.size() < static_cast<size_t>(1 + colors + *height)) {
+        return false;
+    }
+    for (int row = 0; row < *height; ++row) {
+        if (strings[1 + colors + row].size() < static_cast<size_t>(*width * chars)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void Session::handleTeamGraphic(const std::string& text) {
+    if (M_frame.play_mode != "before_kick_off") {
+        send("(warning only_before_kick_off)");
+        return;
+    }
+    size_t pos = 0;
+    commandWord(text, &pos);
+    int x = 0;
+    int y = 0;
+    if (!expectChar(text, &pos, '(') || !readInt(text, &pos, &x) || !readInt(text, &pos, &y) ||
+        x < 0 || y < 0) {
+        send("(error illegal_command_form)");
+        return;
+    }
+    if (x >= 32 || y >= 8) {
+        // Only a warning: the tile is still taken.
+        send("(warning invalid_tile_location)");
+    }
+    int width = 0;
+    int height = 0;
+    if (!readXpm(text, &width, &height)) {
+        send("(error invalid_xpm_data)");
+    } else if (width != 8 || height != 8) {
+        send("(warning invalid_tile_size)");
+    } else {
+        send("(ok team_graphic " + std::to_string(x) + " " + std::to_string(y) + ")");
+    }
+}
+
+int Session::typeCount(int type) const {
+    int count = 0;
+    for (const auto& entry : M_own_types) {
+        count += entry.second == type ? 1 : 0;
+    }
+    return count;
+}
+
 void Session::handleChangePlayerType(int unum, int type) {
-    const int type_count = M_source->playerParams().integer("player_types", 18);
+    const ParamSet& sp = M_source->serverParams();
+    const ParamSet& pp = M_source->playerParams();
+    const int type_count = pp.integer("player_types", 18);
+    const int pt_max = pp.integer("pt_max", 1);
+    const bool many_defaults = pp.flag("allow_mult_default_type", false);
+    // Substitutions end with the normal and extra halves (half times are in seconds of 10
+    // cycles), where penalty shoot-outs would begin.
+    const long last_cycle =
+        10L * (sp.integer("half_time", 300) * sp.integer("nr_normal_halfs", 2) +
+               sp.integer("extra_half_time", 100) * sp.integer("nr_extra_halfs", 2));
+    if (isPlayOn()) {
+        send("(warning cannot_sub_while_playon)");
+        return;
+    }
+    if (sp.integer("half_time", 300) >= 0 && M_frame.cycle >= last_cycle) {
+        send("(warning cannot_sub_while_penalty_shootouts)");
+        return;
+    }
+    if (M_subs_used >= pp.integer("subs_max", 3)) {
+        send("(warning no_subs_left)");
+        return;
+    }
+    if (type < 0 || type >= type_count) {
+        send("(error out_of_range_player_type)");
+        return;
+    }
+    const bool limited = type != 0 || !many_defaults;
+    const auto used = M_used_types.find(type);
+    if (limited && used != M_used_types.end() && used->second > 0 && used->second >= pt_max) {
+        send("(warning no_left_of_that_type)");
+        return;
+    }
     if (unum < 1 || unum > TEAM_SIZE) {
         send("(warning no_such_player)");
         return;
     }
-    if (type < 0 || type >= type_count) {
-        send("(warning out_of_range_player_type)");
+    const auto current = M_own_types.find(unum);
+    const bool already = current != M_own_types.end() && current->second == type;
+    if (limited && typeCount(type) >= pt_max && !already) {
+        send("(warning max_of_that_type_on_field)");
         return;
-    }
-    if (isPlayOn(M_frame.play_mode)) {
-        send("(warning cannot_sub_while_playon)");
-        return;
-    }
-    const bool counted = M_phase != Phase::BEFORE_KICK_OFF;
-    if (counted && M_subs_used >= M_source->playerParams().integer("subs_max", 3)) {
-        send("(warning no_subs_left)");
-        return;
-    }
-    if (type != 0) {
-        int same = 0;
-        for (const auto& entry : M_own_types) {
-            if (entry.first != unum && entry.second == type) {
-                ++same;
-            }
-        }
-        if (same >= M_source->playerParams().integer("pt_max", 1)) {
-            send("(warning max_of_that_type_on_field)");
-            return;
-        }
     }
     M_own_types[unum] = type;
     M_record.own_types[unum] = type;
     M_source->setType(M_config.coach_side, unum, type);
-    if (counted) {
+    if (M_frame.cycle > 0) {
+        // Changes before the first kick-off are free and use nothing up.
         ++M_subs_used;
+        ++M_used_types[type];
     }
+    tellChange(M_config.coach_side, unum, type);
     send("(ok change_player_type " + std::to_string(unum) + " " + std::to_string(type) + ")");
 }
 
-bool Session::freeformAllowed() const {
+void Session::handleSay(const std::string& text) {
+    // "(say (KIND ...))" in the coach language; of it, only free-form texts are read in full.
+    size_t pos = 0;
+    commandWord(text, &pos);
+    size_t inner = pos;
+    std::string kind;
+    if (expectChar(text, &inner, '(')) {
+        size_t kind_pos = inner;
+        skipBlanks(text, &kind_pos);
+        const size_t kind_end = text.find_first_of(" ()\"", kind_pos);
+        kind = text.substr(kind_pos, kind_end == std::string::npos ? 0 : kind_end - kind_pos);
+        inner = kind_end == std::string::npos ? text.size() : kind_end;
+    }
     const ParamSet& sp = M_source->serverParams();
-    if (!isPlayOn(M_frame.play_mode)) {
+    if (kind == "freeform") {
+        const size_t open = text.find('"', inner);
+        const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        size_t after = close == std::string::npos ? text.size() : close + 1;
+        const bool closed = close != std::string::npos && expectChar(text, &after, ')') &&
+                            expectChar(text, &after, ')');
+        const std::string message =
+            closed ? text.substr(open + 1, close - open - 1) : std::string();
+        if (!closed || static_cast<int>(message.size()) > sp.integer("say_coach_msg_size", 128)) {
+            ++M_record.refused_says;
+            send("(error could_not_parse_say)");
+            return;
+        }
+        const int allowed = sp.integer("say_coach_cnt_max", 128);
+        if (!freeformAllowed()) {
+            ++M_record.refused_says;
+            send("(error cannot_say_freeform_while_playon)");
+        } else if (allowed >= 0 && M_freeforms_said >= allowed) {
+            ++M_record.refused_says;
+            send("(error said_too_many_freeform_messages)");
+        } else {
+            ++M_freeforms_said;
+            M_record.freeforms.push_back({M_frame.cycle, message});
+            send("(ok say)");
+        }
+        return;
+    }
+    // The other kinds of message are limited only during play on, to a number per window.
+    static const std::map<std::string, std::string> KINDS = {
+        {"meta", "meta"},     {"info", "info"},  {"advice", "advice"},
+        {"define", "define"}, {"delete", "del"}, {"rule", "rule"}};
+    const auto found = KINDS.find(kind);
+    if (found == KINDS.end()) {
+        ++M_record.refused_says;
+        send("(error could_not_parse_say)");
+        return;
+    }
+    if (!isPlayOn()) {
+        send("(ok say)");
+        return;
+    }
+    const long window_size = std::max(1, sp.integer("clang_win_size", 300));
+    if (M_frame.cycle / window_size != M_clang_window) {
+        M_clang_window = M_frame.cycle / window_size;
+        M_clang_left.clear();
+    }
+    auto left = M_clang_left.find(found->second);
+    if (left == M_clang_left.end()) {
+        left = M_clang_left.emplace(found->second, sp.integer("clang_" + found->second + "_win", 1))
+                   .first;
+    }
+    if (left->second > 0) {
+        --left->second;
+        send("(ok say)");
+    } else {
+        ++M_record.refused_says;
+        send("(error said_too_many_" + found->second + "_messages)");
+    }
+}
+
+void Session::handleOldSay(const std::string& text) {
+    // Before protocol 7 a coach says plain text, and only while the ball is not in play.
+    if (isPlayOn()) {
+        ++M_record.refused_says;
+        send("(warning cannot_say_while_playon)");
+        return;
+    }
+    const ParamSet& sp = M_source->serverParams();
+    const int allowed = sp.integer("say_coach_cnt_max", 128);
+    if (allowed >= 0 && M_freeforms_said >= allowed) {
+        ++M_record.refused_says;
+        send("(error said_too_many_messages)");
+        return;
+    }
+    size_t pos = 0;
+    commandWord(text, &pos);
+    skipBlanks(text, &pos);
+    std::string message = text.substr(pos);
+    if (!message.empty() && message.back() == ')') {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        ++M_record.refused_says;
+        send("(error illegal_command_form)");
+        return;
+    }
+    message = message.substr(0, static_cast<size_t>(sp.integer("say_coach_msg_size", 128)));
+    // Such messages are never counted against the limit.
+    M_record.freeforms.push_back({M_frame.cycle, message});
+    send("(ok say)");
+}
+
+bool Session::freeformAllowed() const {
+    if (!isPlayOn()) {
         return true;
     }
+    const ParamSet& sp = M_source->serverParams();
     const int wait = sp.integer("freeform_wait_period", 600);
     const int period = sp.integer("freeform_send_period", 20);
     const long d = M_frame.cycle - M_play_on_start;
     return wait > 0 && d > wait && d % wait < period;
 }
 
-void Session::handleSay(const std::string& text) {
-    std::string message;
-    const bool freeform = startsWith(text, "(say (freeform ");
-    if (freeform) {
-        const size_t open = text.find('"');
-        const size_t close = text.rfind('"');
-        if (open == std::string::npos || close <= open) {
-            send("(error illegal_command_form)");
-            return;
-        }
-        message = text.substr(open + 1, close - open - 1);
-    } else if (text.size() > 6 && text.back() == ')') {
-        message = text.substr(5, text.size() - 6);
-    }
-    const ParamSet& sp = M_source->serverParams();
-    const int max_count = sp.integer("say_coach_cnt_max", 128);
-    if (message.empty() ||
-        static_cast<int>(message.size()) > sp.integer("say_coach_msg_size", 128)) {
-        ++M_record.refused_says;
-        send("(error illegal_command_form)");
-    } else if (max_count >= 0 && M_says >= max_count) {
-        ++M_record.refused_says;
-        send("(error said_too_many_messages)");
-    } else if (freeform ? !freeformAllowed() : isPlayOn(M_frame.play_mode)) {
-        ++M_record.refused_says;
-        send("(warning cannot_say_freeform_while_playon)");
-    } else {
-        ++M_says;
-        M_record.freeforms.push_back({M_frame.cycle, message});
-        send("(ok say)");
-    }
-}
-
 void Session::tick() {
     if (M_phase == Phase::BEFORE_KICK_OFF) {
         ++M_stopped_views;
         Frame frame = M_source->kickOffFrame();
-        if (M_stopped_views == 1) {
-            send(refereeHear(0, "before_kick_off"));
-        }
         if (M_stopped_views >= M_config.opponent_notice_view) {
-            tellOpponentChanges(frame);
+            tellChanges(frame);
         }
         sendFrame(frame);
         M_link->sendJunk();
@@ -406,13 +608,25 @@ void Session::tick() {
         }
         return;
     }
-    for (const std::string& text : frame.announcements) {
-        if (isPlayOn(text)) {
-            M_play_on_start = frame.cycle;
+    if (!M_kicked_off) {
+        for (const std::string& text : frame.announcements) {
+            if (startsWith(text, "kick_off_")) {
+                M_kicked_off = true;
+                if (M_source->assignsTypesAtKickOff()) {
+                    assignTypesAtKickOff(&frame);
+                }
+            }
         }
-        send(refereeHear(frame.cycle, text));
     }
-    tellOpponentChanges(frame);
+    for (size_t i = 0; i < frame.announcements.size(); ++i) {
+        const long cycle =
+            static_cast<int>(i) < frame.early_announcements ? frame.cycle - 1 : frame.cycle;
+        if (frame.announcements[i] == "play_on") {
+            M_play_on_start = cycle;
+        }
+        send(refereeHear(cycle, frame.announcements[i]));
+    }
+    tellChanges(frame);
     sendFrame(frame);
     if (frame.play_mode == "time_over") {
         M_phase = Phase::ENDING;
@@ -423,22 +637,104 @@ void Session::tick() {
     }
 }
 
-void Session::tellOpponentChanges(const Frame& frame) {
-    // Like the real server, the coach learns that an opponent changed, not to which type.
-    for (const PlayerView& p : frame.players) {
-        if (p.side != opponentSide()) {
-            continue;
-        }
-        auto told = M_told_types.find(p.unum);
-        const int known = told == M_told_types.end() ? 0 : told->second;
-        if (p.type != known) {
-            M_told_types[p.unum] = p.type;
-            if (send("(change_player_type " + std::to_string(p.unum) + ")")) {
-                M_record.lost_notices.erase(p.unum);
+void Session::assignTypesAtKickOff(Frame* frame) {
+    const ParamSet& pp = M_source->playerParams();
+    if (pp.flag("allow_mult_default_type", false)) {
+        return;
+    }
+    const int type_count = pp.integer("player_types", 18);
+    const int pt_max = pp.integer("pt_max", 1);
+    // The left team first, as the server does; in each the goalie, then the others by number.
+    for (const char side : {'l', 'r'}) {
+        const bool own = side == M_config.coach_side;
+        std::map<int, int> given;  // unum -> type of players some coach gave a type
+        std::vector<int> order;
+        for (const PlayerView& p : frame->players) {
+            if (p.side != side) {
+                continue;
+            }
+            if (own) {
+                const auto it = M_own_types.find(p.unum);
+                if (it != M_own_types.end()) {
+                    given[p.unum] = it->second;
+                }
+            } else if (p.type != 0) {
+                // The simulated opponent's coach gives its field players their types.
+                given[p.unum] = p.type;
+            }
+            if (p.goalie) {
+                order.insert(order.begin(), p.unum);
             } else {
-                M_record.lost_notices.insert(p.unum);
+                order.push_back(p.unum);
             }
         }
+        std::map<int, int> used;  // type -> players; -1 for those still on the default
+        for (const int unum : order) {
+            const auto it = given.find(unum);
+            ++used[it == given.end() ? -1 : it->second];
+        }
+        for (const int unum : order) {
+            const auto it = given.find(unum);
+            const int old_type = it == given.end() ? -1 : it->second;
+            if (old_type >= 0 && used[old_type] <= pt_max) {
+                continue;
+            }
+            for (int type = 0; type < type_count; ++type) {
+                if (used[type] >= pt_max) {
+                    continue;
+                }
+                ++used[type];
+                --used[old_type];
+                if (std::max(old_type, 0) != type) {
+                    M_source->setType(side, unum, type);
+                    for (PlayerView& p : frame->players) {
+                        if (p.side == side && p.unum == unum) {
+                            p.type = type;
+                        }
+                    }
+                    tellChange(side, unum, type);
+                    if (own) {
+                        M_record.server_types[unum] = type;
+                    }
+                }
+                if (own) {
+                    M_own_types[unum] = type;
+                }
+                break;
+            }
+        }
+        if (own) {
+            // From now on every type on the field counts as used.
+            M_used_types.clear();
+            for (const auto& entry : M_own_types) {
+                ++M_used_types[entry.second];
+            }
+        }
+    }
+}
+
+void Session::tellChanges(const Frame& frame) {
+    for (const PlayerView& p : frame.players) {
+        const auto told = M_told_types.find({p.side, p.unum});
+        const int known = told == M_told_types.end() ? 0 : told->second;
+        if (p.type != known) {
+            tellChange(p.side, p.unum, p.type);
+        }
+    }
+}
+
+void Session::tellChange(char side, int unum, int type) {
+    M_told_types[{side, unum}] = type;
+    if (M_record.version < 7.0) {
+        return;
+    }
+    // The coach learns its own players' new types, and only that an opponent changed.
+    if (side == M_config.coach_side) {
+        send("(change_player_type " + std::to_string(unum) + " " + std::to_string(type) + ")");
+    } else if (send("(change_player_type " + std::to_string(unum) + ")")) {
+        M_record.lost_notices.erase(unum);
+    } else {
+        M_record.lost_notices.insert(unum);
     }
 }
 

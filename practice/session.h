@@ -47,7 +47,8 @@ struct SessionRecord {
     std::string coach_team;
     double version = 0.0;
     char coach_side = 'l';
-    std::map<int, int> own_types;  // confirmed changes: unum -> type
+    std::map<int, int> own_types;     // confirmed changes: unum -> type
+    std::map<int, int> server_types;  // types the server chose at the kick-off: unum -> type
     std::vector<FreeformMessage> freeforms;
     int refused_says = 0;
     long last_cycle = 0;
@@ -82,9 +83,19 @@ class Session {
     void handleCommand(const std::string& text);
     void handleChangePlayerType(int unum, int type);
     void handleSay(const std::string& text);
+    void handleOldSay(const std::string& text);
+    void handleTeamGraphic(const std::string& text);
     void tick();
     void sendFrame(const Frame& frame);
-    void tellOpponentChanges(const Frame& frame);
+    // The server's own choice at the first kick-off for every player no coach gave a type:
+    // the lowest type still free under pt_max, the goalie first.
+    void assignTypesAtKickOff(Frame* frame);
+    // Change notices for types that differ from what the coach was told: with the type for its
+    // own players, without it for the opponents.
+    void tellChanges(const Frame& frame);
+    void tellChange(char side, int unum, int type);
+    int typeCount(int type) const;
+    bool isPlayOn() const { return M_frame.play_mode == "play_on"; }
     // False when the text did not go out (silence or the drop fault).
     bool send(const std::string& text);
     bool freeformAllowed() const;
@@ -109,8 +120,15 @@ class Session {
     int M_says = 0;
     long M_play_on_start = 0;
     Frame M_frame;
-    std::map<int, int> M_own_types;   // the coach's team as the server holds it
-    std::map<int, int> M_told_types;  // opponents' types as the coach has been told of them
+    // The coach's players that were given a type, by the coach or at the kick-off; the others
+    // still play the default type.
+    std::map<int, int> M_own_types;
+    std::map<int, int> M_used_types;  // types used since the kick-off, with repeats
+    std::map<std::pair<char, int>, int> M_told_types;  // types as the coach was told of them
+    bool M_kicked_off = false;
+    int M_freeforms_said = 0;
+    long M_clang_window = -1;  // the window of clang_win_size cycles the counts below are for
+    std::map<std::string, int> M_clang_left;
     Clock::time_point M_next_tick;
     Clock::time_point M_deadline;
 };

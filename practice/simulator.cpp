@@ -132,6 +132,7 @@ Frame Simulator::makeFrame() const {
     Frame f;
     f.cycle = M_cycle;
     f.announcements = M_announcements;
+    f.early_announcements = M_early_announcements;
     f.play_mode = M_mode_text;
     f.score_l = M_score_l;
     f.score_r = M_score_r;
@@ -148,6 +149,7 @@ Frame Simulator::makeFrame() const {
         v.body = p.body;
         v.neck = p.neck;
         v.pointing = p.point_cycles > 0;
+        v.kicked = p.kicked;
         v.point_dir = p.point_dir;
         f.players.push_back(v);
     }
@@ -159,9 +161,13 @@ bool Simulator::step(Frame* out) {
         return false;
     }
     M_announcements.clear();
+    M_early_announcements = 0;
+    for (SimPlayer& p : M_players) {
+        p.kicked = false;
+    }
     switch (M_situation.mode) {
         case Mode::BEFORE_KICK_OFF:
-            ++M_cycle;
+            // The first kick-off is at cycle 0; the clock starts with the next step.
             setMode(Mode::KICK_OFF, 'l', "kick_off_l");
             break;
         case Mode::AFTER_GOAL:
@@ -183,8 +189,14 @@ bool Simulator::step(Frame* out) {
                 break;
             }
             placeForKickOff(M_next_kick_off);
-            ++M_cycle;
             setMode(Mode::KICK_OFF, M_next_kick_off, std::string("kick_off_") + M_next_kick_off);
+            // After half time the clock stood in before_kick_off, from which the kick-off is
+            // taken at the same cycle. After a goal the kick-off restarts the clock: it is told
+            // at the standing cycle, and this frame is the next one.
+            if (!half_time) {
+                ++M_cycle;
+                M_early_announcements = 1;
+            }
             break;
         }
         case Mode::TIME_OVER:
@@ -193,8 +205,8 @@ bool Simulator::step(Frame* out) {
         default: {
             const std::vector<Action> actions =
                 M_play.decide(M_players, M_ball, M_situation, M_play_rng);
-            const std::vector<int> kickers =
-                M_physics.step(M_players, actions, M_ball, M_motion_rng);
+            const std::vector<int> kickers = M_physics.step(
+                M_players, actions, M_ball, M_motion_rng, M_situation.mode == Mode::PLAY_ON);
             ++M_cycle;
             ++M_situation.mode_steps;
             refereeAfterStep(kickers);
@@ -211,10 +223,14 @@ void Simulator::refereeAfterStep(const std::vector<int>& kickers) {
     }
     const bool set_play = M_situation.mode != Mode::PLAY_ON;
     if (set_play && !kickers.empty()) {
+        // The kick put the ball in play when it was taken, before this step.
         setMode(Mode::PLAY_ON, 'l', "play_on");
+        M_early_announcements = 1;
     } else if (set_play &&
                M_situation.mode_steps > M_config.server.integer("drop_ball_time", 100)) {
+        // The referee drops the ball and play goes on at once.
         setMode(Mode::PLAY_ON, 'l', "drop_ball");
+        setMode(Mode::PLAY_ON, 'l', "play_on");
     }
 
     const double ball_size = M_physics.ballSize();

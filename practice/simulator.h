@@ -67,6 +67,7 @@ class Simulator : public MatchSource {
     bool M_over = false;
     char M_next_kick_off = 'l';
     std::vector<std::string> M_announcements;
+    int M_early_announcements = 0;
     std::string M_mode_text = "before_kick_off";
 };
 

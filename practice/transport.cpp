@@ -183,7 +183,7 @@ void CoachLink::transmit(const std::string& bytes) {
     }
 }
 
-std::string CoachLink::decode(const std::string& datagram) {
+std::string CoachLink::decode(const std::string& datagram, bool* terminated) {
     std::string text = datagram;
     // A zlib stream starts with 0x78; a plain message with '('. The coach may still send plain
     // text just after compression was agreed, so both are accepted at any time.
@@ -192,6 +192,9 @@ std::string CoachLink::decode(const std::string& datagram) {
         if (M_decoder.decompress(datagram, &out)) {
             text = out;
         }
+    }
+    if (terminated) {
+        *terminated = !text.empty() && text.back() == '\0';
     }
     while (!text.empty() && (text.back() == '\0' || text.back() == '\n')) {
         text.pop_back();

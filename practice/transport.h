@@ -76,8 +76,8 @@ class CoachLink {
     // Sends the configured number of junk datagrams, outside the other faults.
     void sendJunk();
     // The text of a received datagram: decompressed when it is in zlib form, without the
-    // trailing NUL bytes.
-    std::string decode(const std::string& datagram);
+    // trailing NUL bytes; `terminated` tells whether there was one.
+    std::string decode(const std::string& datagram, bool* terminated = nullptr);
     // Level 0 switches compression off; 1 to 9 starts fresh streams.
     void setCompression(int level);
     int compression() const { return M_level; }

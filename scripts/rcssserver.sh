@@ -18,7 +18,11 @@ release_url="https://github.com/rcsoccersim/rcssserver/archive/refs/tags/rcssser
 works() {
   [ -x "$1" ] || return 1
   local line
-  line="$("$1" --version 2>/dev/null </dev/null | head -n 1 || true)"
+  # Without $USER the server writes its configuration under "./~", so ask from a scratch folder.
+  local scratch
+  scratch="$(mktemp -d)"
+  line="$(cd "$scratch" && "$1" --version 2>/dev/null </dev/null | head -n 1 || true)"
+  rm -rf "$scratch"
   [[ "$line" == rcssserver-* ]]
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,31 @@ TEST_F(SampleCoachTest, NoTypeSlowerThanTheDefaultIsChosen) {
     EXPECT_EQ(M_coach->chooseType(all), 0);
 }
 
+// A type whose top speed is not finite ranks as the slowest:
+// it is never chosen over a real one and does not disturb the order of the rest.
+TEST_F(SampleCoachTest, NonFiniteSpeedRanksAsTheSlowest) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<TypeShape> types;
+        int chosen;
+    };
+    const Case cases[] = {
+        {{{0.95, 0.006}, {1.0, 0.006}, {0.97, 0.006}, {nan, 0.006}}, 1},
+        {{{0.95, 0.006}, {nan, 0.006}, {1.0, 0.006}, {0.97, 0.006}}, 2},
+        {{{0.95, 0.006}, {-inf, 0.006}, {0.97, 0.006}, {nan, 0.01}}, 2},
+        {{{nan, 0.006}, {0.9, 0.006}, {0.8, 0.006}}, 1},
+        {{{0.95, 0.006}, {nan, 0.006}, {nan, 0.01}}, 0},
+    };
+    for (const Case& c : cases) {
+        restoreDefaults();
+        useTypes(c.types);
+        std::vector<const PlayerType*> all;
+        for (const auto& e : PlayerTypeSet::instance()) all.push_back(&e.second);
+        EXPECT_EQ(M_coach->chooseType(all), c.chosen) << "case with chosen " << c.chosen;
+    }
+}
+
 TEST_F(SampleCoachTest, GroupsLargerThanPtMaxAreWarnedAboutAndStillChanged) {
     useTypes(kFourTypes);
     setPlayerParam("pt_max", "1");
@@ -225,16 +251,16 @@ TEST_F(SampleCoachTest, WithoutTypesOnlyTheHeaderIsPrinted) {
     EXPECT_TRUE(SampleCoach::first_substitution_done());
 }
 
-// Opponent 7 stands 1.2 from the resting ball and kicks it: of the two types
-// (reach 1.085 and 1.285) only type 1 can have done it.
+// Opponent 7 starts running: of the two types (decay 0.4 and 0.5) only type 1
+// keeps half of its move as velocity.
 class AnnouncementTest : public SampleCoachTest {
   protected:
     AnnouncementTest() {
         setPlayerParam("player_types", "2");
-        for (double margin : {0.7, 0.9}) {
+        for (double decay : {0.4, 0.5}) {
             const int id = static_cast<int>(PlayerTypeSet::instance().size());
             PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,
-                                                        0.4, 5.0, 0.006, 0.3, margin, 0.1, 0.0, 1.0,
+                                                        decay, 5.0, 0.006, 0.3, 0.7, 0.1, 0.0, 1.0,
                                                         0.6));
         }
     }
@@ -243,10 +269,10 @@ class AnnouncementTest : public SampleCoachTest {
         M_coach->parseMessage("(hear " + std::to_string(cycle) + " referee " + mode + ")");
     }
 
-    // Views 100 to 102 with opponent 7 kicking at 102; a decision after each.
-    void opponentSevenKicks() {
+    // Views 100 to 102 with opponent 7 starting to run at 102; a decision after each.
+    void opponentSevenRuns() {
         View v = lineUp(100);
-        v.bx = 20.0;
+        v.bx = -20.0;
         v.by = 5.0;
         v.find(RIGHT, 7)->x = 21.2;
         v.find(RIGHT, 7)->y = 5.0;
@@ -255,8 +281,8 @@ class AnnouncementTest : public SampleCoachTest {
         v.cycle = 101;
         see(v);
         v.cycle = 102;
-        v.bx = 18.5;
-        v.bvx = -1.41;
+        v.find(RIGHT, 7)->x = 20.8876;
+        v.find(RIGHT, 7)->vx = -0.1562;
         see(v);
     }
 
@@ -279,7 +305,7 @@ TEST_F(AnnouncementTest, ChangesHeldBackDuringPlayGoOutTogetherInOneMessage) {
     M_coach->parseMessage("(change_player_type 4)");
     M_coach->parseMessage("(change_player_type 7)");
     ::testing::internal::CaptureStdout();
-    opponentSevenKicks();
+    opponentSevenRuns();
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[102, 0] Hawks Coach: determined opponent 7 type = 1\n");
     EXPECT_TRUE(freeforms().empty()) << "no free-form message early in play";
@@ -301,7 +327,7 @@ TEST_F(AnnouncementTest, ChangeBackToUnknownIsStoredButNotSentByItself) {
     hear(1, "kick_in_r");
     M_coach->parseMessage("(change_player_type 7)");
     ::testing::internal::CaptureStdout();
-    opponentSevenKicks();
+    opponentSevenRuns();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(freeforms().size(), 1u);
 

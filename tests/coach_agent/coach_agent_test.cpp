@@ -214,6 +214,21 @@ TEST_F(CoachAgentTest, StoppedViewsCountUpAndEachLeadsToOneDecision) {
     EXPECT_EQ(expected, coach.decisions);
 }
 
+// A recent server stops its clock for a charge foul: the views repeat the cycle, and the coach
+// counts them as stopped time instead of reporting missed cycles.
+TEST_F(CoachAgentTest, ChargeFoulOfARecentServerStopsTheClock) {
+    handshake();
+    deliver({"(hear 0 referee play_on)"});
+    deliver({view(120)});
+    ::testing::internal::CaptureStderr();
+    deliver({"(hear 120 referee foul_charge_l)", view(120)});
+    deliver({view(120)});
+    deliver({view(120)});
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(MatchTime(120, 3), coach.currentTime());
+    EXPECT_EQ(MatchTime(120, 3), coach.world().time());
+}
+
 TEST_F(CoachAgentTest, CycleJumpWhileTheClockStandsStillIsReported) {
     handshake();
     ::testing::internal::CaptureStderr();
@@ -376,7 +391,7 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
     deliver({"(change_player_type 4)", "(ok change_player_type 3 5)", "(change_player_type 7 2)"});
     EXPECT_EQ(-1, coach.world().playerTypeOf(RIGHT, 4));
     EXPECT_EQ(5, coach.world().playerTypeOf(LEFT, 3));
-    EXPECT_EQ(0, coach.world().playerTypeOf(LEFT, 7));
+    EXPECT_EQ(2, coach.world().playerTypeOf(LEFT, 7)) << "the server changed our player 7";
     EXPECT_EQ(0, coach.world().playerTypeOf(RIGHT, 7));
 
     ::testing::internal::CaptureStderr();
@@ -526,8 +541,8 @@ TEST_F(CoachAgentTest, RealParameterMessagesReachTheParameterSets) {
     EXPECT_TRUE(coach.decisions.empty());
 }
 
-// The wait interval follows slow_down_factor; factors that cannot stretch it
-// sensibly keep the interval in force.
+// The wait interval follows slow_down_factor; a product the client refuses is
+// reported by it, one beyond int keeps the interval in force.
 TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
     handshake();
     const std::string base = test::readDataFile("server_param_v19.txt");
@@ -537,15 +552,29 @@ TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
     struct Case {
         const char* factor;
         int interval;
+        std::string err;
     };
-    const Case cases[] = {{"2", 100},  {"1", 100},         {"0", 100},
-                          {"-3", 100}, {"100000000", 100}, {"3", 150}};
+    const Case cases[] = {
+        {"2", 100, ""},
+        {"1", 100, ""},
+        {"0", 100, "***ERROR*** interval msec must be positive value. [0]\n"},
+        {"-3", 100, "***ERROR*** interval msec must be positive value. [-150]\n"},
+        {"100000000", 100, ""},
+        {"-100000000", 100, ""},
+        {"3", 150, ""},
+    };
     for (const auto& c : cases) {
         std::string msg = base;
         msg.replace(pos, key.size(), std::string("(slow_down_factor ") + c.factor + ")");
         ::testing::internal::CaptureStderr();
         coach.parseMessage(msg);
-        ::testing::internal::GetCapturedStderr();
+        // The recorded message also carries parameters this version does not know.
+        std::istringstream err(::testing::internal::GetCapturedStderr());
+        std::string interval_lines;
+        for (std::string line; std::getline(err, line);) {
+            if (line.find("interval msec") != std::string::npos) interval_lines += line + "\n";
+        }
+        EXPECT_EQ(c.err, interval_lines) << "factor: " << c.factor;
         EXPECT_EQ(c.interval, client.intervalMSec()) << "factor: " << c.factor;
     }
 }

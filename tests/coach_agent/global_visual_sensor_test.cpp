@@ -231,6 +231,67 @@ TEST_F(FieldViewSensorTest, OptionalTokensMarkPointingAndTackles) {
     }
 }
 
+TEST_F(FieldViewSensorTest, Protocol14MarksKicksFoulsAndCards) {
+    const struct {
+        const char* tokens;
+        double version;
+        bool kicked, fouled;
+        int card, point_count, tackle_count;
+    } cases[] = {
+        // The server writes one of t, k, f and then one of r, y.
+        {" k", 19.0, true, false, 0, 0, 0},
+        {" 45 k y", 19.0, true, false, 1, 1, 0},
+        {" t r", 14.0, false, false, 2, 0, 1},
+        {" f", 19.0, false, true, 0, 0, 0},
+        {"", 19.0, false, false, 0, 0, 0},
+        // Before protocol 14 there are no marks: a letter is read as pointing at 0.
+        {" k", 13.0, false, false, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        parse(view(std::string(R"( ((p "A" 2) 1 2 3 4 5 6)") + c.tokens + ")"), c.version);
+        const std::string where = std::string("'") + c.tokens + "' at " + std::to_string(c.version);
+        ASSERT_EQ(players().size(), 1u) << where;
+        EXPECT_EQ(M_sensor.has_action_flags(), c.version >= 14.0) << where;
+        EXPECT_EQ(players()[0].kicked, c.kicked) << where;
+        EXPECT_EQ(players()[0].fouled, c.fouled) << where;
+        EXPECT_EQ(players()[0].card, c.card) << where;
+        EXPECT_EQ(players()[0].point_count, c.point_count) << where;
+        EXPECT_EQ(players()[0].tackle_count, c.tackle_count) << where;
+    }
+}
+
+TEST_F(FieldViewSensorTest, EachNumberKeepsHowFarItsPrintMayBeOff) {
+    const struct {
+        const char* text;
+        double whole;
+        double expected;
+    } cases[] = {
+        {"12.3457", 9.0, 0.00005}, {"-0.0441", 9.0, 0.00005}, {"0.387123", 9.0, 5e-7},
+        {"1.5e-05", 9.0, 5e-7},    {"+2.50", 9.0, 0.005},     {"3E2", 9.0, 50.0},
+        {"30", 9.0, 9.0},          {"-0", 0.25, 0.25},        {"0x1.8p1", 9.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(printedRounding(c.text, c.whole), c.expected) << c.text;
+    }
+
+    // Whole positions and speeds count as six significant digits, never finer than
+    // four decimals; whole directions as rounded to the degree.
+    parse(
+        "(see_global 7 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1.25 -2 0.0123457 0)"
+        R"( ((p "A" 2) 30 -7.12345 0 0.25 45 0) ((p "A" 3) 123456 0.1 0 0 -12.573 0)))");
+    ASSERT_EQ(players().size(), 2u);
+    EXPECT_DOUBLE_EQ(M_sensor.ball_pos_rounding().x, 0.005);
+    EXPECT_DOUBLE_EQ(M_sensor.ball_pos_rounding().y, 0.00005);
+    EXPECT_DOUBLE_EQ(M_sensor.ball_vel_rounding().x, 5e-8);
+    EXPECT_DOUBLE_EQ(M_sensor.ball_vel_rounding().y, 0.00005);
+    EXPECT_DOUBLE_EQ(players()[0].pos_rounding.x, 0.00005);
+    EXPECT_DOUBLE_EQ(players()[0].pos_rounding.y, 0.000005);
+    EXPECT_DOUBLE_EQ(players()[0].vel_rounding.y, 0.005);
+    EXPECT_DOUBLE_EQ(players()[0].body_rounding, 0.5);
+    EXPECT_DOUBLE_EQ(players()[1].pos_rounding.x, 0.5);
+    EXPECT_DOUBLE_EQ(players()[1].body_rounding, 0.0005);
+}
+
 TEST_F(FieldViewSensorTest, OldFormatIgnoresOptionalTokens) {
     parse(oldMessage(R"( ((player A 2) 1 2 3 4 5 6 45 t) ((player A 3) 0 0 0 0 0 0))"), 5.0);
     EXPECT_EQ(errors(), "");

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 
@@ -111,8 +112,16 @@ TEST_F(WorldModelTest, WarnsAboutMissedCyclesOnlyWhenTheTimeJumps) {
         MatchTime last, now;
         bool warns;
     } cases[] = {
-        {{10, 0}, {11, 0}, false}, {{10, 0}, {12, 0}, true}, {{10, 0}, {10, 1}, false},
-        {{10, 3}, {10, 0}, false}, {{10, 3}, {10, 5}, true}, {{10, 0}, {9, 0}, true},
+        {{10, 0}, {11, 0}, false},
+        {{10, 0}, {12, 0}, true},
+        {{10, 0}, {10, 1}, false},
+        {{10, 3}, {10, 0}, false},
+        {{10, 3}, {10, 5}, true},
+        {{10, 0}, {9, 0}, true},
+        // No time follows the largest one: a wrapped sum would call these continuous.
+        {{LONG_MAX, 0}, {LONG_MIN, 0}, true},
+        {{10, LONG_MAX}, {10, LONG_MIN}, true},
+        {{LONG_MAX, 0}, {LONG_MAX, 1}, false},
     };
     for (const Case& c : cases) {
         CoachWorldState w;

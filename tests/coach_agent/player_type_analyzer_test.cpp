@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,10 +32,12 @@ using testing_views::seeGlobalText;
 using testing_views::View;
 using testing_views::ViewPlayer;
 
-// The parameters that matter here: decay and reach; the rest as the default type.
+// The parameters that matter here; the rest as the default type.
 struct TypeShape {
     double decay;
     double kickable_margin;
+    double inertia_moment = 5.0;
+    double dash_power_rate = 0.006;
 };
 
 class AnalyzerTest : public ::testing::Test {
@@ -55,12 +61,13 @@ class AnalyzerTest : public ::testing::Test {
 
     static void addType(int id, const TypeShape& t) {
         PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,
-                                                    t.decay, 5.0, 0.006, 0.3, t.kickable_margin,
-                                                    0.1, 0.0, 1.0, 0.6));
+                                                    t.decay, t.inertia_moment, t.dash_power_rate,
+                                                    0.3, t.kickable_margin, 0.1, 0.0, 1.0, 0.6));
     }
 
     // player_types = the number of shapes; ids in order. Then a fresh world (side LEFT).
     void useTypes(const std::vector<TypeShape>& shapes) {
+        restoreDefaults();
         setPlayerTypes(static_cast<int>(shapes.size()));
         for (std::size_t i = 0; i < shapes.size(); ++i) addType(static_cast<int>(i), shapes[i]);
         M_world = std::make_unique<CoachWorldState>();
@@ -72,10 +79,25 @@ class AnalyzerTest : public ::testing::Test {
         M_world->updatePlayMode(M_mode, MatchTime(cycle, 0));
     }
 
+    // The server, player and type parameters of the recorded match.
+    static void useRecordedParameters(const testing_views::RecordedMatch& match) {
+        ::testing::internal::CaptureStderr();
+        const bool server_ok = ServerParam::instance().parse(match.server_param, 19.0);
+        const bool player_ok = PlayerParam::instance().parse(match.player_param, 19.0);
+        for (const std::string& msg : match.player_types) {
+            PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), msg, 19.0));
+        }
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(server_ok);
+        ASSERT_TRUE(player_ok);
+        ASSERT_EQ(PlayerParam::instance().player_types(), 18);
+        ASSERT_EQ(PlayerTypeSet::instance().size(), 18u);
+    }
+
     // Merges the view as the agent does; returns what the analyzer printed.
     std::string see(const View& v, long stopped = 0) {
         const MatchTime t(v.cycle, stopped);
-        M_sensor.parse(seeGlobalText(v), 19.0, t);
+        M_sensor.parse(seeGlobalText(v), M_version, t);
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         M_world->updateAfterView(M_sensor, t);
@@ -88,305 +110,425 @@ class AnalyzerTest : public ::testing::Test {
     }
 
     PlayMode M_mode;
+    double M_version = 19.0;  // the protocol the views are read with
     FieldViewSensor M_sensor;
     std::unique_ptr<CoachWorldState> M_world;
     std::string M_err;
 };
 
+// Numbers as the server prints them in a view: six significant digits.
+double six(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof(buf), "%.6g", v);
+    return std::atof(buf);
+}
+
+// Sets a player's state as the server shows it (whole-degree body).
+void show(ViewPlayer* p, double x, double y, double vx, double vy, double body) {
+    p->x = six(x);
+    p->y = six(y);
+    p->vx = six(vx);
+    p->vy = six(vy);
+    p->body = std::round(body);
+}
+
+// A player of decay `decay` taking one step as the server moves it without noise:
+// at (x, y) with velocity (vx, vy) and body 0 in the views of cycles 100 and 101,
+// then moved by (vx + ax, vy + ay), turned by `turn` degrees and shown with the
+// decayed move as velocity in the view of cycle 102.
+struct Walk {
+    std::vector<View> views;
+    Walk(double decay, double x, double y, double vx, double vy, double ax, double ay, double turn,
+         Side side = RIGHT, int unum = 7) {
+        for (long cycle : {100L, 101L, 102L}) views.push_back(lineUp(cycle));
+        add(decay, x, y, vx, vy, ax, ay, turn, side, unum);
+    }
+    void add(double decay, double x, double y, double vx, double vy, double ax, double ay,
+             double turn, Side side, int unum) {
+        show(views[0].find(side, unum), x, y, vx, vy, 0.0);
+        show(views[1].find(side, unum), x, y, vx, vy, 0.0);
+        const double mx = vx + ax;
+        const double my = vy + ay;
+        show(views[2].find(side, unum), x + mx, y + my, decay * mx, decay * my, turn);
+    }
+    ViewPlayer* after(Side side = RIGHT, int unum = 7) { return views[2].find(side, unum); }
+};
+
+TEST_F(AnalyzerTest, VelocityIsTheDecayedMoveOfTheTrueTypeOnly) {
+    // Decays 0.4 and 0.4001 differ by one part in 4000; six digits tell them apart.
+    const std::vector<TypeShape> types = {{0.40, 0.7}, {0.42, 0.7}, {0.38, 0.7}, {0.4001, 0.7}};
+    const struct {
+        const char* name;
+        double decay;
+        double ax, ay;
+        std::vector<int> excluded;
+    } cases[] = {
+        {"dash along the body", 0.40, 0.551234, 0.012345, {0, 1, 1, 1}},
+        {"side dash", 0.42, 0.101234, -0.212345, {1, 0, 1, 1}},
+        {"no command: the speed only decays", 0.38, 0.0, 0.0, {1, 1, 0, 1}},
+        {"the next decay up", 0.4001, 0.312345, 0.298765, {1, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        useTypes(types);
+        referee("play_on", 99);
+        M_world->setPlayerType(RIGHT, 7, -1);
+        Walk walk(c.decay, 3.01234, -7.65432, 0.412345, 0.101234, c.ax, c.ay, 0.0);
+        for (const View& v : walk.views) see(v);
+        EXPECT_EQ(opponent(7).excluded, c.excluded) << c.name;
+        EXPECT_FALSE(opponent(7).collided) << c.name;
+    }
+}
+
+TEST_F(AnalyzerTest, TurnsAndUnequalLegDashesNeedTheTypesPower) {
+    // One decay; turn inertia 5 or 12; legs of dash_power_rate 0.006 (push 0.6) or 0.0025.
+    const std::vector<TypeShape> types = {
+        {0.40, 0.7, 5.0, 0.006}, {0.40, 0.7, 12.0, 0.006}, {0.40, 0.7, 5.0, 0.0025}};
+    const struct {
+        const char* name;
+        double vx, ax, turn;
+        std::vector<int> excluded;  // empty: no type does it, the analysis restarts
+    } cases[] = {
+        // At speed 0.5 inertia 5 turns up to 180 * 1.05 / 3.5 = 54 degrees, inertia 12
+        // only 27; but its legs, pushing 0.6 each in opposite senses, turn it by
+        // up to 2 rad as well.
+        {"a turn of 50 degrees at speed 0.5", 0.512345, 0.0, 50.0, {0, 0, 0}},
+        // A push of 0.5 while turning 30 degrees: legs of 0.25 cannot.
+        {"an unequal-leg dash of 30 degrees", 0.112345, 0.501234, 30.0, {0, 0, 1}},
+        // A push of 0.4 while turning 100 degrees: 0.4^2 + (0.3 * 1.66 rad)^2 > 0.6^2.
+        {"a push of 0.4 with a turn of 100 degrees", 0.112345, 0.401234, 100.0, {}},
+    };
+    for (const auto& c : cases) {
+        useTypes(types);
+        referee("play_on", 99);
+        M_world->setPlayerType(RIGHT, 7, -1);
+        Walk walk(0.40, -1.23456, 2.04321, c.vx, 0.0, c.ax, 0.0, c.turn);
+        std::string out;
+        for (const View& v : walk.views) out += see(v);
+        if (c.excluded.empty()) {
+            EXPECT_EQ(out,
+                      "[102, 0] Orcas Coach: no player type for opponent 7. restart analysis.\n")
+                << c.name;
+        } else {
+            EXPECT_EQ(opponent(7).excluded, c.excluded) << c.name;
+            EXPECT_TRUE(opponent(7).turned) << c.name;
+        }
+    }
+}
+
+TEST_F(AnalyzerTest, CollisionsKeepTheTrueTypeWhetherOrNotTheContactIsSeen) {
+    // A collision multiplies the decayed velocity by -0.1 and moves the player apart;
+    // the view may show the two players touching or already apart.
+    const std::vector<TypeShape> types = {{0.40, 0.7}, {0.10, 0.7}};
+    for (const bool contact_seen : {true, false}) {
+        useTypes(types);
+        referee("play_on", 99);
+        M_world->setPlayerType(RIGHT, 7, -1);
+        Walk walk(0.40, 5.01234, 5.04321, 0.612345, 0.0, 0.0, 0.0, 0.0);
+        show(walk.after(), 5.51234, 5.04321, -0.1 * 0.40 * 0.612345, 0.0, 0.0);
+        ViewPlayer* other = walk.views[2].find(LEFT, 9);
+        other->x = contact_seen ? 6.1 : 6.5;
+        other->y = 5.04321;
+        for (const View& v : walk.views) see(v);
+        const char* name = contact_seen ? "seen" : "unseen";
+        // Type 1 would have had to push from 0.61 to 2.45 in one step.
+        EXPECT_EQ(opponent(7).excluded, (std::vector<int>{0, 1})) << name;
+        EXPECT_TRUE(opponent(7).collided) << name;
+    }
+}
+
+TEST_F(AnalyzerTest, StepsTheRefereeOrTheFieldEdgeMayHaveChangedTellNothing) {
+    // Right 7 runs with 0.8 and then stands 4 m further on with speed 0, as the
+    // referee places players: no type moves like that.
+    const struct {
+        const char* name;
+        const char* mode;
+        bool drop_ball;
+        double x, y, bx, by;
+        bool told;
+        bool touching = false;  // left 9 touches right 7 in the last view
+    } cases[] = {
+        {"plain play on", "play_on", false, 30.0, 20.0, 0.0, 0.0, true},
+        {"a drop ball in the step", "play_on", true, 30.0, 20.0, 0.0, 0.0, false},
+        {"at the field edge", "play_on", false, 30.0, 39.0, 0.0, 0.0, false},
+        {"near a goal post", "play_on", false, -51.5, 6.0, 0.0, 0.0, false},
+        {"our kick-in, near the ball", "kick_in_l", false, 30.0, 20.0, 25.0, 28.0, false},
+        {"our kick-in, far from the ball", "kick_in_l", false, 30.0, 20.0, -25.0, 34.0, true},
+        {"their goal kick, in a penalty area", "goal_kick_r", false, -40.0, 5.0, 47.0, 7.0, false},
+        // Clearing players makes the server resolve collisions a second time.
+        {"our kick-in, far, touching a player", "kick_in_l", false, 30.0, 20.0, -25.0, 34.0, false,
+         true},
+        {"play on, touching a player", "play_on", false, 30.0, 20.0, 0.0, 0.0, true, true},
+    };
+    for (const auto& c : cases) {
+        useTypes({{0.40, 0.7}, {0.45, 0.7}});
+        M_mode = PlayMode();
+        referee(c.mode, 99);
+        M_world->setPlayerType(RIGHT, 7, -1);
+        Walk walk(0.40, c.x, c.y, 0.812345, 0.0, 0.0, 0.0, 0.0);
+        show(walk.after(), c.x + 4.0, c.y, 0.0, 0.0, 0.0);
+        if (c.y >= 39.0) walk.after()->y = 39.0;
+        if (c.touching) {
+            walk.views[2].find(LEFT, 9)->x = c.x + 4.5;
+            walk.views[2].find(LEFT, 9)->y = c.y;
+        }
+        for (View& v : walk.views) v.bx = c.bx, v.by = c.by;
+        std::string out = see(walk.views[0]);
+        out += see(walk.views[1]);
+        if (c.drop_ball) referee("drop_ball", 102);
+        out += see(walk.views[2]);
+        EXPECT_EQ(out.find("restart analysis") != std::string::npos, c.told) << c.name;
+        if (!c.told) {
+            EXPECT_EQ(opponent(7).excluded, (std::vector<int>{0, 0})) << c.name;
+        }
+        EXPECT_EQ(opponent(7).referee_moved, !c.told && !c.drop_ball) << c.name;
+    }
+}
+
 // Kickable areas: type 0 1.085, type 1 0.985, type 2 1.185, type 3 1.035.
 const std::vector<TypeShape> kKickTypes = {{0.4, 0.7}, {0.4, 0.6}, {0.4, 0.8}, {0.4, 0.65}};
 
-// The ball rests at (20, 5) with right 7 standing 1.0 away, facing it; in the
-// third view the ball has been kicked with 1.5 (moved, then decayed by 0.94).
+// The ball rests at (20.0123, 5.01234) with right 7 standing 1.05 away; in the
+// view of cycle 102 it has been kicked with 1.5 (moved, then decayed by 0.94)
+// and right 7 is marked as the kicker.
 struct KickScene {
-    View before = lineUp(0);
-    View after = lineUp(0);
-
+    std::vector<View> views;
     KickScene() {
-        for (View* v : {&before, &after}) {
-            v->bx = 20.0;
-            v->by = 5.0;
-            ViewPlayer* kicker = v->find(RIGHT, 7);
-            kicker->x = 21.0;
-            kicker->y = 5.0;
-            kicker->body = 180.0;
+        for (long cycle : {100L, 101L, 102L}) {
+            View v = lineUp(cycle);
+            v.bx = 20.0123;
+            v.by = 5.01234;
+            show(v.find(RIGHT, 7), 21.0623, 5.01234, 0.0, 0.0, 180.0);
+            views.push_back(v);
         }
-        after.bx = 18.5;
-        after.bvx = -1.5 * 0.94;
-    }
-    void place(Side side, int unum, double x, double y) {
-        for (View* v : {&before, &after}) {
-            v->find(side, unum)->x = x;
-            v->find(side, unum)->y = y;
-        }
+        views[2].bx = 18.5123;
+        views[2].bvx = six(-1.5 * 0.94);
+        views[2].find(RIGHT, 7)->extra = "k";
     }
 };
 
-TEST_F(AnalyzerTest, LoneKickRulesOutTheTypesThatCannotReachTheBall) {
-    useTypes(kKickTypes);
-    struct Case {
+TEST_F(AnalyzerTest, OnlyAMarkedLoneKickerOfAPushedBallShowsItsReach) {
+    const struct {
         const char* name;
+        double version;
         void (*arrange)(KickScene&);
         std::vector<int> excluded;
     } cases[] = {
-        {"alone", [](KickScene&) {}, {0, 1, 0, 0}},
-        {"a teammate in reach too",
-         [](KickScene& s) { s.place(LEFT, 9, 19.1, 5.0); },
-         {0, 0, 0, 0}},
-        {"only a teammate in reach",
+        {"marked, alone", 19.0, [](KickScene&) {}, {0, 1, 0, 1}},
+        {"protocol 9.4 has no marks", 9.4, [](KickScene&) {}, {0, 0, 0, 0}},
+        {"a failed kick: the ball did not move",
+         19.0,
          [](KickScene& s) {
-             s.place(LEFT, 9, 19.1, 5.0);
-             s.place(RIGHT, 7, 24.0, 9.0);
+             s.views[2].bx = s.views[1].bx;
+             s.views[2].bvx = 0.0;
          },
          {0, 0, 0, 0}},
-        {"the kicker turned",
-         [](KickScene& s) { s.after.find(RIGHT, 7)->body = 150.0; },
+        {"a teammate marked too",
+         19.0,
+         [](KickScene& s) { s.views[2].find(LEFT, 9)->extra = "k"; },
          {0, 0, 0, 0}},
-        {"the kicker touches another opponent",
-         [](KickScene& s) { s.place(RIGHT, 8, 21.5, 5.0); },
+        {"a tackle starts",
+         19.0,
+         [](KickScene& s) { s.views[2].find(LEFT, 9)->extra = "t"; },
+         {0, 0, 0, 0}},
+        {"the ball bounced off someone",
+         19.0,
+         [](KickScene& s) {
+             s.views[2].bx = 19.7123;
+             s.views[2].bvx = six(0.1 * 0.3 * 0.94);
+         },
          {0, 0, 0, 0}},
     };
-    for (Case& c : cases) {
-        PlayerTypeSet::instance().clear();
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
+    for (const auto& c : cases) {
         useTypes(kKickTypes);
-        KickScene scene;
-        c.arrange(scene);
         referee("play_on", 99);
         M_world->setPlayerType(RIGHT, 7, -1);
-        for (long cycle = 100; cycle <= 102; ++cycle) {
-            View v = cycle < 102 ? scene.before : scene.after;
-            v.cycle = cycle;
-            see(v);
-        }
+        M_version = c.version;
+        KickScene scene;
+        c.arrange(scene);
+        for (const View& v : scene.views) see(v);
         EXPECT_EQ(opponent(7).excluded, c.excluded) << c.name;
-        EXPECT_EQ(opponent(7).type, -1) << c.name;
+        EXPECT_EQ(opponent(7).kick_candidate, c.excluded[1] == 1) << c.name;
     }
+}
+
+TEST_F(AnalyzerTest, ATypeAnotherOpponentUsesIsNotThisOnesUntilThatOneChanges) {
+    // Types 1 and 2 move alike; only the reach tells them apart (1.085 and 1.285).
+    const std::vector<TypeShape> types = {{0.40, 0.7}, {0.50, 0.7}, {0.50, 0.9}};
+    for (const bool change_first : {false, true}) {
+        useTypes(types);
+        ASSERT_TRUE(PlayerParam::instance().paramMap().findLongName("pt_max")->analyze("1"));
+        referee("play_on", 99);
+        M_world->setPlayerType(RIGHT, 7, -1);
+        M_world->setPlayerType(RIGHT, 8, -1);
+        // Right 7 kicks from 1.2, so it is type 2.
+        KickScene kick;
+        for (View& v : kick.views) show(v.find(RIGHT, 7), 21.2123, 5.01234, 0.0, 0.0, 180.0);
+        std::string out;
+        for (const View& v : kick.views) out += see(v);
+        ASSERT_EQ(out, "[102, 0] Orcas Coach: determined opponent 7 type = 2\n");
+        if (change_first) M_world->setPlayerType(RIGHT, 7, -1);
+
+        // Right 8 starts running from its place with decay 0.5: type 1 or 2.
+        Walk walk(0.50, 34.0, 18.0, 0.0, 0.0, 0.312345, 0.101234, 0.0, RIGHT, 8);
+        for (View& v : walk.views) {
+            v.cycle += 3;
+            *v.find(RIGHT, 7) = *kick.views[2].find(RIGHT, 7);
+            v.find(RIGHT, 7)->extra = "";
+            v.bx = kick.views[2].bx;
+            v.bvx = 0.0;
+        }
+        out = "";
+        for (const View& v : walk.views) out += see(v);
+        EXPECT_THAT(opponent(8).excluded, ElementsAre(1, 0, 0));
+        if (change_first) {
+            EXPECT_EQ(out, "") << "type 2 is free again";
+            EXPECT_EQ(opponent(8).type, -1);
+        } else {
+            EXPECT_EQ(out, "[105, 0] Orcas Coach: determined opponent 8 type = 1\n");
+        }
+    }
+}
+
+TEST_F(AnalyzerTest, GoalieCountsAsDefaultUntilItsChangeIsAnnounced) {
+    // Seven types; only type 4 decays with 0.5.
+    useTypes({{0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.5, 0.7}, {0.4, 0.7}, {0.4, 0.7}});
+    Walk walk(0.50, 40.1234, 3.01234, 0.412345, 0.0, 0.312345, 0.0, 0.0, RIGHT, 1);
+    for (const bool announced : {false, true}) {
+        M_world = std::make_unique<CoachWorldState>();
+        M_world->setOurSide(LEFT);
+        M_mode = PlayMode();
+        referee("play_on", 99);
+        if (announced) M_world->setPlayerType(RIGHT, 1, -1);
+        std::string out;
+        for (const View& v : walk.views) out += see(v);
+        EXPECT_EQ(out, announced ? "[102, 0] Orcas Coach: determined opponent 1 type = 4\n" : "");
+        EXPECT_EQ(M_world->playerTypeOf(RIGHT, 1), announced ? 4 : 0);
+    }
+}
+
+TEST_F(AnalyzerTest, DeterminesTheOneRemainingTypeOnce) {
+    useTypes({{0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.5, 0.7}, {0.4, 0.7}, {0.4, 0.7}});
+    referee("play_on", 99);
+    M_world->setPlayerType(RIGHT, 7, -1);
+    Walk walk(0.50, 30.1234, 5.01234, 0.812345, 0.0, 0.0, 0.0, 40.0);
+    EXPECT_EQ(see(walk.views[0]), "");
+    EXPECT_EQ(see(walk.views[1]), "");
+    EXPECT_EQ(see(walk.views[2]), "[102, 0] Orcas Coach: determined opponent 7 type = 4\n");
+    EXPECT_EQ(opponent(7).type, 4);
+    EXPECT_EQ(M_world->playerTypeOf(RIGHT, 7), 4);
+    // Later steps no type explains change nothing any more.
+    View teleport = walk.views[2];
+    teleport.cycle = 103;
+    show(teleport.find(RIGHT, 7), 10.0, 10.0, 0.0, 0.0, 0.0);
+    EXPECT_EQ(see(teleport), "");
+    EXPECT_EQ(M_world->playerTypeOf(RIGHT, 7), 4);
 }
 
 TEST_F(AnalyzerTest, NothingIsAnalysedRightAfterAModeChangeAGapOrOutsidePlay) {
-    struct Case {
+    // Right 7 jumps 4 m and stops: analysed, that rules out every type.
+    const struct {
         const char* name;
         const char* mode_before;
-        const char* mode_at_kick;  // announced in the kick's cycle, or null
-        long kick_cycle;
+        const char* mode_in_step;  // announced in the step's cycle, or null
+        long step_cycle;
+        long stopped;
         bool analysed;
     } cases[] = {
-        {"play on throughout", "play_on", nullptr, 102, true},
-        {"their kick-in throughout", "kick_in_r", nullptr, 102, true},
-        {"play mode changed", "play_on", "kick_in_r", 102, false},
-        {"set play changed side", "free_kick_l", "free_kick_r", 102, false},
-        {"a view missed", "play_on", nullptr, 103, false},
-        {"kick-off", "kick_off_r", nullptr, 102, false},
-        {"before kick-off", "before_kick_off", nullptr, 102, false},
-        {"after a goal", "goal_l_1", nullptr, 102, false},
+        {"play on throughout", "play_on", nullptr, 102, 0, true},
+        {"their kick-in throughout", "kick_in_r", nullptr, 102, 0, true},
+        {"play mode changed", "play_on", "kick_in_r", 102, 0, false},
+        {"set play changed side", "free_kick_l", "free_kick_r", 102, 0, false},
+        {"a view missed", "play_on", nullptr, 103, 0, false},
+        {"the clock stopped in a mode the table does not know", "play_on", nullptr, 101, 1, false},
+        {"kick-off", "kick_off_r", nullptr, 102, 0, false},
+        {"before kick-off", "before_kick_off", nullptr, 102, 0, false},
+        {"after a goal", "goal_l_1", nullptr, 102, 0, false},
     };
-    for (const Case& c : cases) {
-        PlayerTypeSet::instance().clear();
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
-        M_mode = PlayMode();
+    for (const auto& c : cases) {
         useTypes(kKickTypes);
-        KickScene scene;
+        M_mode = PlayMode();
         referee(c.mode_before, 99);
         M_world->setPlayerType(RIGHT, 7, -1);
-        scene.before.cycle = 100;
-        see(scene.before);
-        scene.before.cycle = 101;
-        see(scene.before);
-        if (c.mode_at_kick) referee(c.mode_at_kick, c.kick_cycle);
-        scene.after.cycle = c.kick_cycle;
-        see(scene.after);
-        EXPECT_EQ(opponent(7).excluded[1], c.analysed ? 1 : 0) << c.name;
+        Walk walk(0.40, 30.1234, 5.01234, 0.812345, 0.0, 0.0, 0.0, 0.0);
+        show(walk.after(), 34.1234, 5.01234, 0.0, 0.0, 0.0);
+        walk.views[2].cycle = c.step_cycle;
+        see(walk.views[0]);
+        see(walk.views[1]);
+        if (c.mode_in_step) referee(c.mode_in_step, c.step_cycle);
+        const std::string out = see(walk.views[2], c.stopped);
+        EXPECT_EQ(out.find("restart analysis") != std::string::npos, c.analysed) << c.name;
     }
 }
 
-// Right 7 runs along y = 5 with 0.8 per cycle; in the third view it has only
-// turned, so its speed is its decay times 0.8, plus noise.
-View runner(long cycle, double x, double vx, double body) {
-    View v = lineUp(cycle);
-    ViewPlayer* p = v.find(RIGHT, 7);
-    p->x = x;
-    p->y = 5.0;
-    p->vx = vx;
-    p->body = body;
-    return v;
-}
-
-TEST_F(AnalyzerTest, TurnedPlayerKeepsOnlyTheDecaysThatExplainItsSpeed) {
-    // Noise allowed: 0.8 * player_rand 0.05 = 0.04 (per unit of decay).
-    useTypes({{0.40, 0.7}, {0.42, 0.7}, {0.45, 0.7}, {0.38, 0.7}});
+TEST_F(AnalyzerTest, TheLastCycleANumberCanHoldIsNotFollowedByTheFirst) {
+    useTypes(kKickTypes);
     referee("play_on", 99);
     M_world->setPlayerType(RIGHT, 7, -1);
-    see(runner(100, 30.0, 0.8, 0.0));
-    see(runner(101, 30.8, 0.8, 0.0));
-    see(runner(102, 31.6, 0.8 * 0.40 + 0.01, 40.0));
-    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0, 1, 1));
-    EXPECT_TRUE(opponent(7).turned);
-}
-
-TEST_F(AnalyzerTest, RoundingOfTheViewDoesNotRuleOutTheTrueDecay) {
-    // True speed 0.27635 (shown 0.2763), full noise 0.05 of it, decay 0.3: the true
-    // 0.0870503 is shown 0.0871, which exceeds noise + 1e-7 by 2.2e-4 through rounding.
-    useTypes({{0.30, 0.7}, {0.34, 0.7}});
-    referee("play_on", 99);
-    M_world->setPlayerType(RIGHT, 7, -1);
-    see(runner(100, 30.0, 0.2763, 0.0));
-    see(runner(101, 30.2763, 0.2763, 0.0));
-    see(runner(102, 30.5665, 0.0871, 40.0));
-    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 1));
-}
-
-TEST_F(AnalyzerTest, PlayerThatDidNotTurnOrBarelyMovedRulesOutNothing) {
-    useTypes({{0.40, 0.7}, {0.60, 0.7}});
-    referee("play_on", 99);
-    M_world->setPlayerType(RIGHT, 7, -1);
-    see(runner(100, 30.0, 0.8, 0.0));
-    see(runner(101, 30.8, 0.8, 0.0));
-    see(runner(102, 31.6, 0.8, 0.0));       // dashed on: any decay fits
-    see(runner(103, 31.605, 0.005, 90.0));  // turned, moved less than 0.01
-    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0));
-}
-
-// Seven types; only type 4 decays with 0.5.
-const std::vector<TypeShape> kSevenTypes = {{0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7},
-                                            {0.5, 0.7}, {0.4, 0.7}, {0.4, 0.7}};
-
-TEST_F(AnalyzerTest, DeterminesTheOneRemainingTypeOnce) {
-    useTypes(kSevenTypes);
-    referee("play_on", 99);
-    M_world->setPlayerType(RIGHT, 7, -1);
-    EXPECT_EQ(see(runner(100, 30.0, 0.8, 0.0)), "");
-    EXPECT_EQ(see(runner(101, 30.8, 0.8, 0.0)), "");
-    EXPECT_EQ(see(runner(102, 31.6, 0.4, 40.0)),
-              "[102, 0] Orcas Coach: determined opponent 7 type = 4\n");
-    EXPECT_EQ(opponent(7).type, 4);
-    EXPECT_EQ(M_world->playerTypeOf(RIGHT, 7), 4);
-    EXPECT_EQ(see(runner(103, 32.0, 0.2, 80.0)), "");
-    EXPECT_EQ(see(runner(104, 32.2, 0.1, 120.0)), "");
-    EXPECT_EQ(M_world->playerTypeOf(RIGHT, 7), 4);
-}
-
-TEST_F(AnalyzerTest, AllTypesExcludedRestartsTheAnalysis) {
-    useTypes(kSevenTypes);
-    referee("play_on", 99);
-    M_world->setPlayerType(RIGHT, 7, -1);
-    see(runner(100, 30.0, 0.8, 0.0));
-    see(runner(101, 30.8, 0.8, 0.0));
-    EXPECT_EQ(see(runner(102, 31.6, 0.48, 40.0)),
-              "[102, 0] Orcas Coach: no player type for opponent 7. restart analysis.\n");
-    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0, 0, 0, 0, 0, 0));
-    EXPECT_EQ(opponent(7).type, -1);
-    EXPECT_EQ(M_world->playerTypeOf(RIGHT, 7), -1);
-}
-
-TEST_F(AnalyzerTest, OpponentNearTheBallInOurFreeKickIsDecidedOnlyLater) {
-    useTypes(kSevenTypes);
-    referee("free_kick_l", 99);
-    M_world->setPlayerType(RIGHT, 7, -1);
-    auto scene = [](long cycle, double x, double vx, double body) {
-        View v = runner(cycle, x, vx, body);
-        v.bx = 20.0;
-        v.by = 5.0;
-        return v;
-    };
-    see(scene(100, 25.0, 0.8, 0.0));
-    see(scene(101, 25.8, 0.8, 0.0));
-    EXPECT_EQ(see(scene(102, 26.6, 0.4, 40.0)), "") << "within 12 of the ball";
-    EXPECT_THAT(opponent(7).excluded, ElementsAre(1, 1, 1, 1, 0, 1, 1));
-    EXPECT_TRUE(opponent(7).referee_moved);
-    EXPECT_EQ(opponent(7).type, -1);
-
-    referee("play_on", 103);
-    EXPECT_EQ(see(scene(103, 27.0, 0.2, 40.0)), "") << "first view after the change";
-    EXPECT_EQ(see(scene(104, 27.2, 0.1, 40.0)),
-              "[104, 0] Orcas Coach: determined opponent 7 type = 4\n");
-}
-
-TEST_F(AnalyzerTest, OpponentGoalieIsTakenAsDefaultAndUnannouncedPlayersStayDefault) {
-    useTypes(kSevenTypes);
-    referee("play_on", 99);
-    M_world->setPlayerType(RIGHT, 1, -1);
+    Walk walk(0.40, 30.1234, 5.01234, 0.812345, 0.0, 0.0, 0.0, 0.0);
+    show(walk.after(), 34.1234, 5.01234, 0.0, 0.0, 0.0);
+    walk.views[0].cycle = LONG_MAX - 1;
+    walk.views[1].cycle = LONG_MAX;
+    walk.views[2].cycle = LONG_MIN;
     std::string out;
-    for (long cycle = 100; cycle <= 103; ++cycle) out += see(runner(cycle, 30.0, 0.0, 0.0));
+    for (const View& v : walk.views) out += see(v);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(opponent(1).type, 0);
-    for (int unum = 2; unum <= 11; ++unum) EXPECT_EQ(opponent(unum).type, 0) << unum;
+    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0, 0, 0));
 }
 
-TEST_F(AnalyzerTest, TablesFollowPlayerTypesArrivingAfterConstruction) {
-    M_world = std::make_unique<CoachWorldState>();  // with the default 7 types
-    M_world->setOurSide(LEFT);
-    for (const PlayerTrace& t : M_world->analyzer().opponents()) EXPECT_EQ(t.excluded.size(), 7u);
-
-    setPlayerTypes(18);
-    M_world->setPlayerType(RIGHT, 3, -1);
-    EXPECT_EQ(opponent(3).excluded.size(), 18u);
-    see(lineUp(0), 1);
-    for (const PlayerTrace& t : M_world->analyzer().opponents()) EXPECT_EQ(t.excluded.size(), 18u);
-    for (const PlayerTrace& t : M_world->analyzer().teammates()) EXPECT_EQ(t.excluded.size(), 18u);
-
-    setPlayerTypes(-3);  // nonsense from the server: no types, no conclusions
-    M_world->setPlayerType(RIGHT, 3, -1);
-    EXPECT_EQ(see(lineUp(0), 2), "");
-    EXPECT_TRUE(opponent(3).excluded.empty());
+// Steps of the recorded match, one each, seen by the coach of the other side.
+TEST_F(AnalyzerTest, RealStepsOfEveryKindKeepTheTrueType) {
+    const testing_views::RecordedMatch match =
+        testing_views::readRecordedMatch(ZELK_TEST_DATA_DIR "/recorded-match.rcg.gz");
+    ASSERT_FALSE(match.steps.empty());
+    useRecordedParameters(match);
+    const struct {
+        const char* name;
+        long cycle;
+        Side side;
+        int unum;
+        int type;
+        bool kick;
+        std::vector<int> also_excluded;
+    } cases[] = {
+        {"a turn of 64 degrees", 5, RIGHT, 6, 3, false, {0, 4, 9, 12}},
+        // The old test (turned, so neither dashed nor kicked) ruled out the true
+        // type on such steps: the legs turned the body by 35 degrees while pushing.
+        {"an unequal-leg dash of 35 degrees", 20, LEFT, 8, 13, false, {0, 4, 9, 12}},
+        {"an unequal-leg dash of 40 degrees", 405, LEFT, 10, 6, false, {0, 9, 12}},
+        {"a collision", 14, RIGHT, 11, 6, false, {}},
+        {"another collision", 43, LEFT, 3, 5, false, {}},
+        {"at top speed", 58, LEFT, 10, 6, false, {0, 12}},
+        // The ball was 1.104 away: every type of a smaller kickable area is out.
+        {"a kick from 1.104", 141, RIGHT, 3, 7, true, {0, 1, 2, 6, 9, 10, 11, 13, 14, 16, 17}},
+    };
+    for (const auto& c : cases) {
+        M_world = std::make_unique<CoachWorldState>();
+        M_world->setOurSide(c.side == LEFT ? RIGHT : LEFT);
+        M_mode = PlayMode();
+        referee("play_on", c.cycle - 3);
+        M_world->setPlayerType(c.side, c.unum, -1);
+        std::size_t at = 0;
+        while (at < match.steps.size() && match.steps[at].view.cycle != c.cycle - 2) ++at;
+        ASSERT_LT(at + 2, match.steps.size()) << c.name;
+        for (std::size_t i = at; i <= at + 2; ++i) {
+            View v = match.steps[i].view;
+            ASSERT_EQ(v.cycle, c.cycle - 2 + static_cast<long>(i - at)) << c.name;
+            if (c.kick && i == at + 2) v.find(c.side, c.unum)->extra = "k";
+            see(v);
+        }
+        const std::vector<int>& excluded = opponent(c.unum).excluded;
+        EXPECT_EQ(excluded[c.type], 0) << c.name;
+        EXPECT_EQ(opponent(c.unum).kick_candidate, c.kick) << c.name;
+        for (int j : c.also_excluded) EXPECT_EQ(excluded[j], 1) << c.name << " type " << j;
+    }
 }
-
-TEST_F(AnalyzerTest, LargestReachFollowsTypesArrivingLater) {
-    // A partial set first: the largest reach of the two is 1.085.
-    setPlayerTypes(3);
-    addType(0, {0.4, 0.7});
-    addType(1, {0.4, 0.6});
-    M_world = std::make_unique<CoachWorldState>();
-    M_world->setOurSide(LEFT);
-    referee("play_on", 99);
-    M_world->setPlayerType(RIGHT, 7, -1);
-    M_world->setPlayerType(RIGHT, 8, -1);
-
-    // Right 7 kicks from 1.2: out of every known reach, so no candidate.
-    KickScene scene;
-    scene.place(RIGHT, 7, 21.2, 5.0);
-    scene.place(RIGHT, 8, 17.09, 6.2);
-    scene.before.cycle = 100;
-    see(scene.before);
-    scene.before.cycle = 101;
-    see(scene.before);
-    scene.after.cycle = 102;
-    see(scene.after);
-    EXPECT_DOUBLE_EQ(OpponentTypeAnalyzer::max_kickable_area2(), 1.085 * 1.085);
-    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0, 0));
-
-    // The last type arrives (reach 1.285); the ball rolls on to 1.2 from right 8,
-    // which stops it.
-    addType(2, {0.4, 0.9});
-    View rolling = scene.after;
-    rolling.cycle = 103;
-    rolling.bx = 18.5 - 1.41;
-    rolling.bvx = -1.41 * 0.94;
-    EXPECT_EQ(see(rolling), "");
-    View stopped = rolling;
-    stopped.cycle = 104;
-    stopped.bvx = 0.0;
-    EXPECT_EQ(see(stopped), "[104, 0] Orcas Coach: determined opponent 8 type = 2\n");
-    EXPECT_NEAR(OpponentTypeAnalyzer::max_kickable_area2(), 1.285 * 1.285, 1e-9);
-}
-
 // The recorded match, replayed into a coach of each side with every opponent
-// announced as changed: whatever the analyzer concludes must be the recorded type.
+// announced as changed: every opponent is determined, with its recorded type.
 TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
     const testing_views::RecordedMatch match =
         testing_views::readRecordedMatch(ZELK_TEST_DATA_DIR "/recorded-match.rcg.gz");
     ASSERT_FALSE(match.steps.empty());
-    ::testing::internal::CaptureStderr();
-    const bool server_ok = ServerParam::instance().parse(match.server_param, 19.0);
-    const bool player_ok = PlayerParam::instance().parse(match.player_param, 19.0);
-    for (const std::string& msg : match.player_types) {
-        PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), msg, 19.0));
-    }
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(server_ok);
-    ASSERT_TRUE(player_ok);
-    ASSERT_EQ(PlayerParam::instance().player_types(), 18);
-    ASSERT_EQ(PlayerTypeSet::instance().size(), 18u);
+    useRecordedParameters(match);
 
     for (Side our : {LEFT, RIGHT}) {
         const Side their = our == LEFT ? RIGHT : LEFT;
@@ -411,16 +553,93 @@ TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
                 if (p.side != their) continue;
                 const int t = M_world->analyzer().type(p.unum);
                 if (t == -1) continue;
-                EXPECT_EQ(t, p.goalie ? 0 : p.type) << "opponent " << p.unum << " at " << now
-                                                    << " as " << (our == LEFT ? "l" : "r");
+                EXPECT_EQ(t, p.type) << "opponent " << p.unum << " at " << now << " as "
+                                     << (our == LEFT ? "l" : "r");
             }
         }
         for (int unum = 1; unum <= 11; ++unum) {
-            if (M_world->analyzer().type(unum) > 0) ++determined;
+            if (M_world->analyzer().type(unum) != -1) ++determined;
         }
-        // Restarts on contradictory evidence are allowed; wrong conclusions are not.
-        EXPECT_GT(determined, 0) << out;
+        // The types of this match are told apart within its 472 cycles, goalies too.
+        EXPECT_EQ(determined, 11) << out;
+        EXPECT_EQ(out.find("restart"), std::string::npos) << out;
     }
+}
+
+// What an online coach of protocol 19 received in the first 300 cycles of a match
+// on the real server (rcssserver 19.0.0) between two scripted teams that dash with
+// unequal legs, tackle, kick, catch and collide: views with six significant digits
+// and the kick marks. Replayed into a coach of each side with every opponent
+// announced as changed, and announced again after each conclusion, so that the
+// analysis runs on every step: no conclusion may be wrong and no step may rule out
+// the true type.
+TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
+    const std::vector<std::string> msgs =
+        testing_views::readGzLines(ZELK_TEST_DATA_DIR "/live-coach-views-v19.txt.gz");
+    ASSERT_FALSE(msgs.empty());
+    // The types the server's game log shows for the match, goalie first.
+    const int left_types[TEAM_SIZE] = {0, 7, 1, 2, 3, 4, 6, 8, 5, 9, 10};
+    const int right_types[TEAM_SIZE] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+    ::testing::internal::CaptureStderr();
+    for (const std::string& m : msgs) {
+        if (m.rfind("(server_param ", 0) == 0) ServerParam::instance().parse(m, 19.0);
+        if (m.rfind("(player_param ", 0) == 0) PlayerParam::instance().parse(m, 19.0);
+        if (m.rfind("(player_type ", 0) == 0) {
+            PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), m, 19.0));
+        }
+    }
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(PlayerTypeSet::instance().size(), 18u);
+
+    int conclusions = 0;
+    int kicks = 0;
+    for (Side our : {LEFT, RIGHT}) {
+        const Side their = our == LEFT ? RIGHT : LEFT;
+        const int* truth = their == LEFT ? left_types : right_types;
+        M_world = std::make_unique<CoachWorldState>();
+        M_world->setOurSide(our);
+        M_mode = PlayMode();
+        MatchTime now(-1, 0);
+        std::string out;
+        for (const std::string& m : msgs) {
+            if (m.rfind("(hear ", 0) == 0 && m.find(" referee ") != std::string::npos) {
+                std::string text = m.substr(m.find(" referee ") + 9);
+                if (!text.empty() && text.back() == ')') text.pop_back();
+                if (M_mode.update(text, now)) M_world->updatePlayMode(M_mode, now);
+                continue;
+            }
+            if (m.rfind("(see_global ", 0) != 0) continue;
+            const long cycle = std::atol(m.c_str() + 12);
+            now = cycle == now.cycle ? MatchTime(cycle, now.stopped + 1) : MatchTime(cycle, 0);
+            if (now == MatchTime(1, 0)) {
+                for (int unum = 1; unum <= TEAM_SIZE; ++unum)
+                    M_world->setPlayerType(their, unum, -1);
+            }
+            M_sensor.parse(m, 19.0, now);
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            M_world->updateAfterView(M_sensor, now);
+            ::testing::internal::GetCapturedStderr();
+            out += ::testing::internal::GetCapturedStdout();
+            for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+                const PlayerTrace& t = opponent(unum);
+                kicks += t.kick_candidate ? 1 : 0;
+                if (t.type == -1) {
+                    ASSERT_EQ(t.excluded[truth[unum - 1]], 0)
+                        << "opponent " << unum << " at " << now;
+                    continue;
+                }
+                if (now.cycle < 1) continue;
+                ASSERT_EQ(t.type, truth[unum - 1]) << "opponent " << unum << " at " << now;
+                ++conclusions;
+                M_world->setPlayerType(their, unum, -1);
+            }
+        }
+        EXPECT_EQ(out.find("restart"), std::string::npos) << out;
+    }
+    EXPECT_GT(conclusions, 2000);
+    EXPECT_GT(kicks, 5);
 }
 
 }  // namespace

@@ -80,12 +80,18 @@ TEST(PlayModeTest, RefereeTableMapsEveryText) {
         {"penalty_winner_l", GAME_OVER, NEUTRAL},
         {"penalty_winner_r", GAME_OVER, NEUTRAL},
         {"penalty_draw", GAME_OVER, NEUTRAL},
-        // Not in the table: near misses and texts of recent servers.
+        // The fouls of recent servers, by the offending team.
+        {"foul_charge_l", RESERVED_14, LEFT},
+        {"foul_push_r", RESERVED_15, RIGHT},
+        {"foul_multiple_attack_l", RESERVED_16, LEFT},
+        {"foul_ballout_r", RESERVED_17, RIGHT},
+        {"illegal_defense_l", ILLEGAL_DEFENSE, LEFT},
+        {"illegal_defense_r", ILLEGAL_DEFENSE, RIGHT},
+        // Not in the table: near misses.
         {"kick_off_x", MODE_UNKNOWN, NEUTRAL},
         {"", MODE_UNKNOWN, NEUTRAL},
         {"play_on ", MODE_UNKNOWN, NEUTRAL},
-        {"foul_charge_l", MODE_UNKNOWN, NEUTRAL},
-        {"illegal_defense_r", MODE_UNKNOWN, NEUTRAL},
+        {"foul_charge", MODE_UNKNOWN, NEUTRAL},
         {"goal_", MODE_UNKNOWN, NEUTRAL},
     };
     for (const auto& c : cases) {
@@ -190,6 +196,12 @@ TEST(PlayModeTest, Questions) {
         {"penalty_setup_l", false, false, false, false, true},
         {"penalty_foul_r", false, false, false, false, true},
         {"time_extended", false, false, false, false, false},
+        // The server's clock stands during a charge, a push and an illegal defence.
+        {"foul_charge_l", false, true, false, true, false},
+        {"foul_push_r", false, true, true, false, false},
+        {"illegal_defense_l", false, true, false, true, false},
+        {"foul_multiple_attack_r", false, false, true, false, false},
+        {"foul_ballout_l", false, false, false, true, false},
     };
     for (const auto& c : cases) {
         const PlayMode mode = modeAfter(c.text);
@@ -235,6 +247,13 @@ TEST(PlayModeTest, ServerNumbers) {
         {"penalty_foul_r", 50},
         {"goalie_catch_ball_l", 50},
         {"time_extended", 50},
+        {"foul_charge_l", 24},
+        {"foul_charge_r", 25},
+        {"foul_push_l", 26},
+        {"foul_multiple_attack_r", 29},
+        {"foul_ballout_l", 30},
+        {"illegal_defense_l", 50},
+        {"illegal_defense_r", 51},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(modeAfter(c.text).serverNumber(), c.code) << "text: " << c.text;
@@ -254,6 +273,8 @@ TEST(PlayModeTest, PrintWritesTimeTypeAndSide) {
         {"penalty_onfield_r", "[10, 0]penalty_onfield_l Right\n"},
         {"goalie_catch_ball_r", "[10, 0] goalie_catch Right\n"},
         {"time_up", "[10, 0] game_over Neutral\n"},
+        {"foul_charge_r", "[10, 0] foul_charge Right\n"},
+        {"illegal_defense_l", "[10, 0] illegal_defense Left\n"},
     };
     for (const auto& c : cases) {
         std::ostringstream os;

@@ -98,6 +98,39 @@ TEST_F(PlayerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
     EXPECT_DOUBLE_EQ(pp().stamina_inc_max_delta_factor(), 0.0);
 }
 
+// The count of types sizes the coach's tables: a count beyond them is refused
+// in either form, and the rest of the message still applies.
+TEST_F(PlayerParamTest, PlayerTypesBeyondWhatTheTablesHoldIsRefused) {
+    struct Case {
+        std::string msg;
+        double version;
+        int player_types;
+        std::string err;
+    };
+    const std::string refused = "***ERROR*** PlayerParam. player_types out of range [0, 1000]. ";
+    const Case cases[] = {
+        {"(player_param (player_types 2000000000)(pt_max 2))", 19.0, 18,
+         refused + "value=[2000000000] kept=[18]\n"},
+        {"(player_param (player_types -1)(pt_max 2))", 19.0, 18,
+         refused + "value=[-1] kept=[18]\n"},
+        {"(player_param (player_types 1001)(pt_max 2))", 19.0, 18,
+         refused + "value=[1001] kept=[18]\n"},
+        {"(player_param (player_types 1000)(pt_max 2))", 19.0, 1000, ""},
+        {"(player_param (player_types 0)(pt_max 2))", 19.0, 0, ""},
+        {"(player_param 2000000000 3 2 0 0 0 0 0 25 0 0 -100 0 0.2 0.5 0 100 -0.002 -0.002)", 7.0,
+         18, refused + "value=[2000000000] kept=[18]\n"},
+    };
+    for (const Case& c : cases) {
+        restoreSingletons();
+        ASSERT_TRUE(pp().parse("(player_param (player_types 18))", 19.0));
+        CaptureStderr();
+        EXPECT_TRUE(pp().parse(c.msg, c.version)) << c.msg;
+        EXPECT_EQ(GetCapturedStderr(), c.err) << c.msg;
+        EXPECT_EQ(pp().player_types(), c.player_types) << c.msg;
+        EXPECT_EQ(pp().pt_max(), 2) << c.msg;
+    }
+}
+
 // A real message of a recent server: 29 pairs, 6 of them unknown here.
 TEST_F(PlayerParamTest, RecordedMessageAppliesAllKnownPairsAndReportsEachUnknownOnce) {
     const std::string msg = test::readDataMessage("player_param_v19.txt");

@@ -73,13 +73,14 @@ TEST_F(ServerParamTest, DefaultsAndTheirDerivedValues) {
 
 TEST_F(ServerParamTest, RegistersEveryParameterInTableOrderWithSwitchesAsSwitches) {
     const auto& entries = sp().paramMap().entries();
-    ASSERT_EQ(entries.size(), 181u);
+    ASSERT_EQ(entries.size(), 183u);
     EXPECT_EQ(entries[0]->longName(), "goal_width");
     EXPECT_EQ(entries[21]->longName(), "team_actuator_noise");
     EXPECT_EQ(entries[51]->longName(), "kickable_area");
     EXPECT_EQ(entries[96]->longName(), "old_coach_hear");
     EXPECT_EQ(entries[113]->longName(), "send_vi_step");
     EXPECT_EQ(entries[180]->longName(), "coach_msg_file");
+    EXPECT_EQ(entries[182]->longName(), "min_dash_power");
 
     std::set<std::string> switches;
     for (const ParamPtr& e : entries) {
@@ -267,7 +268,7 @@ TEST_F(ServerParamTest, RecordedMessageAppliesKnownPairsAndReportsEachUnknownOnc
     }
     // Every known pair is accepted as sent (ints come as plain integers and
     // booleans as 0/1); only the unknown names are reported.
-    EXPECT_EQ(known, 169);
+    EXPECT_EQ(known, 171);
     EXPECT_EQ(reports, expected_reports);
 
     EXPECT_DOUBLE_EQ(sp().stamina_max(), 8000.0);
@@ -281,6 +282,8 @@ TEST_F(ServerParamTest, RecordedMessageAppliesKnownPairsAndReportsEachUnknownOnc
     EXPECT_DOUBLE_EQ(sp().kickable_area(), 1.085);
     EXPECT_NEAR(sp().catchable_area(), std::sqrt(0.25 + 1.44), 1e-12);
     EXPECT_DOUBLE_EQ(sp().reachable_speed_max(), 1.0);
+    EXPECT_DOUBLE_EQ(sp().max_dash_power(), 100.0);
+    EXPECT_DOUBLE_EQ(sp().min_dash_power(), 0.0);
     // Not in the message: keep the defaults.
     EXPECT_EQ(sp().lcm_step(), 300);
     EXPECT_DOUBLE_EQ(sp().quantize_step_dir(), 0.1);

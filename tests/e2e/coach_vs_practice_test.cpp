@@ -144,7 +144,7 @@ TEST(CoachVsPractice, ReplayOfTheRecordedMatchAgreesWithTheRecordedTypes) {
 }
 
 TEST(CoachVsPractice, OlderProtocolsUsePositionalParametersAndTheirViews) {
-    for (const char* version : {"7", "6"}) {
+    for (const char* version : {"7"}) {
         Match match(
             std::string("v") + version,
             with({"--seed", "5", "--synch", "--half-cycles", "300"}, SHORT_FREEFORM_WINDOWS),
@@ -162,6 +162,16 @@ TEST(CoachVsPractice, OlderProtocolsUsePositionalParametersAndTheirViews) {
         EXPECT_EQ(std::string::npos, match.report.find("free-form messages received: 0"))
             << match.report;
     }
+}
+
+TEST(CoachVsPractice, ProtocolSixGetsNoTypesSoNothingIsAnnounced) {
+    // Below 7 a server tells a coach no parameters, no types and no changes, and shows the
+    // old "(see ...)" view: a coach cannot learn the opponents' types, and says none.
+    Match match("v6", {"--seed", "5", "--synch", "--half-cycles", "300"}, {"--version", "6"});
+    match.finish(MATCH_TIMEOUT_MS);
+    EXPECT_EQ(0, match.coach_status);
+    EXPECT_EQ(0, match.server_status);
+    EXPECT_EQ(std::string::npos, match.report.find("WRONG")) << match.report;
 }
 
 TEST(CoachVsPractice, CompressedSession) {
@@ -189,6 +199,21 @@ TEST(CoachVsPractice, SilentServerIsGivenUp) {
                                                                 : 0);
     EXPECT_EQ(0, match.server_status);
     EXPECT_NE(std::string::npos, match.report.find("by silence"));
+}
+
+// Debian maps the machine's own name to 127.0.1.1; a server listening on every
+// address answers from 127.0.0.1, and the coach must still take it for the server.
+TEST(CoachVsPractice, HostNameOnAnotherLoopbackAddressIsAnsweredFromLocalhost) {
+    Match match("loopback_name",
+                {"--host", "0.0.0.0", "--ms-per-cycle", "5", "--half-cycles", "100", "--verbose"},
+                {"--host", "127.0.1.1"});
+    match.finish(MATCH_TIMEOUT_MS);
+    EXPECT_EQ(0, match.coach_status) << match.tail(match.coach_err);
+    EXPECT_FALSE(linesWith(match.server_err, "practice_server: recv (eye on)").empty())
+        << match.tail(match.server_err);
+    EXPECT_TRUE(linesWith(match.coach_out, "server down??").empty()) << match.tail(match.coach_out);
+    EXPECT_TRUE(linesWith(match.coach_err, "dropped").empty()) << match.tail(match.coach_err);
+    EXPECT_NE(std::string::npos, match.report.find("ended at cycle 200 by bye")) << match.report;
 }
 
 TEST(CoachVsPractice, SigintDuringAMatchSaysByeAndExitsWithOne) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <climits>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -86,6 +87,21 @@ TEST_F(BasicClientTest, TimeOutsCountUpAndADatagramResetsThem) {
                                         "message (init l 1 ok);", "timeout 1 50", "finish"}));
 }
 
+TEST(BasicClientWaitTest, SummedWaitStopsAtTheLargestIntInsteadOfWrapping) {
+    struct Case {
+        int waited, interval, sum;
+    };
+    const Case cases[] = {{0, 10, 10},
+                          {INT_MAX - 10, 10, INT_MAX},
+                          {INT_MAX - 9, 10, INT_MAX},
+                          {INT_MAX, 50, INT_MAX},
+                          {INT_MAX, INT_MAX, INT_MAX}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(BasicClient::sumWaitMSec(c.waited, c.interval), c.sum)
+            << c.waited << " + " << c.interval;
+    }
+}
+
 TEST_F(BasicClientTest, IntervalsBelowTenAreRefusedWithTheirMessage) {
     struct Case {
         int ms;
@@ -162,13 +178,19 @@ TEST_F(BasicClientTest, TerminationRequestLeavesTheLoopWithoutFinishSession) {
 }
 
 TEST_F(BasicClientTest, DropsFromOtherAddressesAreCountedAtTheEndOfTheSession) {
+    // On loopback every loopback sender counts as the server, so the server
+    // sits on an address outside it.
+    const std::string own = test::nonLoopbackAddress();
+    if (own.empty()) {
+        GTEST_SKIP() << "needs an address outside loopback";
+    }
+    Peer own_server(own);
     Peer stranger("127.0.0.2");
     agent.on_start = [&] {
-        if (!client.connectTo("127.0.0.1", server.port(), 50) ||
-            client.sendMessage("(init)") <= 0) {
+        if (!client.connectTo(own, own_server.port(), 50) || client.sendMessage("(init)") <= 0) {
             return false;
         }
-        auto init = server.receive();
+        auto init = own_server.receive();
         if (!init) return false;
         stranger.sendTo(init->from_port, "(a)");
         stranger.sendTo(init->from_port, "(b)");
@@ -308,9 +330,13 @@ TEST_F(ClientWireTest, CompressedBothWays) {
     }
 }
 
-TEST(BasicClientDeathTest, NullAgentIsStoppedByTheAssertion) {
+// These two assertions hold in every build type, Release included.
+TEST(BasicClientDeathTest, NullAgentOrClientIsStoppedByTheAssertion) {
     BasicClient client;
-    EXPECT_DEATH(client.run(nullptr), "agent");
+    EXPECT_DEATH(client.run(nullptr), "Assertion `agent' failed");
+    RecordingAgent agent;
+    const char* argv[] = {"test"};
+    EXPECT_DEATH(agent.init(nullptr, 1, argv), "Assertion `client' failed");
 }
 
 }  // namespace

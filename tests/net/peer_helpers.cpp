@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -64,6 +65,27 @@ std::optional<Datagram> Peer::receive(int timeout_msec) {
     return Datagram{std::string(buf, static_cast<size_t>(n)), ntohs(from.sin_port)};
 }
 
+std::string nonLoopbackAddress() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return "";
+    }
+    std::string found;
+    for (const ifaddrs* a = list; a != nullptr && found.empty(); a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) {
+            continue;
+        }
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) != 127) {
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
+            found = text;
+        }
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
 bool waitReadable(int fd, int timeout_msec) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, timeout_msec) > 0;
@@ -84,7 +106,7 @@ pid_t forkWithOutput(const std::function<int()>& body, const std::string& out_pa
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int out = ::open(out_path.c_str(), O_WRONLY | O_TRUNC);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        const int err = err_path == out_path ? out : ::open(err_path.c_str(), O_WRONLY | O_TRUNC);
         ::dup2(out, 1);
         ::dup2(err, 2);
         const int status = body();

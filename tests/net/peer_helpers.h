@@ -36,6 +36,9 @@ class Peer {
     int M_port = 0;
 };
 
+// An IPv4 address of this machine outside loopback (dotted), "" when it has none.
+std::string nonLoopbackAddress();
+
 // Waits up to timeout_msec until fd is readable.
 bool waitReadable(int fd, int timeout_msec = 2000);
 
@@ -43,7 +46,8 @@ bool waitReadable(int fd, int timeout_msec = 2000);
 int localPort(int fd);
 
 // Forks a child that runs body with stdout and stderr redirected to the given
-// files; the child exits with body's result.
+// files (one file in the order written when the paths are equal); the child
+// exits with body's result.
 pid_t forkWithOutput(const std::function<int()>& body, const std::string& out_path,
                      const std::string& err_path);
 

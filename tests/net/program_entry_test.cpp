@@ -4,9 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/soccer_agent.h"
@@ -19,8 +22,9 @@ namespace {
 using test::Peer;
 
 // A small coach: introduces itself, answers "(stop)" by ending the session,
-// sleeps on "(slow)", gives up after give_up silent waits, says "(bye)" when
-// finishing while the server counts as alive.
+// sleeps on "(slow)" and before ending on "(slowstop)", spends a millisecond
+// on each "(flood)" without a word, gives up after give_up silent waits, says
+// "(bye)" when finishing while the server counts as alive.
 class EntryAgent : public SoccerAgent {
   public:
     bool configure_result = true;
@@ -42,7 +46,15 @@ class EntryAgent : public SoccerAgent {
     void handleMessage() override {
         while (client()->recvMessage() > 0) {
             const std::string& m = client()->message();
+            if (m == "(flood)") {
+                ::usleep(1000);
+                continue;
+            }
             std::cout << "got " << m << std::endl;
+            if (m == "(slowstop)") {
+                ::usleep(300000);
+                client()->setServerAlive(false);
+            }
             if (m == "(stop)") {
                 client()->setServerAlive(false);
             } else if (m == "(slow)") {
@@ -141,6 +153,42 @@ TEST_F(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
     EXPECT_EQ(out(), "got (slow)\nhandled (slow)\n" + kFinished);
     EXPECT_EQ(err(), "Killed. Exiting...\n");
     EXPECT_EQ(nextDatagram(), kBye);
+}
+
+// The signals are blocked while the coach drains its socket; a peer that keeps
+// it full must not keep a signal out.
+TEST_F(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
+    startConnected();
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        while (flooding) {
+            server.sendTo(coach_port, std::string("(flood)\0", 8));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    ::usleep(200000);
+    ::kill(child, SIGTERM);
+    const int status = test::waitExitStatus(child, 1000);
+    child = -1;
+    flooding = false;
+    flood.join();
+    EXPECT_EQ(status, 1) << "the coach must end within a second of the signal";
+    EXPECT_EQ(nextDatagram(), kBye);
+    EXPECT_EQ(err(), "Killed. Exiting...\n");
+    EXPECT_EQ(out(), kFinished);
+}
+
+// A signal that lands while the session is ending on its own (here the server
+// ends it, so there is no farewell) is reported before the finished line.
+TEST_F(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinishedLine) {
+    err_path = out_path;  // one file keeps the order of the two streams
+    startConnected();
+    server.sendTo(coach_port, std::string("(slowstop)\0", 11));
+    ::usleep(100000);  // the handler sleeps 300 ms, then ends the session
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(out(), "got (slowstop)\nKilled. Exiting...\n" + kFinished);
+    EXPECT_EQ(nextDatagram(50), "<nothing>");
 }
 
 TEST_F(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {

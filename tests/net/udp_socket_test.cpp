@@ -46,26 +46,76 @@ TEST_F(UDPSocketTest, FirstDatagramGoesToConfiguredPortThenToTheReplyPort) {
     EXPECT_FALSE(server.receive(50)) << "nothing more goes to the configured port";
 }
 
-TEST_F(UDPSocketTest, ReplyFromAnotherAddressIsDroppedAndChangesNothing) {
-    Peer stranger("127.0.0.2");
-    stranger.sendTo(coachPort(), "(init l 1 ok)");
-    char buf[64] = {};
-    ASSERT_TRUE(test::waitReadable(socket.fd()));
+// A server on loopback answers from whichever loopback address the system
+// picks; elsewhere only the addresses of its host name are the server's.
+TEST(UDPSocketSenderTest, SenderIsTakenOrDroppedByWhereTheServerIs) {
+    const std::string own = test::nonLoopbackAddress();  // "" on a machine without one
+    struct Case {
+        std::string host;
+        std::string sender;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"127.0.1.1", "127.0.0.1", true},  // a host name mapped to 127.0.1.1, answered from .0.1
+        {"127.0.1.1", "127.0.1.1", true}, {"localhost", "127.0.0.2", true},
+        {"127.0.1.1", own, false},        {own, own, true},
+        {own, "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        if (c.host.empty() || c.sender.empty()) {
+            continue;  // needs an address outside loopback
+        }
+        SCOPED_TRACE("host " + c.host + ", sender " + c.sender);
+        Peer server(c.host == "localhost" ? "127.0.0.1" : c.host);
+        UDPSocket socket(c.host, server.port());
+        ASSERT_NE(socket.fd(), -1);
+        Peer sender(c.sender);
+        sender.sendTo(test::localPort(socket.fd()), "(init l 1 ok)");
+        ASSERT_TRUE(test::waitReadable(socket.fd()));
 
+        char buf[64] = {};
+        ::testing::internal::CaptureStderr();
+        const int got = socket.receive(buf, sizeof(buf));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.taken) {
+            EXPECT_EQ(got, 13);
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(socket.peerPort(), sender.port()) << "the reply's port is adopted";
+            EXPECT_EQ(socket.dropped_count(), 0);
+        } else {
+            EXPECT_EQ(got, 0);
+            EXPECT_EQ(err, "***WARNING*** dropped a datagram from " + c.sender + ":" +
+                               std::to_string(sender.port()) +
+                               ", which is not the server's address; further ones are counted.\n");
+            EXPECT_EQ(socket.peerPort(), server.port()) << "a stranger changes nothing";
+            EXPECT_EQ(socket.dropped_count(), 1);
+        }
+        EXPECT_EQ(socket.peerHost(), c.host == "localhost" ? "127.0.0.1" : c.host)
+            << "the address datagrams go to never changes";
+    }
+}
+
+TEST(UDPSocketSenderTest, LaterDropsAreCountedSilentlyAndTheServerBehindThemIsTaken) {
+    const std::string own = test::nonLoopbackAddress();
+    if (own.empty()) {
+        GTEST_SKIP() << "needs an address outside loopback";
+    }
+    Peer server(own);
+    UDPSocket socket(own, server.port());
+    ASSERT_NE(socket.fd(), -1);
+    const int coach_port = test::localPort(socket.fd());
+    Peer stranger("127.0.0.2");
+    char buf[64] = {};
+    stranger.sendTo(coach_port, "(w)");
+    ASSERT_TRUE(test::waitReadable(socket.fd()));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "***WARNING*** dropped a datagram from 127.0.0.2:" + std::to_string(stranger.port()) +
-                  ", which is not the server's address; further ones are counted.\n");
-    EXPECT_EQ(socket.peerPort(), server.port());
-    EXPECT_EQ(socket.dropped_count(), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
 
-    // Later drops are counted silently, and a server datagram queued behind
-    // foreign ones is still taken by the same call.
-    stranger.sendTo(coachPort(), "(x)");
-    stranger.sendTo(coachPort(), "(y)");
-    Peer per_client;
-    per_client.sendTo(coachPort(), "(ok)");
+    stranger.sendTo(coach_port, "(x)");
+    stranger.sendTo(coach_port, "(y)");
+    Peer per_client(own);
+    per_client.sendTo(coach_port, "(ok)");
     ASSERT_TRUE(test::waitReadable(socket.fd()));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 4);

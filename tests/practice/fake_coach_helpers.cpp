@@ -156,9 +156,11 @@ FakeCoach::FakeCoach(int server_port) : M_server_port(server_port), M_peer_port(
 
 FakeCoach::~FakeCoach() { ::close(M_fd); }
 
-void FakeCoach::send(const std::string& text) {
+void FakeCoach::send(const std::string& text, bool terminate) {
     std::string bytes = text;
-    bytes.push_back('\0');
+    if (terminate) {
+        bytes.push_back('\0');
+    }
     if (M_compressed) {
         bytes = zlibCompress(bytes);
     }

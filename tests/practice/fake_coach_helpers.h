@@ -45,7 +45,8 @@ class FakeCoach {
     FakeCoach& operator=(const FakeCoach&) = delete;
 
     // Sends the text with its NUL byte (compressed while compression is on).
-    void send(const std::string& text);
+    // With `terminate`, the datagram ends in a NUL byte as the protocol asks.
+    void send(const std::string& text, bool terminate = true);
     // The next message, or false after timeout_ms. The first reply moves the conversation to
     // the port it came from.
     bool receive(std::string* text, int timeout_ms = 2000);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "simulator.h"
@@ -42,13 +43,20 @@ TEST_F(PhysicsStep, TurnKeepsTheVelocityDecayedWithinNoise) {
     for (NoiseModel model : {NoiseModel::POLAR, NoiseModel::BOX}) {
         const Physics physics(sp, M_types, model);
         Rng rng(3, 3);
+        double least = 2.0;
+        double most = 0.0;
         for (const PlayerTypeSpec& t : M_types) {
             for (int draw = 0; draw < 50; ++draw) {
                 std::vector<SimPlayer> players{player(t.id, Vec2(0, 0), Vec2(0.6, -0.2), 10.0)};
                 Ball ball{Vec2(30, 0), Vec2()};
                 physics.step(players, {act(Action::TURN, 90.0, 90.0)}, ball, rng);
                 const double speed = Vec2(0.6, -0.2).length();
-                EXPECT_NEAR(10.0 + 90.0 / (1.0 + t.inertia_moment * speed), players[0].body, 1e-9);
+                // The turn is moment / (1 + inertia × speed), times a factor within 1 ± rand.
+                const double factor =
+                    (players[0].body - 10.0) / (90.0 / (1.0 + t.inertia_moment * speed));
+                EXPECT_LE(std::fabs(factor - 1.0), rand + 1e-12) << "type " << t.id;
+                least = std::min(least, factor);
+                most = std::max(most, factor);
                 const double noise = rand * speed + 1e-12;
                 EXPECT_LE(std::fabs(players[0].vel.x / t.player_decay - 0.6), noise)
                     << "type " << t.id;
@@ -56,6 +64,8 @@ TEST_F(PhysicsStep, TurnKeepsTheVelocityDecayedWithinNoise) {
                     << "type " << t.id;
             }
         }
+        EXPECT_LT(least, 1.0 - rand / 2) << "the turn noise reaches both sides";
+        EXPECT_GT(most, 1.0 + rand / 2);
     }
 }
 
@@ -131,17 +141,29 @@ TEST_F(PhysicsStep, CollidingPlayersAreMovedApartAndBounceBack) {
     EXPECT_NEAR(0.1 * 0.3 * 0.4, players[1].vel.x, 1e-9);
 }
 
-TEST_F(PhysicsStep, BallRunningIntoAPlayerStopsAtItsEdge) {
+TEST_F(PhysicsStep, BallRunningIntoAPlayerPushesBothApartInPlayButNotInASetPlay) {
     ParamSet sp = defaultServerParams();
     sp.set("ball_rand", "0");
     sp.set("player_rand", "0");
     const Physics physics(sp, M_types);
     Rng rng(1, 1);
-    std::vector<SimPlayer> players{player(0, Vec2(1.0, 0), Vec2(), 0.0)};
-    Ball ball{Vec2(0, 0), Vec2(1.0, 0)};
-    physics.step(players, {Action()}, ball, rng);
-    EXPECT_NEAR(1.0 - 0.385, ball.pos.x, 1e-3);
-    EXPECT_NEAR(-0.1 * 0.94, ball.vel.x, 1e-9);
+    const double reach = 0.3 + 0.085;
+    const struct {
+        bool play_on;
+        double ball_x;
+        double player_x;
+    } cases[] = {
+        {true, 0.9 - reach / 2, 0.9 + reach / 2},  // both from the middle, half the reach each
+        {false, 0.8, 0.8 + reach},                 // the ball stays, the player makes room
+    };
+    for (const auto& c : cases) {
+        std::vector<SimPlayer> players{player(0, Vec2(1.0, 0), Vec2(), 0.0)};
+        Ball ball{Vec2(0, 0), Vec2(0.8, 0)};
+        physics.step(players, {Action()}, ball, rng, c.play_on);
+        EXPECT_NEAR(c.ball_x, ball.pos.x, 1e-6) << "play on " << c.play_on;
+        EXPECT_NEAR(c.player_x, players[0].pos.x, 1e-6) << "play on " << c.play_on;
+        EXPECT_NEAR(-0.1 * 0.8 * 0.94, ball.vel.x, 1e-9);
+    }
 }
 
 TEST(PlayerTypes, DrawnWithinThePlayerParameterRanges) {
@@ -213,13 +235,29 @@ TEST(SimulatedMatch, RunsFromKickOffThroughHalfTimeToTimeOver) {
     while (sim.step(&frame)) {
         ASSERT_LT(++steps, 2000);
         ASSERT_GE(frame.cycle, last_cycle);
-        if (frame.cycle == last_cycle) {
+        if (frame.cycle == last_cycle && steps > 1) {
+            // A kick-off from before_kick_off is taken at the cycle the clock stood at.
             EXPECT_TRUE(frame.play_mode == "before_kick_off" ||
-                        frame.play_mode.rfind("goal_", 0) == 0)
+                        frame.play_mode.rfind("goal_", 0) == 0 ||
+                        (frame.play_mode.rfind("kick_off_", 0) == 0 &&
+                         (modes.empty() || modes.back() == "before_kick_off")))
                 << "the clock stands only after a goal and before a kick-off, not in "
                 << frame.play_mode;
         }
         last_cycle = frame.cycle;
+        if (!frame.announcements.empty()) {
+            // A kick that ends a set play, and a kick-off after a goal, are told a cycle early;
+            // a dropped ball goes into play at once.
+            const std::string& first = frame.announcements.front();
+            const bool after_goal = !modes.empty() && modes.back().rfind("goal_", 0) == 0;
+            const int early =
+                first == "play_on" || (first.rfind("kick_off_", 0) == 0 && after_goal);
+            EXPECT_EQ(early, frame.early_announcements) << first << " at " << frame.cycle;
+            if (first == "drop_ball") {
+                ASSERT_EQ(2u, frame.announcements.size());
+                EXPECT_EQ("play_on", frame.announcements[1]);
+            }
+        }
         modes.insert(modes.end(), frame.announcements.begin(), frame.announcements.end());
     }
     EXPECT_EQ(300, last_cycle);

@@ -67,41 +67,81 @@ class PracticeSession : public ::testing::Test {
     std::unique_ptr<FakeCoach> M_coach;
 };
 
-TEST_F(PracticeSession, InitIsAnsweredFromAFreshPortWithNamedParameters) {
-    start({});
-    const auto parameters = introduce("9.4");
-    EXPECT_NE(M_server->port(), M_coach->peerPort());
-    ASSERT_EQ(20u, parameters.size());
-    EXPECT_TRUE(startsWith(parameters[0], "(server_param (goal_width 14.02)")) << parameters[0];
-    EXPECT_TRUE(startsWith(parameters[1], "(player_param (player_types 18)(subs_max 3)(pt_max 1)"))
-        << parameters[1];
-    for (int id = 0; id < 18; ++id) {
-        EXPECT_TRUE(startsWith(parameters[2 + id],
-                               "(player_type (id " + std::to_string(id) + ")(player_speed_max "))
-            << parameters[2 + id];
-    }
-    finish();
-}
-
-TEST_F(PracticeSession, OldProtocolsGetPositionalParametersAndTheirViewFormat) {
-    struct Case {
+TEST_F(PracticeSession, InitIsAnsweredFromAFreshPortWithNamedParametersOfTheVersion) {
+    // Named parameters come by name, with only those the coach's protocol knows; the type
+    // messages grow with the protocol.
+    const struct {
         const char* version;
-        const char* ball;
-        const char* player;
+        const char* absent;      // a parameter of a later protocol
+        const char* present;     // one of this protocol
+        const char* last_field;  // of each type message
+    } cases[] = {
+        {"9.4", "(allow_mult_default_type ", "(auto_mode 0)", "(effort_min "},
+        {"13", "(foul_cycles ", "(stamina_capacity 130600)", "(effort_min "},
+        {"14", "(max_catch_angle ", "(foul_cycles 5)", "(catchable_area_l_stretch "},
+        {"19", "(no_such_parameter ", "(dist_noise_rate 0.0125)", "(land_focus_dist_noise_rate "},
     };
-    for (const Case& c : {Case{"7", " ((b) ", " ((p \"Fake\" 1 goalie) "},
-                          Case{"6", " ((ball) ", " ((player \"Fake\" 1 goalie) "}}) {
+    for (const auto& c : cases) {
         start({});
         const auto parameters = introduce(c.version);
+        EXPECT_NE(M_server->port(), M_coach->peerPort());
         ASSERT_EQ(20u, parameters.size());
-        EXPECT_EQ(1 + 103, countTokens(parameters[0])) << "version " << c.version;
-        EXPECT_EQ(1 + 19, countTokens(parameters[1])) << "version " << c.version;
-        EXPECT_EQ("(player_type 0 1.05 45 0.4 5 0.006 0.3 0.7 0.1 50 1 0.6)", parameters[2]);
-        EXPECT_EQ(1 + 12, countTokens(parameters[3]));
+        EXPECT_TRUE(startsWith(parameters[0], "(server_param (audio_cut_dist 50)(auto_mode 0)"))
+            << parameters[0];
+        EXPECT_EQ(std::string::npos, parameters[0].find(c.absent)) << c.version;
+        EXPECT_NE(std::string::npos, parameters[0].find(c.present)) << c.version;
+        const std::string tail =
+            "(player_types 18)(pt_max 1)(random_seed 1)"
+            "(stamina_inc_max_delta_factor 0)(subs_max 3))";
+        EXPECT_TRUE(startsWith(parameters[1], "(player_param ("));
+        EXPECT_EQ(parameters[1].size() - tail.size(), parameters[1].rfind(tail)) << parameters[1];
+        for (int id = 0; id < 18; ++id) {
+            const std::string& type = parameters[2 + id];
+            EXPECT_TRUE(startsWith(type, "(player_type (id " + std::to_string(id) +
+                                             ")(player_speed_max 1.05)(stamina_inc_max "))
+                << type;
+            EXPECT_NE(std::string::npos, type.rfind(c.last_field)) << c.version << ": " << type;
+            EXPECT_EQ(type.rfind('('), type.rfind(c.last_field)) << c.version << ": " << type;
+        }
+        finish();
+    }
+}
+
+TEST_F(PracticeSession, OldProtocolsGetPositionalParametersOrNoneAndTheirViewFormat) {
+    start({});
+    const auto parameters = introduce("7");
+    ASSERT_EQ(20u, parameters.size());
+    EXPECT_EQ(1 + 103, countTokens(parameters[0]));
+    EXPECT_NE(std::string::npos, parameters[0].find(" 50 1 3000 100 150 ")) << "half in cycles";
+    EXPECT_EQ(1 + 19, countTokens(parameters[1]));
+    EXPECT_EQ("(player_type 0 1.05 45 0.4 5 0.006 0.3 0.7 0.1 50 1 0.6)", parameters[2]);
+    EXPECT_EQ(1 + 12, countTokens(parameters[3]));
+    M_coach->send("(eye on)");
+    std::string view = M_coach->waitFor("(see_global 0 ");
+    EXPECT_TRUE(startsWith(view,
+                           "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) "
+                           "((p \"Fake\" 1 goalie) -50 0 0 0 0 0) "))
+        << view;
+    finish();
+
+    // Below 7 there are no parameters; below 6 the coach is not even told its side.
+    for (const char* version : {"6", "5"}) {
+        start({});
+        M_coach->send(std::string("(init Fake (version ") + version + "))");
+        std::string reply;
+        ASSERT_TRUE(M_coach->receive(&reply));
+        EXPECT_EQ(std::string(version) == "6" ? "(init l ok)" : "(init ok)", reply);
         M_coach->send("(eye on)");
-        const std::string view = M_coach->waitFor("(see_global 0 ");
-        EXPECT_NE(std::string::npos, view.find(c.ball)) << view;
-        EXPECT_NE(std::string::npos, view.find(c.player)) << view;
+        const auto messages = M_coach->collectUntil(
+            [](const std::string& m) { return startsWith(m, "(see "); }, 3000);
+        ASSERT_FALSE(messages.empty());
+        for (const std::string& m : messages) {
+            EXPECT_FALSE(startsWith(m, "(server_param") || startsWith(m, "(player_")) << m;
+        }
+        EXPECT_TRUE(startsWith(messages.back(),
+                               "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) "
+                               "((player Fake 1) -50 0 0 0 0 0) "))
+            << messages.back();
         finish();
     }
 }
@@ -112,23 +152,39 @@ TEST_F(PracticeSession, ClockStandsAtZeroBeforeKickOffAndOpponentChangesAreTold)
     M_coach->send("(eye on)");
     int views_at_zero = 0;
     int notices = 0;
-    bool before_kick_off_heard = false;
+    std::vector<std::string> own_notices;
     const auto messages =
         M_coach->collectUntil([](const std::string& m) { return startsWith(m, "(see_global 1 "); });
     for (const std::string& m : messages) {
         views_at_zero += startsWith(m, "(see_global 0 ") ? 1 : 0;
-        before_kick_off_heard |= m == "(hear 0 referee before_kick_off)";
+        // A coach that joins before the kick-off hears no before_kick_off.
+        EXPECT_NE("(hear 0 referee before_kick_off)", m);
         if (startsWith(m, "(change_player_type ")) {
-            ++notices;
-            EXPECT_EQ(std::string::npos, m.find(' ', 20)) << "no type is told: " << m;
+            if (m.find(' ', 20) == std::string::npos) {
+                ++notices;
+            } else {
+                own_notices.push_back(m);
+            }
         }
     }
-    EXPECT_TRUE(before_kick_off_heard);
     EXPECT_GE(views_at_zero, 20);
     EXPECT_EQ(10, notices) << "every opponent field player changed, the goalie did not";
-    EXPECT_NE(messages.end(),
-              std::find(messages.begin(), messages.end(), "(hear 1 referee kick_off_l)"));
-    finish();
+    // At the kick-off the server gives each of the coach's players the lowest free type: the
+    // goalie keeps 0, number N gets N - 1; then comes the kick-off, at cycle 0.
+    const std::vector<std::string> expected = {
+        "(change_player_type 2 1)",  "(change_player_type 3 2)", "(change_player_type 4 3)",
+        "(change_player_type 5 4)",  "(change_player_type 6 5)", "(change_player_type 7 6)",
+        "(change_player_type 8 7)",  "(change_player_type 9 8)", "(change_player_type 10 9)",
+        "(change_player_type 11 10)"};
+    EXPECT_EQ(expected, own_notices);
+    const auto kick_off =
+        std::find(messages.begin(), messages.end(), "(hear 0 referee kick_off_l)");
+    ASSERT_NE(messages.end(), kick_off);
+    EXPECT_EQ("(change_player_type 11 10)", *(kick_off - 1));
+    const std::string report = finish();
+    EXPECT_NE(std::string::npos,
+              report.find("own players' types given by the server at the kick-off: 2:1 3:2 4:3"))
+        << report;
 }
 
 TEST_F(PracticeSession, SubstitutionsFollowTheServerRules) {
@@ -140,11 +196,19 @@ TEST_F(PracticeSession, SubstitutionsFollowTheServerRules) {
     } cases[] = {
         {"(change_player_type 2 5)", "(ok change_player_type 2 5)"},
         {"(change_player_type 3 5)", "(warning max_of_that_type_on_field)"},
+        {"(change_player_type 2 5)", "(ok change_player_type 2 5)"},
         {"(change_player_type 2 0)", "(ok change_player_type 2 0)"},
         {"(change_player_type 3 5)", "(ok change_player_type 3 5)"},
+        {"(change_player_type 4 0)", "(warning max_of_that_type_on_field)"},
         {"(change_player_type 12 1)", "(warning no_such_player)"},
-        {"(change_player_type 4 18)", "(warning out_of_range_player_type)"},
+        {"(change_player_type 4 18)", "(error out_of_range_player_type)"},
+        {"(change_player_type 12 18)", "(error out_of_range_player_type)"},
+        {"(change_player_type 4 -1)", "(error out_of_range_player_type)"},
         {"(change_player_type 4)", "(error illegal_command_form)"},
+        {"(change_player_type 4 x)", "(error illegal_command_form)"},
+        {"(change_player_type 4 7", "(ok change_player_type 4 7)"},  // the server reads two numbers
+        {"(change_player_type 1 goalie)", "(error goalie_already_exists)"},
+        {"(change_player_types (5 6))", "(error unknown_command)"},
     };
     for (const auto& c : cases) {
         M_coach->send(c.command);
@@ -159,10 +223,60 @@ TEST_F(PracticeSession, SubstitutionsFollowTheServerRules) {
         << report;
 }
 
+TEST_F(PracticeSession, AcceptedChangeIsToldBeforeItsConfirmation) {
+    start({"--before-kick-off-views", "200"});
+    introduce("9.4");
+    M_coach->send("(change_player_type 7 3)");
+    EXPECT_EQ("(change_player_type 7 3)", M_coach->waitFor("(change_player_type 7"));
+    std::string reply;
+    ASSERT_TRUE(M_coach->receive(&reply));
+    EXPECT_EQ("(ok change_player_type 7 3)", reply);
+    finish();
+}
+
+TEST_F(PracticeSession, AfterTheKickOffTypesAreUsedUpAndSubstitutionsCount) {
+    start(
+        {"--before-kick-off-views", "1", "--ms-per-cycle", "300", "--player-param", "subs_max=2"});
+    introduce("9.4");
+    M_coach->send("(change_player_type 2 17)");
+    M_coach->waitFor("(hear 0 referee kick_off_l)");
+    // The kick-off is not yet taken at cycle 0; types in use stay used even when their player
+    // changes away, but changes at cycle 0 still count no substitution.
+    const struct {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"(change_player_type 3 1)", "(warning no_left_of_that_type)"},
+        {"(change_player_type 2 16)", "(ok change_player_type 2 16)"},
+        {"(change_player_type 3 17)", "(warning no_left_of_that_type)"},
+        {"(change_player_type 3 15)", "(ok change_player_type 3 15)"},
+        {"(change_player_type 4 14)", "(ok change_player_type 4 14)"},
+    };
+    bool in_time = true;
+    for (const auto& c : cases) {
+        M_coach->send(c.command);
+        std::string reply;
+        do {
+            ASSERT_TRUE(M_coach->receive(&reply)) << c.command;
+            in_time &= reply.find("play_on") == std::string::npos;
+        } while (startsWith(reply, "(change_player_type ") || startsWith(reply, "(hear ") ||
+                 startsWith(reply, "(see_global "));
+        if (!in_time) {
+            GTEST_SKIP() << "play went on before all commands were answered";
+        }
+        EXPECT_EQ(c.reply, reply) << "command: " << c.command;
+    }
+    finish();
+}
+
 TEST_F(PracticeSession, NoSubstitutionDuringPlayOn) {
     start({"--before-kick-off-views", "1"});
     introduce("9.4");
-    M_coach->waitFor("(hear 4 referee play_on)");
+    M_coach->send("(eye on)");
+    // The kick that ends the kick-off is told at the cycle it was taken, before the view that
+    // shows the ball moving.
+    EXPECT_EQ("(hear 2 referee play_on)", M_coach->waitFor("(hear 2 referee play_on)"));
+    EXPECT_TRUE(startsWith(M_coach->waitFor("(see_global "), "(see_global 3 "));
     M_coach->send("(change_player_type 2 5)");
     EXPECT_EQ("(warning cannot_sub_while_playon)", M_coach->waitFor("(warning "));
     finish();
@@ -173,11 +287,11 @@ TEST_F(PracticeSession, FreeformMessagesAreLimitedAndRecorded) {
     introduce("9.4");
     M_coach->send("(say (freeform \"(player_types (1 0)(2 0)(3 -1))\"))");
     EXPECT_EQ("(ok say)", M_coach->waitFor("(ok say"));
-    M_coach->waitFor("(hear 4 referee play_on)");
+    EXPECT_EQ("(hear 2 referee play_on)", M_coach->waitFor("(hear 2 referee play_on)"));
     M_coach->send("(say (freeform \"later\"))");
-    EXPECT_EQ("(warning cannot_say_freeform_while_playon)", M_coach->waitFor("(warning "));
+    EXPECT_EQ("(error cannot_say_freeform_while_playon)", M_coach->waitFor("(error "));
     M_coach->send("(say (freeform \"" + std::string(129, 'x') + "\"))");
-    EXPECT_EQ("(error illegal_command_form)", M_coach->waitFor("(error "));
+    EXPECT_EQ("(error could_not_parse_say)", M_coach->waitFor("(error "));
     const std::string report = finish();
     EXPECT_NE(std::string::npos, report.find("free-form messages received: 1 (2 refused)"))
         << report;
@@ -193,7 +307,7 @@ TEST_F(PracticeSession, SayLimitCountsAcceptedMessages) {
     M_coach->send("(say (freeform \"a\"))");
     EXPECT_EQ("(ok say)", M_coach->waitFor("(ok say"));
     M_coach->send("(say (freeform \"b\"))");
-    EXPECT_EQ("(error said_too_many_messages)", M_coach->waitFor("(error "));
+    EXPECT_EQ("(error said_too_many_freeform_messages)", M_coach->waitFor("(error "));
     finish();
 }
 
@@ -231,6 +345,11 @@ TEST_F(PracticeSession, SynchronousModeWaitsForDone) {
     finish();
 }
 
+// An 8 by 8 tile of one colour.
+const char* const TILE_3_2 =
+    "(team_graphic (3 2 \"8 8 1 1\" \"a c None\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" "
+    "\"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\" \"aaaaaaaa\"))";
+
 TEST_F(PracticeSession, RequestsOfTheCoachAreAnswered) {
     start({"--before-kick-off-views", "200"});
     introduce("9.4");
@@ -239,13 +358,20 @@ TEST_F(PracticeSession, RequestsOfTheCoachAreAnswered) {
         const char* reply_prefix;
     } cases[] = {
         {"(eye off)", "(ok eye off)"},
+        {"(eye maybe)", "(error illegal_command_form)"},
         {"(team_names)", "(ok team_names (team l Fake) (team r Practice))"},
         {"(check_ball)", "(ok check_ball 0 in_field)"},
         {"(look)",
-         "(ok look 0 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 0 0 0 0) ((p \"Fake\" 1 goalie) "},
-        {"(team_graphic (3 2 \"8 8 1 1\" \"a c None\"))", "(ok team_graphic 3 2)"},
+         "(ok look 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"Fake\" 1 goalie) "},
+        {TILE_3_2, "(ok team_graphic 3 2)"},
+        {"(team_graphic (3 2 \"8 8 1 1\" \"a c None\"))", "(error invalid_xpm_data)"},
+        {"(team_graphic (3 2 \"1 1 1 1\" \"a c None\" \"a\"))", "(warning invalid_tile_size)"},
+        {"(say hello)", "(error could_not_parse_say)"},
+        {"(say (info (true)))", "(ok say)"},
         {"(compression 10)", "(error illegal_command_form)"},
+        {"(init Fake (version 19))", "(error unknown_command)"},
         {"(dance)", "(error unknown_command)"},
+        {"()", "(error illegal_command_form)"},
     };
     for (const auto& c : cases) {
         M_coach->send(c.command);
@@ -257,6 +383,24 @@ TEST_F(PracticeSession, RequestsOfTheCoachAreAnswered) {
             << "command: " << c.command << "\nreply: " << reply;
     }
     finish();
+}
+
+TEST_F(PracticeSession, CommandWithoutItsNulIsWarnedAboutFromProtocolEightAndObeyed) {
+    for (const char* version : {"8", "7"}) {
+        start({"--before-kick-off-views", "200"});
+        introduce(version);
+        M_coach->send("(eye off)", false);
+        std::string reply;
+        do {
+            ASSERT_TRUE(M_coach->receive(&reply));
+        } while (startsWith(reply, "(change_player_type "));
+        if (std::string(version) == "8") {
+            EXPECT_EQ("(warning message_not_null_terminated)", reply);
+            ASSERT_TRUE(M_coach->receive(&reply));
+        }
+        EXPECT_EQ("(ok eye off)", reply) << "version " << version;
+        finish();
+    }
 }
 
 TEST_F(PracticeSession, FallsSilentFromTheGivenCycle) {
@@ -312,16 +456,26 @@ TEST_F(PracticeSession, ReplayShowsTheRecordedMatch) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ("(hear 234 referee kick_in_r)", messages.back());
     int notices = 0;
+    int own_notices = 0;
     for (const std::string& m : messages) {
-        notices += startsWith(m, "(change_player_type ") ? 1 : 0;
+        if (startsWith(m, "(change_player_type ")) {
+            (m.find(' ', 20) == std::string::npos ? notices : own_notices) += 1;
+        }
     }
     EXPECT_EQ(10, notices);
+    EXPECT_EQ(10, own_notices) << "the coach is told its own players' recorded types";
+    // The log dates the kick-off and the kick that ends it by the step after; the server told
+    // them a cycle earlier.
+    for (const char* hear : {"(hear 0 referee kick_off_l)", "(hear 3 referee play_on)"}) {
+        EXPECT_NE(messages.end(), std::find(messages.begin(), messages.end(), hear)) << hear;
+    }
+    // Body and neck in whole degrees, numbers with six significant digits, no marks.
     EXPECT_NE(messages.end(),
               std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
                   return startsWith(m,
-                                    "(see_global 4 ((g l) -52.5 0) ((g r) 52.5 0) ((b) -1.6054 "
+                                    "(see_global 4 ((g r) 52.5 0) ((g l) -52.5 0) ((b) -1.6054 "
                                     "1.1133 -1.5091 1.0465) ((p \"Orcas\" 1 goalie) -49 0 0 0 "
-                                    "90.018 -90)");
+                                    "90 -90)");
               }));
     M_server->signal(SIGTERM);
     EXPECT_EQ(1, M_server->wait(5000));
