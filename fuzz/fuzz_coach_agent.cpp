@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "coach/sample_coach.h"
-#include "coach_agent/player_type_analyzer.h"
 #include "common/player_param.h"
 #include "common/player_type.h"
 #include "common/server_param.h"
@@ -103,8 +102,6 @@ void prepareParams(Params wanted) {
     } else {
         zelk::fuzz::resetParameterSingletons();
     }
-    // The analyzer keeps the largest kickable area per process; new types need a new one.
-    zelk::OpponentTypeAnalyzer::resetMaxKickableArea2();
     g_params = wanted;
 }
 

@@ -157,20 +157,21 @@ run_target() {
 
 mkdir -p "$WORK"
 status=0
-pids=()
+running=0
 for t in "${targets[@]}"; do
+  # At most FUZZ_JOBS at once: the next target starts as soon as one ends.
+  if [ "$running" -ge "$FUZZ_JOBS" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
   echo "== $t ($MODE)"
   rm -f "$WORK/${t#fuzz_}.result"
   run_target "$t" &
-  pids+=($!)
-  # At most FUZZ_JOBS at once: wait for the oldest before starting another.
-  if [ "${#pids[@]}" -ge "$FUZZ_JOBS" ]; then
-    wait "${pids[0]}" || status=1
-    pids=("${pids[@]:1}")
-  fi
+  running=$((running + 1))
 done
-for p in "${pids[@]}"; do
-  wait "$p" || status=1
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 
 echo
