@@ -158,7 +158,9 @@ void CoachAgent::handleMessage() {
                   << " end time=" << now << std::endl;
     }
 
-    if (M_impl->shouldAct()) {
+    // After the farewell the connection is over: no decision and no "(done)" for a "(think)"
+    // that came in the same wake-up.
+    if (client()->isServerAlive() && M_impl->shouldAct()) {
         M_impl->executeDecision();
     }
 }
@@ -352,7 +354,10 @@ void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
     }
     server_cycle_stopped = play_mode.stopsClock();
     if (play_mode.isGameOver()) {
-        agent.doBye();
+        // time_up and time_over may come in one wake-up: the farewell goes once.
+        if (agent.client()->isServerAlive()) {
+            agent.doBye();
+        }
         return;
     }
     agent.M_world.updatePlayMode(play_mode, current_time);
