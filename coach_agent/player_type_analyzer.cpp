@@ -487,8 +487,8 @@ void OpponentTypeAnalyzer::decide() {
         if (t.type != -1 || t.referee_moved) continue;
         if (std::count(t.excluded.begin(), t.excluded.end(), 0) == 0) {
             std::cout << M_world.time() << ' ' << M_world.our_team_name()
-                      << " Coach: no player type for opponent " << p->unum << ". restart analysis."
-                      << std::endl;
+                      << " Coach: no player type for opponent " << p->unum
+                      << ". restart analysis.\n";
             t.restart(M_type_count);
         }
     }
@@ -523,7 +523,7 @@ void OpponentTypeAnalyzer::decide() {
             if (count != 1) continue;
             std::cout << M_world.time() << ' ' << M_world.our_team_name()
                       << " Coach: determined opponent " << p->unum << " type = " << remaining
-                      << std::endl;
+                      << '\n';
             t.type = remaining;
             concluded = true;
         }
