@@ -41,15 +41,19 @@ echo "== micro-benchmarks (repetitions: $REPS, figures are medians)"
 
 echo
 echo "== loopback turnaround ($ROUNDS rounds per peer, synchronous mode)"
-# Twice: as the scheduler places the processes, and with the driver and its
-# peers on one CPU (no cross-CPU wake-ups, the coach's own cost stands out).
+# Each stream twice: as the scheduler places the processes (the targets), and
+# with the driver and its peers on one CPU (no cross-CPU wake-ups, the coach's
+# own cost stands out). The recorded stream is the match's views as logged; in
+# the reporting one the analyzer writes ten lines every cycle.
 last_cpu=$(( $(nproc) - 1 ))
 : >"$OUT/turnaround.txt"
-for placement in "" "--cpu $last_cpu"; do
-  # shellcheck disable=SC2086
-  "$BUILD/bench/zelk_turnaround_driver" --coach "$BUILD/coach/sample_coach" \
-    --echo "$BUILD/bench/zelk_echo_coach" --rounds "$ROUNDS" $placement \
-    --coach-log "$OUT/turnaround-coach.log" | tee -a "$OUT/turnaround.txt"
+for stream in recorded reporting; do
+  for placement in "" "--cpu $last_cpu"; do
+    # shellcheck disable=SC2086
+    "$BUILD/bench/zelk_turnaround_driver" --coach "$BUILD/coach/sample_coach" \
+      --echo "$BUILD/bench/zelk_echo_coach" --rounds "$ROUNDS" --stream "$stream" $placement \
+      --coach-log "$OUT/turnaround-coach-$stream.log" | tee -a "$OUT/turnaround.txt"
+  done
 done
 
 echo
