@@ -204,7 +204,7 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
         return;
     }
     std::cout << M_config.team_name() << " coach: waited " << waited_msec / 1000
-              << " seconds. server down??" << std::endl;
+              << " seconds. server down??\n";
     client()->setServerAlive(false);
 }
 
@@ -450,16 +450,16 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
             scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
             agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
         } else {
-            prefix(std::cout) << " recv illegal message. " << msg << std::endl;
+            prefix(std::cout) << " recv illegal message. " << msg << '\n';
         }
         return;
     }
     if (startsWith(msg, "(ok look ")) {
-        prefix(std::cout) << "recv (ok look ..." << std::endl;
+        prefix(std::cout) << "recv (ok look ..." << '\n';
         return;
     }
     if (startsWith(msg, "(ok check_ball ")) {
-        prefix(std::cout) << " recv (ok check_ball ..." << std::endl;
+        prefix(std::cout) << " recv (ok check_ball ..." << '\n';
         return;
     }
     if (startsWith(msg, "(ok change_player_type ")) {
@@ -470,7 +470,7 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
         scan::Scanner scan(msg);
         int level = 0;
         if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
-            prefix(std::cout) << " set compression level " << level << std::endl;
+            prefix(std::cout) << " set compression level " << level << '\n';
             if (agent.client()) {
                 agent.client()->setCompressionLevel(level);
             }
@@ -478,11 +478,11 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
         return;
     }
     if (startsWith(msg, "(ok eye ")) {
-        prefix(std::cout) << " recv " << msg << std::endl;
+        prefix(std::cout) << " recv " << msg << '\n';
         return;
     }
     if (startsWith(msg, "(ok team_names ")) {
-        prefix(std::cout) << " recv " << msg << std::endl;
+        prefix(std::cout) << " recv " << msg << '\n';
         scan::Scanner scan(msg);
         std::string_view left;
         std::string_view right;
@@ -497,7 +497,7 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
         }
         return;
     }
-    prefix(std::cout) << " recv " << msg << std::endl;
+    prefix(std::cout) << " recv " << msg << '\n';
 }
 
 }  // namespace zelk
