@@ -10,8 +10,15 @@
 // to cross to another CPU, which on a virtual machine costs more, and more
 // erratically, than the work being measured.
 //
+// --stream recorded (the default) sends the recorded match's views as they
+// are. --stream reporting sends the same views with every field opponent's
+// velocity pointing against its move, which no player type's physics allows:
+// the analyzer rules out every type of all ten and reports each of them with
+// a line on standard output, every cycle.
+//
 // Usage: zelk_turnaround_driver --coach PATH --echo PATH [--rounds N]
-//        [--warmup N] [--block N] [--cpu N] [--gap-us N] [--coach-log FILE]
+//        [--warmup N] [--block N] [--cpu N] [--gap-us N] [--stream S]
+//        [--coach-log FILE]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -29,7 +36,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_data.h"
@@ -124,6 +133,64 @@ bool waitFor(Peer* peer, const char* prefix, int timeout_ms, bool learn_address)
     }
 }
 
+// The velocity a field opponent gets in the reporting stream: 0.3 against its
+// move along x (0.3 when it did not move). The server moves a player by its
+// velocity and then decays it, so the shown velocity always points along the
+// move; and a bounce (velocity times -0.1 x decay) would need a change of
+// speed of more than 4 from the last shown 0.3, far beyond any type's dash.
+const char* contraryVelocity(double dx) { return dx > 0.0 ? "-0.3000 0.0000" : "0.3000 0.0000"; }
+
+// Rewrites the views of the reporting stream. A player entry reads
+// ((p "TEAM" UNUM[ goalie]) X Y VX VY BODY NECK ...); the opponents are the
+// team not named in the first entry (the coach plays on the left side).
+std::vector<RecordedView> contraryViews(const std::vector<RecordedView>& views) {
+    struct Entry {
+        std::size_t vel_begin, vel_end;  // the "VX VY" text in the body
+        int unum;
+        double x;
+    };
+    std::vector<std::vector<Entry>> entries(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const std::string& b = views[i].body;
+        std::string ours;
+        for (std::size_t at = b.find("((p \""); at != std::string::npos;
+             at = b.find("((p \"", at + 1)) {
+            const std::size_t name_begin = at + 5;
+            const std::size_t name_end = b.find('"', name_begin);
+            const std::string name = b.substr(name_begin, name_end - name_begin);
+            if (ours.empty()) ours = name;
+            const std::size_t close = b.find(')', name_end);
+            const bool goalie = b.compare(close - 6, 6, "goalie") == 0;
+            if (name == ours || goalie) continue;
+            Entry e;
+            e.unum = std::atoi(b.c_str() + name_end + 1);
+            char* end = nullptr;
+            e.x = std::strtod(b.c_str() + close + 1, &end);
+            std::strtod(end, &end);  // y
+            e.vel_begin = static_cast<std::size_t>(end - b.c_str()) + 1;
+            std::strtod(end, &end);  // vx
+            std::strtod(end, &end);  // vy
+            e.vel_end = static_cast<std::size_t>(end - b.c_str());
+            entries[i].push_back(e);
+        }
+    }
+    std::vector<RecordedView> out = views;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        // The stream runs round: the view before the first is the last.
+        const std::size_t before = i == 0 ? views.size() - 1 : i - 1;
+        std::map<int, double> prev_x;
+        for (const Entry& e : entries[before]) prev_x[e.unum] = e.x;
+        std::string& b = out[i].body;
+        // From the back, so the earlier offsets stay right.
+        for (auto e = entries[i].rbegin(); e != entries[i].rend(); ++e) {
+            const auto p = prev_x.find(e->unum);
+            const double dx = p == prev_x.end() ? 0.0 : e->x - p->second;
+            b.replace(e->vel_begin, e->vel_end - e->vel_begin, contraryVelocity(dx));
+        }
+    }
+    return out;
+}
+
 struct Fixtures {
     std::string server_param;
     std::string player_param;
@@ -202,6 +269,7 @@ void finish(Peer* peer, const std::string& last_word) {
 
 int main(int argc, char** argv) {
     std::string coach_path, echo_path, coach_log = "/dev/null";
+    std::string stream = "recorded";
     int rounds = 10000, warmup = 500, block = 1, cpu = -1, gap_us = 300;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
@@ -220,6 +288,9 @@ int main(int argc, char** argv) {
             cpu = std::atoi(value);
         } else if (opt == "--gap-us") {
             gap_us = std::max(0, std::atoi(value));
+        } else if (opt == "--stream" &&
+                   (std::strcmp(value, "recorded") == 0 || std::strcmp(value, "reporting") == 0)) {
+            stream = value;
         } else if (opt == "--coach-log") {
             coach_log = value;
         } else {
@@ -230,7 +301,7 @@ int main(int argc, char** argv) {
     if (coach_path.empty() || echo_path.empty()) {
         std::fprintf(stderr,
                      "usage: %s --coach PATH --echo PATH [--rounds N] [--warmup N] [--block N] "
-                     "[--cpu N] [--gap-us N] [--coach-log FILE]\n",
+                     "[--cpu N] [--gap-us N] [--stream recorded|reporting] [--coach-log FILE]\n",
                      argv[0]);
         return 2;
     }
@@ -257,6 +328,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "turnaround: fixtures missing or not in synchronous mode\n");
         return 1;
     }
+    if (stream == "reporting") f.views = contraryViews(f.views);
 
     // A second echo is the control: echo against echo shows how far two
     // identical peers differ on this machine in this run.
@@ -308,10 +380,10 @@ int main(int argc, char** argv) {
     }
     finishAll();
 
-    std::printf("turnaround placement: %s; %d us pause before each round\n",
+    std::printf("turnaround placement: %s; %d us pause before each round; %s views\n",
                 cpu >= 0 ? ("driver and peers on cpu " + std::to_string(cpu)).c_str()
                          : "as the scheduler places them",
-                gap_us);
+                gap_us, stream.c_str());
     std::printf("turnaround rounds: %zu each (lost replies: echo %d, control %d, coach %d)\n",
                 coach.samples_us.size(), echo.lost, control.lost, coach.lost);
     for (const Peer* p : peers) {
@@ -325,8 +397,12 @@ int main(int argc, char** argv) {
     const double echo_med = percentile(echo.samples_us, 0.5);
     const double echo_p99 = percentile(echo.samples_us, 0.99);
     const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
-    std::printf("turnaround ratio coach/echo median %.3f (target <= 1.15)  p99 %.3f\n",
-                ratio(percentile(coach.samples_us, 0.5), echo_med),
+    // The targets hold for the scheduler's own placement; pinned is for comparison.
+    const char* target = cpu >= 0                ? "no target when pinned"
+                         : stream == "reporting" ? "target <= 1.3"
+                                                 : "target <= 1.15";
+    std::printf("turnaround ratio coach/echo median %.3f (%s)  p99 %.3f\n",
+                ratio(percentile(coach.samples_us, 0.5), echo_med), target,
                 ratio(percentile(coach.samples_us, 0.99), echo_p99));
     std::printf("turnaround control echo/echo median %.3f  p99 %.3f (1.0 on a quiet machine)\n",
                 ratio(percentile(control.samples_us, 0.5), echo_med),

@@ -75,6 +75,9 @@ void SampleCoach::tryFirstSubstitution() {
 }
 
 void SampleCoach::substituteFieldPlayers() {
+    // The table goes through C's stderr, which does not flush std::cout first as
+    // std::cerr does: what this wake-up wrote to std::cout comes before it.
+    std::cout.flush();
     std::fprintf(stderr,
                  "id speed step inc  power  stam decay moment dprate   karea  krand effmax "
                  "effmin\n");
@@ -154,7 +157,7 @@ void SampleCoach::changeGroupType(const std::vector<int>& group, int type) {
     }
     for (int unum : group) {
         std::cout << team << " coach: "
-                  << "change player " << unum << " to type " << type << std::endl;
+                  << "change player " << unum << " to type " << type << '\n';
         doChangePlayerType(unum, type);
     }
     M_used_types.insert(type);
@@ -188,7 +191,7 @@ void SampleCoach::announceOpponentTypes() {
     sayFreeform(msg);
 
     std::cout << config().team_name() << " Coach: " << wm.time() << " send freeform " << msg
-              << std::endl;
+              << '\n';
 }
 
 }  // namespace zelk

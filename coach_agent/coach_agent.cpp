@@ -158,7 +158,9 @@ void CoachAgent::handleMessage() {
                   << " end time=" << now << std::endl;
     }
 
-    if (M_impl->shouldAct()) {
+    // After the farewell the connection is over: no decision and no "(done)" for a "(think)"
+    // that came in the same wake-up.
+    if (client()->isServerAlive() && M_impl->shouldAct()) {
         M_impl->executeDecision();
     }
 }
@@ -202,7 +204,7 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
         return;
     }
     std::cout << M_config.team_name() << " coach: waited " << waited_msec / 1000
-              << " seconds. server down??" << std::endl;
+              << " seconds. server down??\n";
     client()->setServerAlive(false);
 }
 
@@ -352,7 +354,10 @@ void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
     }
     server_cycle_stopped = play_mode.stopsClock();
     if (play_mode.isGameOver()) {
-        agent.doBye();
+        // time_up and time_over may come in one wake-up: the farewell goes once.
+        if (agent.client()->isServerAlive()) {
+            agent.doBye();
+        }
         return;
     }
     agent.M_world.updatePlayMode(play_mode, current_time);
@@ -445,16 +450,16 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
             scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
             agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
         } else {
-            prefix(std::cout) << " recv illegal message. " << msg << std::endl;
+            prefix(std::cout) << " recv illegal message. " << msg << '\n';
         }
         return;
     }
     if (startsWith(msg, "(ok look ")) {
-        prefix(std::cout) << "recv (ok look ..." << std::endl;
+        prefix(std::cout) << "recv (ok look ..." << '\n';
         return;
     }
     if (startsWith(msg, "(ok check_ball ")) {
-        prefix(std::cout) << " recv (ok check_ball ..." << std::endl;
+        prefix(std::cout) << " recv (ok check_ball ..." << '\n';
         return;
     }
     if (startsWith(msg, "(ok change_player_type ")) {
@@ -465,7 +470,7 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
         scan::Scanner scan(msg);
         int level = 0;
         if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
-            prefix(std::cout) << " set compression level " << level << std::endl;
+            prefix(std::cout) << " set compression level " << level << '\n';
             if (agent.client()) {
                 agent.client()->setCompressionLevel(level);
             }
@@ -473,11 +478,11 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
         return;
     }
     if (startsWith(msg, "(ok eye ")) {
-        prefix(std::cout) << " recv " << msg << std::endl;
+        prefix(std::cout) << " recv " << msg << '\n';
         return;
     }
     if (startsWith(msg, "(ok team_names ")) {
-        prefix(std::cout) << " recv " << msg << std::endl;
+        prefix(std::cout) << " recv " << msg << '\n';
         scan::Scanner scan(msg);
         std::string_view left;
         std::string_view right;
@@ -492,7 +497,7 @@ void CoachAgentImpl::parseOkReply(const std::string& msg) {
         }
         return;
     }
-    prefix(std::cout) << " recv " << msg << std::endl;
+    prefix(std::cout) << " recv " << msg << '\n';
 }
 
 }  // namespace zelk

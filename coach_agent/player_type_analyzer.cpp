@@ -1,9 +1,11 @@
 #include "coach_agent/player_type_analyzer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <string>
 
 #include "coach_agent/global_world_model.h"
 #include "common/player_param.h"
@@ -56,6 +58,28 @@ int currentTypeCount() {
 }
 
 std::ostream& report(int line) { return std::cerr << "player_type_analyzer " << line; }
+
+void appendNumber(std::string& line, long value) {
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof(digits), value);
+    line.append(digits, r.ptr);
+}
+
+// "[cycle, stopped] TEAM Coach: " into a line kept for reuse. The analyzer may
+// report every opponent every cycle, so each line is put together here and
+// handed to the stream in one piece rather than a call per part.
+std::string& startReportLine(const MatchTime& time, const std::string& team) {
+    static std::string line;
+    line.clear();
+    line += '[';
+    appendNumber(line, time.cycle);
+    line += ", ";
+    appendNumber(line, time.stopped);
+    line += "] ";
+    line += team;
+    line += " Coach: ";
+    return line;
+}
 
 double norm(const PlaneVector& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
@@ -486,9 +510,11 @@ void OpponentTypeAnalyzer::decide() {
         PlayerTrace& t = M_opponents[p->unum - 1];
         if (t.type != -1 || t.referee_moved) continue;
         if (std::count(t.excluded.begin(), t.excluded.end(), 0) == 0) {
-            std::cout << M_world.time() << ' ' << M_world.our_team_name()
-                      << " Coach: no player type for opponent " << p->unum << ". restart analysis."
-                      << std::endl;
+            std::string& line = startReportLine(M_world.time(), M_world.our_team_name());
+            line += "no player type for opponent ";
+            appendNumber(line, p->unum);
+            line += ". restart analysis.\n";
+            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             t.restart(M_type_count);
         }
     }
@@ -521,9 +547,13 @@ void OpponentTypeAnalyzer::decide() {
                 remaining = j;
             }
             if (count != 1) continue;
-            std::cout << M_world.time() << ' ' << M_world.our_team_name()
-                      << " Coach: determined opponent " << p->unum << " type = " << remaining
-                      << std::endl;
+            std::string& line = startReportLine(M_world.time(), M_world.our_team_name());
+            line += "determined opponent ";
+            appendNumber(line, p->unum);
+            line += " type = ";
+            appendNumber(line, remaining);
+            line += '\n';
+            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             t.type = remaining;
             concluded = true;
         }

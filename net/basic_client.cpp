@@ -86,8 +86,16 @@ int BasicClient::recvMessage() {
     }
     // The signals are blocked while the agent drains, so a steady stream would
     // keep one from ever being taken: stop draining and let the wait take it.
-    if (terminationPending()) {
+    // Asking the kernel costs a system call, so a drain asks every few
+    // datagrams; a recorded request is seen at once.
+    if (terminationSignal() != 0) {
         return 0;
+    }
+    if (++M_recv_since_signal_check >= SIGNAL_CHECK_EVERY) {
+        M_recv_since_signal_check = 0;
+        if (terminationPending()) {
+            return 0;
+        }
     }
     const int n = M_socket->receive(M_recv_buf.data(), MAX_MESG);
     if (n <= 0) {
@@ -130,6 +138,7 @@ void BasicClient::run(SoccerAgent* agent) {
     sigdelset(&wait_mask, SIGHUP);
 
     bool started = agent->startSession();
+    flushOutput();
 
     int timeout_count = 0;
     int waited_msec = 0;
@@ -169,7 +178,10 @@ void BasicClient::run(SoccerAgent* agent) {
             timeout_count = 0;
             waited_msec = 0;
         }
+        // After the handler, so its replies left before the lines are written.
+        flushOutput();
     }
+    flushOutput();
 
     // A signal held back while the session ended on its own is taken now, so
     // that the program entry writes "Killed. Exiting..." before the finished line.
@@ -186,6 +198,12 @@ void BasicClient::run(SoccerAgent* agent) {
     if (terminationSignal() == 0) {
         agent->finishSession();
     }
+}
+
+void BasicClient::flushOutput() {
+    // One write for all the lines of a wake-up; a line-buffered terminal has
+    // had each of them already.
+    std::cout.flush();
 }
 
 int BasicClient::sumWaitMSec(int waited_msec, int interval_msec) {

@@ -19,6 +19,8 @@ class BasicClient {
   public:
     // Size of the receive buffer: a longer datagram yields this many bytes.
     static constexpr int MAX_MESG = 8192;
+    // How many datagrams a drain takes between two looks for a held-back signal.
+    static constexpr int SIGNAL_CHECK_EVERY = 16;
 
     BasicClient();
     virtual ~BasicClient();  // closes the socket, releases the streams
@@ -47,7 +49,8 @@ class BasicClient {
     // Takes one waiting datagram: its size in bytes, 0 when none is waiting
     // or a termination request is pending (net/termination.h), negative on a receive error
     // (message() unchanged when <= 0). The message is the text up to the first NUL byte
-    // (decompressed first while compression is on).
+    // (decompressed first while compression is on). A recorded request is seen
+    // at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th.
     int recvMessage();
 
     // The text of the last datagram taken.
@@ -58,6 +61,9 @@ class BasicClient {
     // consecutive time-outs and their summed intervals), then finishSession.
     // When a termination was requested (net/termination.h) the loop is left
     // at once and finishSession is NOT called: the program entry does that.
+    // Standard output is flushed once after startSession and after each
+    // handler, and when the loop ends: handlers end their lines with '\n'
+    // and the lines of one wake-up leave in one write, after its replies.
     // SIGINT, SIGTERM and SIGHUP are blocked outside the wait while it runs,
     // so that a request arriving during a handler is noticed at the next wait
     // (recvMessage stops a drain for it); one held back when the loop ends on
@@ -80,6 +86,8 @@ class BasicClient {
     long droppedDatagramCount() const;
 
   private:
+    static void flushOutput();
+
     std::shared_ptr<UDPSocket> M_socket;
     bool M_server_alive;
     int M_interval_msec;
@@ -92,6 +100,7 @@ class BasicClient {
     std::string M_compressed_buf;
 
     long M_dropped_before = 0;  // drops counted by sockets already replaced
+    int M_recv_since_signal_check = 0;
 };
 
 }  // namespace zelk

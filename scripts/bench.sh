@@ -4,7 +4,7 @@
 # turnaround against a bare echo peer, and a whole match against the practice
 # server. Ends with every figure beside its target.
 # Environment: BENCH_DIR (build-bench), JOBS (nproc), BENCH_ROUNDS (10000),
-# BENCH_CYCLES (6000), BENCH_REPETITIONS (5).
+# BENCH_CYCLES (6000), BENCH_REPETITIONS (5), BENCH_TURNAROUND_RUNS (3).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,6 +13,7 @@ JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 ROUNDS="${BENCH_ROUNDS:-10000}"
 CYCLES="${BENCH_CYCLES:-6000}"
 REPS="${BENCH_REPETITIONS:-5}"
+TURN_REPS="${BENCH_TURNAROUND_RUNS:-3}"
 OUT="$BUILD/bench-results"
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZELK_BUILD_BENCH=ON \
@@ -40,17 +41,12 @@ echo "== micro-benchmarks (repetitions: $REPS, figures are medians)"
   --benchmark_out="$OUT/micro.json" --benchmark_out_format=json | tee "$OUT/micro.txt"
 
 echo
-echo "== loopback turnaround ($ROUNDS rounds per peer, synchronous mode)"
-# Twice: as the scheduler places the processes, and with the driver and its
-# peers on one CPU (no cross-CPU wake-ups, the coach's own cost stands out).
-last_cpu=$(( $(nproc) - 1 ))
-: >"$OUT/turnaround.txt"
-for placement in "" "--cpu $last_cpu"; do
-  # shellcheck disable=SC2086
-  "$BUILD/bench/zelk_turnaround_driver" --coach "$BUILD/coach/sample_coach" \
-    --echo "$BUILD/bench/zelk_echo_coach" --rounds "$ROUNDS" $placement \
-    --coach-log "$OUT/turnaround-coach.log" | tee -a "$OUT/turnaround.txt"
-done
+echo "== loopback turnaround ($ROUNDS rounds per peer and run, $TURN_REPS runs each, synchronous mode)"
+# Each stream as the scheduler places the processes (the targets) and with the
+# driver and its peers on one CPU (no cross-CPU wake-ups, the coach's own cost
+# stands out). The recorded stream is the match's views as logged; in the
+# reporting one the analyzer writes ten lines every cycle.
+"$ROOT/scripts/turnaround.sh" "$BUILD" "$OUT/turnaround.txt" "$ROUNDS" "$TURN_REPS"
 
 echo
 if [ "$have_practice" = 1 ] && [ -x "$BUILD/practice/practice_server" ]; then
@@ -73,7 +69,7 @@ fi
 
 echo
 echo "== figures beside their targets"
-grep -h -E '^micro |^turnaround (placement|echo|coach|ratio|control)|^match (wall|coach)' \
+grep -h -E '^micro |^turnaround (placement|echo|coach|ratio|control|summary)|^match (wall|coach)' \
   "$OUT/micro.txt" "$OUT/turnaround.txt" "$OUT/match.txt" || true
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "(all output is kept in $OUT)"

@@ -10,7 +10,8 @@
 #   ZELK_REAL_SEEDS                seeds, one match each (default "1 2 3")
 #   ZELK_REAL_HALF_TIME            simulated seconds per half; ten cycles each (default 150)
 #   ZELK_REAL_MATCH_TIMEOUT        seconds before a match counts as hung (default 300)
-#   ZELK_REAL_REQUIRE_ZERO_WRONG   1: a wrong determination or announced pair fails the run
+#   ZELK_REAL_REQUIRE_ZERO_WRONG   1 (default): a wrong determination or announced pair fails the
+#                                  run; 0: they are only scored
 #   ZELK_REAL_OUT                  folder for the matches' files (default BUILD_DIR/test-real)
 #   ZELK_REAL_KEEP                 1: keep the files of passed matches too
 #   ZELK_REAL_TEAM                 the scripted team program (default BUILD_DIR/practice/scripted_team)
@@ -21,7 +22,7 @@
 # Fails on protocol faults: a coach that does not end with status 0 or whose last datagram is not
 # "(bye)", a report on a coach's standard error other than the expected ones, the coach's own
 # players' types not those of the game log, a hung match. Wrong determinations and announced pairs
-# are scored and shown; they fail the run only with ZELK_REAL_REQUIRE_ZERO_WRONG=1.
+# are scored and shown, and fail the run too unless ZELK_REAL_REQUIRE_ZERO_WRONG=0.
 # Where no server can be had, says so and passes as skipped.
 set -uo pipefail
 
@@ -30,9 +31,9 @@ build="${1:-build}"
 seeds="${ZELK_REAL_SEEDS:-1 2 3}"
 half_time="${ZELK_REAL_HALF_TIME:-150}"
 match_timeout="${ZELK_REAL_MATCH_TIMEOUT:-300}"
-# The analyzer still gets some opponents wrong: until it does not, wrong conclusions are shown
-# and counted but do not fail the run. Turn this default to 1 once they are gone.
-require_zero_wrong="${ZELK_REAL_REQUIRE_ZERO_WRONG:-0}"
+# A wrong determination or a wrong announced pair fails the run: what the coach tells its players
+# must be true. 0 only shows and counts them (for looking at an experimental analyzer).
+require_zero_wrong="${ZELK_REAL_REQUIRE_ZERO_WRONG:-1}"
 out_root="${ZELK_REAL_OUT:-$build/test-real}"
 coaches="${ZELK_REAL_COACHES:-1}"
 tap="${ZELK_REAL_TAP:-1}"

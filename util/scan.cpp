@@ -1,6 +1,7 @@
 #include "util/scan.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -50,6 +51,43 @@ std::size_t strtodBounded(const char* p, const char* end, double* value) {
         *value = v;
     }
     return used;
+}
+
+// The powers of ten that are exact doubles.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t MAX_EXACT_INTEGER = std::uint64_t(1) << 53;
+
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The numbers of a view, digits with at most one point and no exponent, read
+// without from_chars: when the digits make an integer up to 2^53 and there are
+// at most 22 decimals, the digits and the power of ten are both exact doubles,
+// so the one division rounds exactly as from_chars does. False (nothing read)
+// for any other form.
+bool readPlainDecimal(const char* p, const char* end, double* value, const char** stop) {
+    std::uint64_t mantissa = 0;
+    const char* const begin = p;
+    for (; p != end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    std::ptrdiff_t digits = p - begin;
+    std::ptrdiff_t decimals = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p != end && isDigit(*p); ++p) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+        decimals = p - fraction;
+        digits += decimals;
+    }
+    // Up to 19 digits the mantissa has not wrapped, so its bound is its own.
+    if (digits == 0 || digits > 19 || mantissa > MAX_EXACT_INTEGER || decimals > 22 ||
+        (p != end && (*p == 'e' || *p == 'E'))) {
+        return false;
+    }
+    *value = static_cast<double>(mantissa) / EXACT_POWERS_OF_TEN[decimals];
+    *stop = p;
+    return true;
 }
 
 // %d / %ld on [*pos, end) after the white space: see Scanner::integer.
@@ -111,6 +149,11 @@ const char* readReal(const char* p, const char* end, double* value) {
         return p + used;
     }
     double v = 0.0;
+    const char* stop = nullptr;
+    if (readPlainDecimal(q, end, &v, &stop)) {
+        *value = negative ? -v : v;
+        return stop;
+    }
     const std::from_chars_result r = std::from_chars(q, end, v, std::chars_format::general);
     if (r.ptr == q) {
         return p;

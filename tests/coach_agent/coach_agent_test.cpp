@@ -323,6 +323,22 @@ TEST_F(CoachAgentTest, TimeOverSaysByeOnceAndEndsTheLoop) {
     EXPECT_TRUE(sent().empty());
 }
 
+// The real server in synchronous mode ends a match with time_up, time_over and a last
+// "(think)" in one wake-up: one farewell, and nothing after it.
+TEST_F(CoachAgentTest, NothingIsSentAfterTheFarewell) {
+    handshake({}, 'l');
+    sendParameters();
+    sent();
+    const std::size_t decisions_before = coach.decisions.size();
+    ::testing::internal::CaptureStderr();
+    deliver(
+        {view(3000), "(hear 3000 referee time_up)", "(hear 3000 referee time_over)", "(think)"});
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(client.isServerAlive());
+    EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
+    EXPECT_EQ(decisions_before, coach.decisions.size());
+}
+
 TEST_F(CoachAgentTest, FinishSessionSaysByeWhileTheServerIsAlive) {
     handshake();
     sent();

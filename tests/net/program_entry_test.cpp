@@ -24,7 +24,10 @@ using test::Peer;
 // A small coach: introduces itself, answers "(stop)" by ending the session,
 // sleeps on "(slow)" and before ending on "(slowstop)", spends a millisecond
 // on each "(flood)" without a word, gives up after give_up silent waits, says
-// "(bye)" when finishing while the server counts as alive.
+// "(bye)" when finishing while the server counts as alive. On "(lines)" and
+// "(linesstop)" it writes three lines ended by '\n' alone (as the coach's
+// handlers do), with a line on std::cerr between the second and the third,
+// and answers "(done)"; "(linesstop)" then ends the session.
 class EntryAgent : public SoccerAgent {
   public:
     bool configure_result = true;
@@ -48,6 +51,17 @@ class EntryAgent : public SoccerAgent {
             const std::string& m = client()->message();
             if (m == "(flood)") {
                 ::usleep(1000);
+                continue;
+            }
+            if (m == "(lines)" || m == "(linesstop)") {
+                std::cout << "line 1\n";
+                std::cout << "line 2\n";
+                std::cerr << "error between" << std::endl;
+                std::cout << "line 3\n";
+                client()->sendMessage("(done)");
+                if (m == "(linesstop)") {
+                    client()->setServerAlive(false);
+                }
                 continue;
             }
             std::cout << "got " << m << std::endl;
@@ -198,6 +212,40 @@ TEST_F(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
     EXPECT_EQ(err(), "Killed. Exiting...\n");
     EXPECT_EQ(out(), kFinished);
     EXPECT_EQ(nextDatagram(50), "<nothing>");
+}
+
+// Handlers end their lines with '\n' only; the loop writes them out once the
+// handler is done, before it waits. Nothing is lost, nothing moves: not on
+// each stream, nor between the two streams in one file.
+TEST_F(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
+    const std::string lines = "line 1\nline 2\nerror between\nline 3\n";
+    err_path = out_path;
+    startConnected();
+    server.sendTo(coach_port, std::string("(lines)\0", 8));
+    EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
+    // The coach now waits 20 s: the lines must reach the file meanwhile.
+    std::string seen;
+    for (int i = 0; i < 200 && seen != lines; ++i) {
+        ::usleep(10000);
+        seen = out();
+    }
+    EXPECT_EQ(seen, lines) << "the lines of a wake-up must be written before the next wait";
+
+    // Every way out keeps them: here a signal.
+    server.sendTo(coach_port, std::string("(lines)\0", 8));
+    EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(out(), lines + lines + "Killed. Exiting...\n" + kFinished);
+}
+
+TEST_F(ProgramEntryTest, LinesOfTheLastWakeUpSurviveTheEndOfTheSession) {
+    startConnected();
+    server.sendTo(coach_port, std::string("(linesstop)\0", 12));
+    EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(out(), "line 1\nline 2\nline 3\n" + kFinished);
+    EXPECT_EQ(err(), "error between\n");
 }
 
 TEST_F(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {

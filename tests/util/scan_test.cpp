@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace zelk {
@@ -143,6 +146,44 @@ TEST(ScanTest, IntegerOverflowEitherSaturatesOrRefuses) {
         scan::Scanner r = t.scanner();
         EXPECT_EQ(r.integer(&v, scan::Overflow::REFUSE), c.refused_ok)
             << "input: '" << c.text << "'";
+    }
+}
+
+// Plain decimals (the numbers of every view) are read without from_chars; the
+// value and the end must still be from_chars' own to the last bit, for every
+// length of digits and decimals around the limits of that shortcut.
+TEST(ScanTest, RealOfDecimalsIsFromCharsToTheLastBit) {
+    std::mt19937_64 random(20261214);
+    const char* const tails[] = {"", ")", " 1", "e", "e5", "E-3", ".", "x"};
+    auto check = [](const std::string& text) {
+        const Text t(text);
+        double got = 0.0;
+        const char* stop = scan::readReal(t.buf, t.buf + t.size, &got);
+        const bool negative = !text.empty() && text[0] == '-';
+        const char* begin = t.buf + (negative ? 1 : 0);
+        double want = 0.0;
+        const std::from_chars_result r = std::from_chars(begin, t.buf + t.size, want);
+        ASSERT_EQ(r.ptr, stop) << "input: '" << text << "'";
+        if (negative) want = -want;
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+            << "input: '" << text << "' got " << got << " want " << want;
+    };
+    for (int n = 0; n < 200000; ++n) {
+        std::string text = (random() & 1) ? "-" : "";
+        const int whole = static_cast<int>(random() % 19);
+        const int decimals = static_cast<int>(random() % 27);
+        for (int i = 0; i < whole; ++i) text += static_cast<char>('0' + random() % 10);
+        if (decimals > 0 || (random() & 3) == 0) text += '.';
+        for (int i = 0; i < decimals; ++i) text += static_cast<char>('0' + random() % 10);
+        if (whole + decimals == 0) text += '0';
+        text += tails[random() % (sizeof tails / sizeof *tails)];
+        check(text);
+    }
+    for (const char* text : {"0.1", "-0", "-0.0", "0.3000", "9007199254740992", "9007199254740993",
+                             "900719925474099.3", "9007199254740.995", "999999999999999.9",
+                             "0.0000000000000000000001", "0.00000000000000000000001", "1.", ".5",
+                             "-.5e1", "123456789012345", "1234567890123456"}) {
+        check(text);
     }
 }
 
