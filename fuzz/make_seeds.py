@@ -170,7 +170,7 @@ def pieces(msg, limit=900):
 
 
 for i, piece in enumerate(pieces(SERVER_PARAM)):
-    write("param_message", "server-v19-part%d" % i, "1" + piece)
+    write("param_message", "server-v19-piece%d" % i, "1" + piece)
 write("param_message", "server-v19-tokens", "0" + pieces(SERVER_PARAM)[0])
 write("param_message", "server-v7", "2" + server_param_positional())
 write("param_message", "player-v19", "3" + PLAYER_PARAM)
