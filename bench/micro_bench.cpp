@@ -13,11 +13,11 @@
 
 #include "bench/bench_data.h"
 #include "coach/sample_coach.h"
-#include "coach_agent/coach_command.h"
-#include "coach_agent/global_visual_sensor.h"
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
+#include "zelk/coach_agent/coach_command.h"
+#include "zelk/coach_agent/global_visual_sensor.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The sample_coach program: one process-wide coach run by the program entry.
 #include "coach/sample_coach.h"
-#include "net/program_entry.h"
+#include "zelk/net/program_entry.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <limits>
 #include <string>
 
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
-#include "net/basic_client.h"
-#include "param/cmd_line_parser.h"
-#include "param/param_map.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
+#include "zelk/net/basic_client.h"
+#include "zelk/param/cmd_line_parser.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "coach_agent/coach_agent.h"
+#include "zelk/coach_agent/coach_agent.h"
 
 namespace zelk {
 

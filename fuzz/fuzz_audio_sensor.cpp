@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "coach_agent/coach_audio_sensor.h"
-#include "coach_agent/say_message_parser.h"
+#include "zelk/coach_agent/coach_audio_sensor.h"
+#include "zelk/coach_agent/say_message_parser.h"
 #include "fuzz_support.h"
 
 namespace {

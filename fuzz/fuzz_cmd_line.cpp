@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "coach_agent/coach_config.h"
+#include "zelk/coach_agent/coach_config.h"
 #include "fuzz_support.h"
-#include "param/cmd_line_parser.h"
-#include "param/param_map.h"
+#include "zelk/param/cmd_line_parser.h"
+#include "zelk/param/param_map.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "coach/sample_coach.h"
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
 #include "fuzz_support.h"
-#include "net/basic_client.h"
+#include "zelk/net/basic_client.h"
 
 namespace {
 

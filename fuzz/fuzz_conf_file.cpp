@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "coach_agent/coach_config.h"
+#include "zelk/coach_agent/coach_config.h"
 #include "fuzz_support.h"
-#include "param/conf_file_parser.h"
-#include "param/param_map.h"
+#include "zelk/param/conf_file_parser.h"
+#include "zelk/param/param_map.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "net/gz_compressor.h"
+#include "zelk/net/gz_compressor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zelk::fuzz::silenceStreams();

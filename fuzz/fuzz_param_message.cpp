@@ -5,12 +5,12 @@
 #include <sstream>
 #include <string>
 
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
 #include "fuzz_support.h"
-#include "param/param_map.h"
-#include "param/rcss_param_parser.h"
+#include "zelk/param/param_map.h"
+#include "zelk/param/rcss_param_parser.h"
 
 namespace {
 

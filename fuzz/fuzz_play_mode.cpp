@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/play_mode.h"
+#include "zelk/common/play_mode.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

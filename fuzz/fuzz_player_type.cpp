@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "common/player_type.h"
-#include "common/server_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
 #include "fuzz_support.h"
-#include "geom/plane_vector.h"
+#include "zelk/geom/plane_vector.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <streambuf>
 
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
 
 namespace zelk {
 namespace fuzz {

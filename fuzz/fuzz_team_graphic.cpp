@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "coach_agent/team_graphic.h"
+#include "zelk/coach_agent/team_graphic.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "coach_agent/global_visual_sensor.h"
-#include "coach_agent/global_world_model.h"
+#include "zelk/coach_agent/global_visual_sensor.h"
+#include "zelk/coach_agent/global_world_model.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -121,8 +121,8 @@ def table(path, pattern):
         return re.findall(pattern, f.read())
 
 
-SP_TABLE = table("common/server_param_table.h", r"ZELK_SERVER_PARAM\((\w+), (\w+), ([^)]*)\)")
-PP_TABLE = table("common/player_param.h", r"X\((\w+), (\w+), ([^)]*)\)")
+SP_TABLE = table("zelk/common/server_param_table.def", r"ZELK_SERVER_PARAM\((\w+), (\w+), ([^)]*)\)")
+PP_TABLE = table("zelk/common/player_param.h", r"X\((\w+), (\w+), ([^)]*)\)")
 
 
 def positional_value(kind, default):

@@ -45,29 +45,36 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DZELK_BUILD_TESTS=OFF >/dev/null
 fi
 step "building $BUILD_DIR"
-cmake --build "$BUILD_DIR" -j "$JOBS" --target zelk sample_coach practice_server >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS" --target zelk_coach_agent sample_coach practice_server >/dev/null
 
 # 2. Install into a temporary prefix.
 PREFIX="$WORK/prefix"
 step "installing into $PREFIX"
 cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null
 
-# 3. The installed layout.
+# 3. The installed layout: one archive per layer, the public headers only, each of which
+# compiles on its own from the installed tree.
 LIBDIR=""
 for d in lib lib64; do
-    if [ -f "$PREFIX/$d/libzelk.a" ]; then
+    if [ -f "$PREFIX/$d/libzelk_coach_agent.a" ]; then
         LIBDIR="$PREFIX/$d"
         break
     fi
 done
-[ -n "$LIBDIR" ] || fail "no libzelk.a under $PREFIX/lib"
+[ -n "$LIBDIR" ] || fail "no libzelk_coach_agent.a under $PREFIX/lib"
+for layer in geom util param common net coach_agent; do
+    [ -f "$LIBDIR/libzelk_$layer.a" ] || fail "missing $(basename "$LIBDIR")/libzelk_$layer.a"
+done
 
-for dir in geom util param common net coach_agent; do
-    for hdr in "$ROOT/$dir"/*.h; do
-        [ -e "$hdr" ] || continue
-        installed="$PREFIX/include/zelk/$dir/$(basename "$hdr")"
-        [ -f "$installed" ] || fail "header not installed: include/zelk/$dir/$(basename "$hdr")"
-    done
+for internal in net/socket_addr.h net/termination.h util/scan.h; do
+    [ ! -e "$PREFIX/include/zelk/$internal" ] || fail "internal header installed: include/zelk/$internal"
+done
+installed_headers=$(cd "$PREFIX/include" && find zelk -name '*.h' | sort)
+[ -n "$installed_headers" ] || fail "no headers under include/zelk"
+for hdr in $installed_headers; do
+    printf '#include "%s"\n' "$hdr" |
+        c++ -std=c++17 -fsyntax-only -I"$PREFIX/include" -x c++ - 2>"$WORK/header.log" ||
+        { cat "$WORK/header.log" >&2; fail "installed header does not compile alone: $hdr"; }
 done
 for f in zelkConfig.cmake zelkConfigVersion.cmake zelkTargets.cmake; do
     [ -f "$LIBDIR/cmake/zelk/$f" ] || fail "missing $(basename "$LIBDIR")/cmake/zelk/$f"
@@ -97,11 +104,11 @@ cat >"$WORK/pc_check.cpp" <<'CPP'
 #include <iostream>
 #include <sstream>
 
-#include "coach_agent/coach_command.h"
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
-#include "net/basic_client.h"
+#include "zelk/coach_agent/coach_command.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
+#include "zelk/net/basic_client.h"
 
 int main() {
     zelk::BasicClient client;  // brings in the socket and the zlib streams

@@ -125,12 +125,12 @@ wait_for_port() {
 known_params="$out_root/known-params"
 known_type_fields="$out_root/known-type-fields"
 {
-  sed -n 's/^ZELK_SERVER_PARAM(\([a-z0-9_]*\),.*/\1/p' "$here/common/server_param_table.h"
-  sed -n 's/^ *X(\([a-z0-9_]*\),.*/\1/p' "$here/common/player_param.h"
+  sed -n 's/^ZELK_SERVER_PARAM(\([a-z0-9_]*\),.*/\1/p' "$here/zelk/common/server_param_table.def"
+  sed -n 's/^ *X(\([a-z0-9_]*\),.*/\1/p' "$here/zelk/common/player_param.h"
 } | sort -u >"$known_params"
-sed -n 's/^ *{"\([a-z0-9_]*\)", &M_.*/\1/p' "$here/common/player_type.cpp" | sort -u >"$known_type_fields"
+sed -n 's/^ *{"\([a-z0-9_]*\)", &M_.*/\1/p' "$here/zelk/common/player_type.cpp" | sort -u >"$known_type_fields"
 if [ "$(wc -l <"$known_params")" -lt 100 ] || [ "$(wc -l <"$known_type_fields")" -lt 5 ]; then
-  say "cannot read the library's parameter names from common/; update this script"
+  say "cannot read the library's parameter names from zelk/common/; update this script"
   exit 2
 fi
 

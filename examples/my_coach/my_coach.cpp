@@ -5,10 +5,10 @@
 #include <iostream>
 #include <string>
 
-#include "coach_agent/coach_agent.h"
-#include "common/player_type.h"
-#include "common/types.h"
-#include "net/program_entry.h"
+#include "zelk/coach_agent/coach_agent.h"
+#include "zelk/common/player_type.h"
+#include "zelk/util/types.h"
+#include "zelk/net/program_entry.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "coach/loopback_peer_helpers.h"
 #include "coach/world_view_helpers.h"
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
-#include "net/basic_client.h"
-#include "param/param_map.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
+#include "zelk/net/basic_client.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {

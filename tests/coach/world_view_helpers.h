@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
+#include "zelk/util/types.h"
 
 namespace zelk {
 namespace testing_views {

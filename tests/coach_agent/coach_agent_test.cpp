@@ -1,4 +1,4 @@
-#include "coach_agent/coach_agent.h"
+#include "zelk/coach_agent/coach_agent.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "coach_agent/coach_audio_sensor.h"
-#include "coach_agent/global_visual_sensor.h"
-#include "coach_agent/team_graphic.h"
-#include "common/play_mode.h"
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
-#include "net/basic_client.h"
-#include "param/param_map.h"
+#include "zelk/coach_agent/coach_audio_sensor.h"
+#include "zelk/coach_agent/global_visual_sensor.h"
+#include "zelk/coach_agent/team_graphic.h"
+#include "zelk/common/play_mode.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
+#include "zelk/net/basic_client.h"
+#include "zelk/param/param_map.h"
 #include "test_peer_helpers.h"
 
 namespace zelk {

@@ -1,4 +1,4 @@
-#include "coach_agent/coach_audio_sensor.h"
+#include "zelk/coach_agent/coach_audio_sensor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "coach_agent/cerr_capture_helpers.h"
-#include "util/debug_log.h"
+#include "zelk/util/debug_log.h"
 
 namespace zelk {
 namespace {

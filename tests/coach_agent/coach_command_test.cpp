@@ -1,4 +1,4 @@
-#include "coach_agent/coach_command.h"
+#include "zelk/coach_agent/coach_command.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/player_param.h"
-#include "param/param_map.h"
+#include "zelk/common/player_param.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {

@@ -1,4 +1,4 @@
-#include "coach_agent/coach_config.h"
+#include "zelk/coach_agent/coach_config.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "coach_agent/coach_agent.h"
-#include "net/basic_client.h"
-#include "param/param_map.h"
+#include "zelk/coach_agent/coach_agent.h"
+#include "zelk/net/basic_client.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {

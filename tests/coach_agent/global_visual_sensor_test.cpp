@@ -1,4 +1,4 @@
-#include "coach_agent/global_visual_sensor.h"
+#include "zelk/coach_agent/global_visual_sensor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "geom/angle_deg.h"
+#include "zelk/geom/angle_deg.h"
 #include "view_fixture_helpers.h"
 
 namespace zelk {

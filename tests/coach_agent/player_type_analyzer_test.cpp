@@ -1,4 +1,4 @@
-#include "coach_agent/player_type_analyzer.h"
+#include "zelk/coach_agent/player_type_analyzer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "coach/world_view_helpers.h"
-#include "coach_agent/global_visual_sensor.h"
-#include "coach_agent/global_world_model.h"
-#include "common/play_mode.h"
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
-#include "param/param_map.h"
+#include "zelk/coach_agent/global_visual_sensor.h"
+#include "zelk/coach_agent/global_world_model.h"
+#include "zelk/common/play_mode.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {

@@ -1,4 +1,4 @@
-#include "coach_agent/team_graphic.h"
+#include "zelk/coach_agent/team_graphic.h"
 
 #include <gtest/gtest.h>
 

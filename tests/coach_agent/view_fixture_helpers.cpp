@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "geom/angle_deg.h"
+#include "zelk/geom/angle_deg.h"
 
 namespace zelk {
 namespace test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/types.h"
-#include "geom/plane_vector.h"
+#include "zelk/util/types.h"
+#include "zelk/geom/plane_vector.h"
 
 namespace zelk {
 namespace test {

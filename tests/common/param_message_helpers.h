@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/player_param.h"
-#include "common/player_type.h"
-#include "common/server_param.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
 
 namespace zelk::test {
 

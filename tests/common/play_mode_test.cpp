@@ -1,4 +1,4 @@
-#include "common/play_mode.h"
+#include "zelk/common/play_mode.h"
 
 #include <gtest/gtest.h>
 

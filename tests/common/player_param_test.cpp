@@ -1,11 +1,11 @@
-#include "common/player_param.h"
+#include "zelk/common/player_param.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "param/param_map.h"
+#include "zelk/param/param_map.h"
 #include "param_message_helpers.h"
 
 namespace zelk {

@@ -1,4 +1,4 @@
-#include "common/player_type.h"
+#include "zelk/common/player_type.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/player_param.h"
-#include "common/server_param.h"
-#include "param/param_map.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/server_param.h"
+#include "zelk/param/param_map.h"
 #include "param_message_helpers.h"
 
 namespace zelk {

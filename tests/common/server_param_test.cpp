@@ -1,4 +1,4 @@
-#include "common/server_param.h"
+#include "zelk/common/server_param.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "param/param_map.h"
+#include "zelk/param/param_map.h"
 #include "param_message_helpers.h"
 
 namespace zelk {

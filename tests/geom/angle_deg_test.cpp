@@ -1,4 +1,4 @@
-#include "geom/angle_deg.h"
+#include "zelk/geom/angle_deg.h"
 
 #include <gtest/gtest.h>
 

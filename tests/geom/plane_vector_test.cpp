@@ -1,4 +1,4 @@
-#include "geom/plane_vector.h"
+#include "zelk/geom/plane_vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "net/basic_client.h"
+#include "zelk/net/basic_client.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/soccer_agent.h"
-#include "net/gz_compressor.h"
+#include "zelk/common/soccer_agent.h"
+#include "zelk/net/gz_compressor.h"
 #include "net/peer_helpers.h"
-#include "net/termination.h"
-#include "param/cmd_line_parser.h"
+#include "zelk/net/termination.h"
+#include "zelk/param/cmd_line_parser.h"
 
 namespace zelk {
 namespace {

@@ -1,4 +1,4 @@
-#include "net/gz_compressor.h"
+#include "zelk/net/gz_compressor.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "net/program_entry.h"
+#include "zelk/net/program_entry.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/soccer_agent.h"
-#include "net/basic_client.h"
+#include "zelk/common/soccer_agent.h"
+#include "zelk/net/basic_client.h"
 #include "net/peer_helpers.h"
 
 namespace zelk {

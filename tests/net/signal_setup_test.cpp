@@ -12,9 +12,9 @@
 #include <streambuf>
 #include <string>
 
-#include "common/soccer_agent.h"
+#include "zelk/common/soccer_agent.h"
 #include "net/peer_helpers.h"
-#include "net/program_entry.h"
+#include "zelk/net/program_entry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/udp_socket.h"
+#include "zelk/net/udp_socket.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

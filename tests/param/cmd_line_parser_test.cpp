@@ -1,4 +1,4 @@
-#include "param/cmd_line_parser.h"
+#include "zelk/param/cmd_line_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "param/param_map.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {

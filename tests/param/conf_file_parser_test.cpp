@@ -1,4 +1,4 @@
-#include "param/conf_file_parser.h"
+#include "zelk/param/conf_file_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "param/param_map.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {

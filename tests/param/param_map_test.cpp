@@ -1,4 +1,4 @@
-#include "param/param_map.h"
+#include "zelk/param/param_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "param/rcss_param_parser.h"
+#include "zelk/param/rcss_param_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "param/param_map.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {

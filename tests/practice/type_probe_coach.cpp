@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "coach/sample_coach.h"
-#include "net/program_entry.h"
+#include "zelk/net/program_entry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "util/debug_log.h"
+#include "zelk/util/debug_log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "util/scan.h"
+#include "zelk/util/scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,0 @@
-#include "param/param_parser.h"
-
-namespace zelk {
-
-ParamParser::~ParamParser() = default;
-
-}  // namespace zelk

@@ -1,0 +1,503 @@
+#include "zelk/coach_agent/coach_agent.h"
+
+#include <climits>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "zelk/coach_agent/coach_audio_sensor.h"
+#include "zelk/coach_agent/coach_command.h"
+#include "zelk/coach_agent/global_visual_sensor.h"
+#include "zelk/coach_agent/team_graphic.h"
+#include "zelk/common/play_mode.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
+#include "zelk/net/basic_client.h"
+#include "zelk/param/cmd_line_parser.h"
+#include "zelk/param/conf_file_parser.h"
+#include "zelk/param/param_map.h"
+#include "zelk/util/scan.h"
+
+namespace zelk {
+
+namespace {
+
+template <std::size_t N>
+bool startsWith(const std::string& text, const char (&keyword)[N]) {
+    return text.size() >= N - 1 && std::memcmp(text.data(), keyword, N - 1) == 0;
+}
+
+// A number beyond its type's range in a server text counts as no number.
+constexpr scan::Overflow STRICT = scan::Overflow::REFUSE;
+
+constexpr int COMPRESSION_MIN = 1;
+constexpr int COMPRESSION_MAX = 9;
+
+}  // namespace
+
+// The session's private state and the handlers of the server's messages.
+class CoachAgentImpl {
+  public:
+    explicit CoachAgentImpl(CoachAgent& owner) : agent(owner) {}
+
+    CoachAgent& agent;
+    bool think_received = false;
+    bool server_cycle_stopped = true;
+    MatchTime last_decision_time = MatchTime(-1, 0);
+    MatchTime current_time = MatchTime(0, 0);
+    PlayMode play_mode;
+    FieldViewSensor visual_sensor;
+    std::shared_ptr<CoachAudioSensor> audio_sensor;
+    // Kept per agent rather than per process: the program has one agent, so
+    // the limit is the same, and a second agent (as in tests) starts afresh.
+    MatchTime team_graphic_send_time = MatchTime(-1, 0);
+    int team_graphic_send_count = 0;
+
+    std::ostream& prefix(std::ostream& os) const;
+    bool shouldAct() const;
+    void executeDecision();
+    bool parseTime(const std::string& msg, bool counts_stopped);
+    void updateCurrentTime(long new_cycle, bool counts_stopped);
+    void parseSeeGlobal(const std::string& msg);
+    void parseHear(const std::string& msg);
+    void parseRefereeHear(const std::string& msg);
+    void parseChangePlayerType(const std::string& msg);
+    void parseServerParam(const std::string& msg);
+    void parseInitReply(const std::string& msg);
+    void parseOkReply(const std::string& msg);
+};
+
+CoachAgent::CoachAgent() : M_impl(std::make_unique<CoachAgentImpl>(*this)) {}
+
+CoachAgent::~CoachAgent() = default;
+
+const MatchTime& CoachAgent::currentTime() const { return M_impl->current_time; }
+
+const PlayMode& CoachAgent::playMode() const { return M_impl->play_mode; }
+
+const FieldViewSensor& CoachAgent::visualSensor() const { return M_impl->visual_sensor; }
+
+std::shared_ptr<CoachAudioSensor> CoachAgent::audioSensor() const { return M_impl->audio_sensor; }
+
+std::ostream& CoachAgentImpl::prefix(std::ostream& os) const {
+    return os << agent.config().team_name() << " coach: " << agent.world().time();
+}
+
+bool CoachAgent::configure(CmdLineParser& cmd_parser) {
+    bool help = false;
+    std::string config_path;
+
+    ParamMap system_options("System options");
+    system_options.add()("help", "", BoolSwitch(&help), "print help message.")(
+        "coach-config", "", &config_path, "specifies coach config file.");
+
+    ParamMap coach_options("Coach options");
+    M_config.registerOptions(coach_options);
+
+    cmd_parser.parse(system_options);
+
+    if (help) {
+        system_options.printHelp(std::cout);
+        coach_options.printHelp(std::cout);
+        if (client()) {
+            client()->setServerAlive(false);
+        }
+        return false;
+    }
+
+    if (!config_path.empty()) {
+        // An unreadable file is reported by the parser; the command line still applies.
+        ConfFileParser conf_parser(config_path, ":=", "");
+        conf_parser.parse(coach_options);
+    }
+
+    cmd_parser.parse(coach_options);
+    return true;
+}
+
+bool CoachAgent::startSession() {
+    if (!client()) {
+        return false;
+    }
+    if (M_config.host().empty()) {
+        std::cerr << M_config.team_name() << " coach: ***ERROR*** coach: server host name is empty"
+                  << std::endl;
+        client()->setServerAlive(false);
+        return false;
+    }
+    if (!client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec())) {
+        std::cerr << M_config.team_name() << " coach: ***ERROR*** Failed to connect." << std::endl;
+        client()->setServerAlive(false);
+    }
+    doInit();
+    return true;
+}
+
+void CoachAgent::handleMessage() {
+    if (!client()) {
+        std::cerr << "CoachAgent::handleMessage(). Client is not registered." << std::endl;
+        return;
+    }
+
+    const MatchTime start_time = M_impl->current_time;
+    int count = 0;
+    while (client()->recvMessage() > 0) {
+        ++count;
+        parseMessage(client()->message());
+    }
+
+    const MatchTime& now = M_impl->current_time;
+    // Written as a subtraction-free test so that no cycle the server sent can overflow it.
+    if (start_time.cycle < LONG_MAX && now.cycle > start_time.cycle + 1 &&
+        start_time.stopped == 0 && now.stopped == 0) {
+        std::cerr << M_config.team_name()
+                  << " coach: parser used several steps -- missed an action!  received" << count
+                  << " messages     start time=" << MatchTime(start_time.cycle, 0)
+                  << " end time=" << now << std::endl;
+    }
+
+    // After the farewell the connection is over: no decision and no "(done)" for a "(think)"
+    // that came in the same wake-up.
+    if (client()->isServerAlive() && M_impl->shouldAct()) {
+        M_impl->executeDecision();
+    }
+}
+
+bool CoachAgentImpl::shouldAct() const {
+    if (think_received) {
+        return true;
+    }
+    if (ServerParam::instance().synch_mode()) {
+        return false;
+    }
+    if (last_decision_time == current_time) {
+        return false;
+    }
+    return visual_sensor.time() == current_time;
+}
+
+void CoachAgentImpl::executeDecision() {
+    if (last_decision_time != current_time) {
+        agent.decideAction();
+        last_decision_time = current_time;
+    }
+    if (think_received) {
+        agent.sendCommand(CoachDoneCommand());
+        think_received = false;
+    }
+}
+
+void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
+    if (!client()) {
+        std::cerr << "CoachAgent::handleTimeout(). Client is not registered." << std::endl;
+        return;
+    }
+    // 64-bit so that a large configured wait cannot overflow.
+    const long long limit = static_cast<long long>(M_config.server_wait_seconds()) * 1000;
+    if (waited_msec <= limit) {
+        return;
+    }
+    if (!M_config.use_eye() && waited_msec <= 2 * limit) {
+        doCheckBall();
+        return;
+    }
+    std::cout << M_config.team_name() << " coach: waited " << waited_msec / 1000
+              << " seconds. server down??\n";
+    client()->setServerAlive(false);
+}
+
+bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
+    CoachAgentImpl& impl = *M_impl;
+    if (impl.team_graphic_send_time != impl.current_time) {
+        impl.team_graphic_send_count = 0;
+    }
+    impl.team_graphic_send_time = impl.current_time;
+
+    if (impl.team_graphic_send_count < INT_MAX) {  // endless calls in one cycle must not wrap
+        ++impl.team_graphic_send_count;
+    }
+    if (impl.team_graphic_send_count > M_config.max_team_graphic_per_cycle()) {
+        return false;
+    }
+
+    const auto it = graphic.tiles().find(std::make_pair(x, y));
+    if (it == graphic.tiles().end() || !it->second) {
+        impl.prefix(std::cerr) << " ***WARNING*** The xpm tile (" << x << "," << y
+                               << ") does not found in the team graphic." << std::endl;
+        return false;
+    }
+
+    std::ostringstream os;
+    os << "(team_graphic (" << x << ' ' << y << ' ';
+    it->second->print(os);
+    os << "))";
+    return client() && client()->sendMessage(os.str().c_str()) > 0;
+}
+
+void CoachAgent::finishSession() {
+    if (client() && client()->isServerAlive()) {
+        doBye();
+    }
+    std::cout << M_config.team_name() << " coach: finished." << std::endl;
+}
+
+void CoachAgent::parseMessage(const std::string& msg) {
+    CoachAgentImpl& impl = *M_impl;
+    if (startsWith(msg, "(see_global ")) {
+        impl.parseSeeGlobal(msg);
+    } else if (startsWith(msg, "(hear ")) {
+        impl.parseHear(msg);
+    } else if (startsWith(msg, "(think)")) {
+        impl.think_received = true;
+    } else if (startsWith(msg, "(change_player_type ")) {
+        impl.parseChangePlayerType(msg);
+    } else if (startsWith(msg, "(clang ")) {
+        // The coach does not read the coach language.
+    } else if (startsWith(msg, "(player_type ")) {
+        PlayerTypeSet::instance().insert(
+            PlayerType(ServerParam::instance(), msg, M_config.version()));
+    } else if (startsWith(msg, "(player_param ")) {
+        PlayerParam::instance().parse(msg, M_config.version());
+    } else if (startsWith(msg, "(server_param ")) {
+        impl.parseServerParam(msg);
+    } else if (startsWith(msg, "(ok ")) {
+        impl.parseOkReply(msg);
+    } else if (startsWith(msg, "(error ") || startsWith(msg, "(warning ") ||
+               startsWith(msg, "(score ")) {
+        impl.prefix(std::cerr) << " recv " << msg << std::endl;
+    } else if (startsWith(msg, "(init ")) {
+        impl.parseInitReply(msg);
+    } else if (startsWith(msg, "(include ")) {
+        impl.prefix(std::cerr) << " recv " << msg << std::endl;
+    } else {
+        impl.prefix(std::cerr) << " received unsupported Message : [" << msg << "]" << std::endl;
+    }
+}
+
+bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
+    scan::Scanner scan(msg);
+    std::string_view keyword;
+    long cycle = 0;
+    if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.integer(&cycle, STRICT)) {
+        std::cerr << agent.config().team_name() << " coach:" << agent.world().time()
+                  << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
+        return false;
+    }
+    updateCurrentTime(cycle, counts_stopped);
+    return true;
+}
+
+void CoachAgentImpl::updateCurrentTime(long new_cycle, bool counts_stopped) {
+    if (!server_cycle_stopped) {
+        current_time = MatchTime(new_cycle, 0);
+        return;
+    }
+    if (new_cycle == current_time.cycle) {
+        if (counts_stopped) {
+            ++current_time.stopped;
+        }
+        return;
+    }
+    // Compared without computing cycle + 1, which a server cycle of LONG_MAX would overflow.
+    const bool is_next = current_time.cycle < LONG_MAX && new_cycle == current_time.cycle + 1;
+    if (!is_next) {
+        std::cerr << "coach: server cycle stopped mode:"
+                  << " previous server time is incorrect?? " << current_time << " -> " << new_cycle
+                  << std::endl;
+    }
+    current_time = MatchTime(new_cycle, 0);
+}
+
+void CoachAgentImpl::parseSeeGlobal(const std::string& msg) {
+    if (!parseTime(msg, true)) {
+        return;
+    }
+    visual_sensor.parse(msg, agent.config().version(), current_time);
+    if (visual_sensor.time() == current_time) {
+        agent.M_world.updateAfterView(visual_sensor, current_time);
+    }
+}
+
+void CoachAgentImpl::parseHear(const std::string& msg) {
+    if (!parseTime(msg, false)) {
+        return;
+    }
+    scan::Scanner scan(msg);
+    long cycle = 0;
+    std::string_view sender;
+    if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.word(127, &sender)) {
+        prefix(std::cerr) << " Error. failed to parse audio sender. [" << msg << std::endl;
+        return;
+    }
+    if (sender == "referee") {
+        parseRefereeHear(msg);
+    } else if (sender.size() >= 2 && sender.compare(0, 2, "(p") == 0) {
+        if (audio_sensor) {
+            audio_sensor->parsePlayerMessage(msg, current_time);
+        }
+    }
+}
+
+void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
+    scan::Scanner scan(msg);
+    long cycle = 0;
+    std::string_view mode_text;
+    if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.words({"referee"}) ||
+        (scan.blank(), !scan.until(')', 511, &mode_text))) {
+        prefix(std::cerr) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
+        return;
+    }
+    if (!play_mode.update(std::string(mode_text), current_time)) {
+        return;
+    }
+    server_cycle_stopped = play_mode.stopsClock();
+    if (play_mode.isGameOver()) {
+        // time_up and time_over may come in one wake-up: the farewell goes once.
+        if (agent.client()->isServerAlive()) {
+            agent.doBye();
+        }
+        return;
+    }
+    agent.M_world.updatePlayMode(play_mode, current_time);
+}
+
+void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
+    int unum = 0;
+    int type = 0;
+    {
+        scan::Scanner scan(msg);
+        if (scan.words({"(", "ok", "change_player_type"}) && scan.integer(&unum, STRICT) &&
+            scan.integer(&type, STRICT)) {
+            agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            return;
+        }
+    }
+    scan::Scanner scan(msg);
+    if (scan.words({"(", "change_player_type"}) && scan.integer(&unum, STRICT)) {
+        if (scan.integer(&type, STRICT)) {
+            // The server names the type only to the player's own coach: it changed one of our
+            // players itself (its assignment at the kick-off) or a trainer did.
+            agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            return;
+        }
+        const Side opponent = (agent.world().our_side() == LEFT ? RIGHT : LEFT);
+        agent.M_world.setPlayerType(opponent, unum, -1);
+        return;
+    }
+    std::cerr << " ***ERROR*** parse error. " << msg << std::endl;
+}
+
+void CoachAgentImpl::parseServerParam(const std::string& msg) {
+    ServerParam::instance().parse(msg, agent.config().version());
+    const int factor = ServerParam::instance().slow_down_factor();
+    if (factor != 1 && agent.client()) {
+        // The client refuses (and reports) a product below 10; one beyond int
+        // cannot be handed over at all and keeps the interval in force.
+        const long long interval = static_cast<long long>(agent.config().interval_msec()) * factor;
+        if (INT_MIN <= interval && interval <= INT_MAX) {
+            agent.client()->setIntervalMSec(static_cast<int>(interval));
+        }
+    }
+    agent.M_world.resetFreeformAllowance();
+}
+
+void CoachAgentImpl::parseInitReply(const std::string& msg) {
+    scan::Scanner scan(msg);
+    char side_char = '\0';
+    if (!scan.literal("(init") || (scan.blank(), !scan.character(&side_char))) {
+        if (agent.client()) {
+            agent.client()->setServerAlive(false);
+        }
+        return;
+    }
+    Side side = NEUTRAL;
+    if (side_char == 'l') {
+        side = LEFT;
+    } else if (side_char == 'r') {
+        side = RIGHT;
+    } else {
+        prefix(std::cerr) << " received unexpected init message. " << msg << std::endl;
+        if (agent.client()) {
+            agent.client()->setServerAlive(false);
+        }
+        return;
+    }
+    agent.M_world.setOurSide(side);
+
+    const CoachConfig& config = agent.config();
+    if (config.use_eye()) {
+        agent.doEye(true);
+    }
+    if (config.hear_say()) {
+        audio_sensor = std::make_shared<CoachAudioSensor>(config.team_name());
+    }
+    if (config.compression() >= COMPRESSION_MIN && config.compression() <= COMPRESSION_MAX) {
+        agent.sendCommand(CoachCompressionCommand(config.compression()));
+    }
+}
+
+void CoachAgentImpl::parseOkReply(const std::string& msg) {
+    if (startsWith(msg, "(ok say)")) {
+        return;
+    }
+    if (startsWith(msg, "(ok team_graphic ")) {
+        scan::Scanner scan(msg);
+        int x = -1;
+        int y = -1;
+        if (scan.words({"(ok", "team_graphic"}) && scan.integer(&x, STRICT) &&
+            scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
+            agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
+        } else {
+            prefix(std::cout) << " recv illegal message. " << msg << '\n';
+        }
+        return;
+    }
+    if (startsWith(msg, "(ok look ")) {
+        prefix(std::cout) << "recv (ok look ..." << '\n';
+        return;
+    }
+    if (startsWith(msg, "(ok check_ball ")) {
+        prefix(std::cout) << " recv (ok check_ball ..." << '\n';
+        return;
+    }
+    if (startsWith(msg, "(ok change_player_type ")) {
+        parseChangePlayerType(msg);
+        return;
+    }
+    if (startsWith(msg, "(ok compression ")) {
+        scan::Scanner scan(msg);
+        int level = 0;
+        if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
+            prefix(std::cout) << " set compression level " << level << '\n';
+            if (agent.client()) {
+                agent.client()->setCompressionLevel(level);
+            }
+        }
+        return;
+    }
+    if (startsWith(msg, "(ok eye ")) {
+        prefix(std::cout) << " recv " << msg << '\n';
+        return;
+    }
+    if (startsWith(msg, "(ok team_names ")) {
+        prefix(std::cout) << " recv " << msg << '\n';
+        scan::Scanner scan(msg);
+        std::string_view left;
+        std::string_view right;
+        if (!scan.words({"(ok", "team_names", "(team", "l"}) ||
+            (scan.blank(), !scan.until(')', 31, &left))) {
+            return;
+        }
+        agent.M_world.setTeamName(LEFT, std::string(left));
+        if (scan.literal(")") && scan.words({"(team", "r"}) &&
+            (scan.blank(), scan.until(')', 31, &right))) {
+            agent.M_world.setTeamName(RIGHT, std::string(right));
+        }
+        return;
+    }
+    prefix(std::cout) << " recv " << msg << '\n';
+}
+
+}  // namespace zelk

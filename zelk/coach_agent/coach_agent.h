@@ -1,0 +1,98 @@
+// The online coach's side of the protocol: session, clock, dispatch, requests.
+#ifndef ZELK_COACH_AGENT_COACH_AGENT_H
+#define ZELK_COACH_AGENT_COACH_AGENT_H
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zelk/coach_agent/coach_config.h"
+#include "zelk/coach_agent/global_world_model.h"
+#include "zelk/common/soccer_agent.h"
+#include "zelk/util/types.h"
+
+namespace zelk {
+
+class CmdLineParser;
+class CoachAudioSensor;
+class CoachCommand;
+class CoachAgentImpl;
+class FieldViewSensor;
+class PlayMode;
+class TeamGraphic;
+
+/// SoccerAgent speaking the online coach protocol. A strategy derives from
+/// it and supplies decideAction, which runs at most once per game time.
+/// Reports go to std::cerr / std::cout, one line each. Not copyable.
+class CoachAgent : public SoccerAgent {
+  public:
+    CoachAgent();
+    ~CoachAgent() override;
+
+    CoachAgent(const CoachAgent&) = delete;
+    CoachAgent& operator=(const CoachAgent&) = delete;
+
+    const CoachConfig& config() const { return M_config; }
+    const CoachWorldState& world() const { return M_world; }
+
+    /// Reads "help"/"coach-config", then the file, then the coach options.
+    /// False (after printing both listings) when "help" was given.
+    bool configure(CmdLineParser& cmd_parser) override;
+    /// Connects and sends the init command; false only without a client or host.
+    bool startSession() override;
+    /// Takes every waiting datagram, then decides at most once.
+    void handleMessage() override;
+    /// Probes a silent server or gives up on it.
+    void handleTimeout(int timeout_count, int waited_msec) override;
+    /// Says bye if the server is still taken to be alive; writes the finished line.
+    void finishSession() override;
+
+    /// The strategy's decision for the current game time.
+    virtual void decideAction() = 0;
+
+    /// Routes one server message by its leading keyword.
+    void parseMessage(const std::string& msg);
+
+    /// Writes the command and sends it; false when it wrote nothing or the
+    /// send failed.
+    bool sendCommand(const CoachCommand& com);
+    void doInit();
+    /// Sends "(bye)" and clears the server-alive flag whatever the result.
+    void doBye();
+    bool doEye(bool on);
+    bool doCheckBall();
+    bool doLook();
+    bool doTeamNames();
+    /// Refuses unums outside 1..11 and unknown type ids (reported).
+    bool doChangePlayerType(int unum, int type);
+    bool doChangePlayerTypes(const std::vector<std::pair<int, int>>& types);
+    /// Sends a free-form message when its length and the rules allow.
+    bool sayFreeform(const std::string& msg);
+    /// Sends tile (x, y) of `graphic`, at most max_team_graphic_per_cycle
+    /// calls per game time (refused calls count too).
+    bool doSendTeamGraphic(int x, int y, const TeamGraphic& graphic);
+
+    /// Tiles whose reception the server confirmed, ordered by x, then y.
+    const std::set<std::pair<int, int>>& team_graphic_ok_tiles() const {
+        return M_team_graphic_ok_tiles;
+    }
+    const MatchTime& currentTime() const;
+    const PlayMode& playMode() const;
+    const FieldViewSensor& visualSensor() const;
+    /// Null until the init reply created it (only with hear_say on).
+    std::shared_ptr<CoachAudioSensor> audioSensor() const;
+
+  private:
+    std::unique_ptr<CoachAgentImpl> M_impl;
+    CoachConfig M_config;
+    CoachWorldState M_world;
+    std::set<std::pair<int, int>> M_team_graphic_ok_tiles;
+
+    friend class CoachAgentImpl;
+};
+
+}  // namespace zelk
+
+#endif

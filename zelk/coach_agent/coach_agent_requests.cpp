@@ -1,0 +1,124 @@
+#include <iostream>
+#include <sstream>
+
+#include "zelk/coach_agent/coach_agent.h"
+#include "zelk/coach_agent/coach_command.h"
+#include "zelk/common/play_mode.h"
+#include "zelk/common/player_param.h"
+#include "zelk/common/server_param.h"
+#include "zelk/net/basic_client.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int MIN_UNUM = 1;
+constexpr int MAX_UNUM = 11;
+// Below this protocol version the free-form text goes out as a plain say.
+constexpr double FREEFORM_VERSION = 7.0;
+
+std::ostream& logPrefix(std::ostream& os, const CoachAgent& agent) {
+    return os << agent.config().team_name() << " coach: " << agent.world().time();
+}
+
+}  // namespace
+
+bool CoachAgent::sendCommand(const CoachCommand& com) {
+    // One stream for every command: in synchronous mode "(done)" goes out every
+    // cycle. Its format state is reset so that no command inherits another's.
+    static thread_local std::ostringstream os;
+    static thread_local const std::ios::fmtflags default_flags = os.flags();
+    os.str(std::string());
+    os.clear();
+    os.flags(default_flags);
+    os.precision(6);
+    os.width(0);
+    os.fill(' ');
+    com.toStr(os);
+    const std::string text = os.str();
+    if (text.empty()) {
+        return false;
+    }
+    return client() && client()->sendMessage(text.c_str()) > 0;
+}
+
+void CoachAgent::doInit() {
+    if (!client() || !client()->isServerAlive()) {
+        std::cerr << M_config.team_name() << " coach: server is not alive" << std::endl;
+        return;
+    }
+    const bool with_name = M_config.use_coach_name() && !M_config.coach_name().empty();
+    const CoachInitCommand com(M_config.team_name(), M_config.version(),
+                               with_name ? M_config.coach_name() : std::string());
+    if (!sendCommand(com)) {
+        std::cerr << M_config.team_name() << " coach: Failed to init coach...\nExit ..."
+                  << std::endl;
+        client()->setServerAlive(false);
+    }
+}
+
+void CoachAgent::doBye() {
+    sendCommand(CoachByeCommand());
+    if (client()) {
+        client()->setServerAlive(false);
+    }
+}
+
+bool CoachAgent::doEye(bool on) { return sendCommand(CoachEyeCommand(on)); }
+
+bool CoachAgent::doCheckBall() { return sendCommand(CoachCheckBallCommand()); }
+
+bool CoachAgent::doLook() { return sendCommand(CoachLookCommand()); }
+
+bool CoachAgent::doTeamNames() { return sendCommand(CoachTeamNamesCommand()); }
+
+bool CoachAgent::doChangePlayerType(int unum, int type) {
+    if (unum < MIN_UNUM || unum > MAX_UNUM) {
+        std::cerr << M_config.team_name() << "coach: :" << M_world.time()
+                  << " doChangePlayerType. invalid player number = " << unum << std::endl;
+        return false;
+    }
+    if (type < 0 || type >= PlayerParam::instance().player_types()) {
+        logPrefix(std::cerr, *this)
+            << "doChangePlayerType. invalid player type = " << type << std::endl;
+        return false;
+    }
+    return sendCommand(CoachChangePlayerTypeCommand(unum, type));
+}
+
+bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& types) {
+    return sendCommand(CoachChangePlayerTypesCommand(types));
+}
+
+bool CoachAgent::sayFreeform(const std::string& msg) {
+    const int max_size = ServerParam::instance().say_coach_msg_size();
+    if (msg.empty() || static_cast<long long>(msg.size()) > max_size) {
+        logPrefix(std::cerr, *this)
+            << " ***WARNING** invalid free form message length = " << msg.size() << std::endl;
+        return false;
+    }
+
+    if (M_config.version() < FREEFORM_VERSION) {
+        if (M_world.play_mode().type() == PLAY_ON) {
+            logPrefix(std::cerr, *this)
+                << " ***WARNING*** cannot send message while playon. " << std::endl;
+            return false;
+        }
+        M_world.incFreeformSent();
+        return sendCommand(CoachSayCommand(msg));
+    }
+
+    if (!M_world.canSendFreeform()) {
+        logPrefix(std::cerr, *this) << " ***WARNING*** cannot send freeform now. " << std::endl;
+        return false;
+    }
+    M_world.incFreeformSent();
+    std::string text;
+    text.reserve(msg.size() + 20);
+    text += "(say (freeform \"";
+    text += msg;
+    text += "\"))";
+    return client() && client()->sendMessage(text.c_str()) > 0;
+}
+
+}  // namespace zelk

@@ -1,0 +1,119 @@
+#include "zelk/coach_agent/coach_command.h"
+
+#include <iostream>
+
+#include "zelk/common/player_param.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr std::size_t MAX_GRAPHIC_LINES = 8;
+constexpr std::size_t MAX_GRAPHIC_LINE_LENGTH = 8;
+
+bool isValidTypeId(int type) { return type >= 0 && type < PlayerParam::instance().player_types(); }
+
+}  // namespace
+
+CoachInitCommand::CoachInitCommand(const std::string& team_name, double version,
+                                   const std::string& coach_name)
+    : M_team_name(team_name), M_version(version), M_coach_name(coach_name) {}
+
+std::ostream& CoachInitCommand::toStr(std::ostream& os) const {
+    os << "(init " << M_team_name;
+    if (!M_coach_name.empty()) {
+        os << ' ' << M_coach_name;
+    }
+    return os << " (version " << M_version << "))";
+}
+
+std::ostream& CoachEyeCommand::toStr(std::ostream& os) const {
+    return os << (M_on ? "(eye on)" : "(eye off)");
+}
+
+std::ostream& CoachChangePlayerTypeCommand::toStr(std::ostream& os) const {
+    if (!isValidTypeId(M_type)) {
+        std::cerr << "CoachChangePlayerTypeCommand: illegal type Id" << M_type << std::endl;
+        return os;
+    }
+    return os << "(change_player_type " << M_unum << ' ' << M_type << ')';
+}
+
+CoachChangePlayerTypesCommand::CoachChangePlayerTypesCommand(int unum, int type) {
+    add(unum, type);
+}
+
+CoachChangePlayerTypesCommand::CoachChangePlayerTypesCommand(
+    const std::vector<std::pair<int, int>>& types) {
+    M_types.reserve(types.size());
+    for (const auto& p : types) {
+        add(p.first, p.second);
+    }
+}
+
+void CoachChangePlayerTypesCommand::add(int unum, int type) {
+    if (unum < 1 || unum > 11) {
+        std::cerr << "CoachChangePlayerTypesCommand::add() Illegal player number " << unum
+                  << std::endl;
+        return;
+    }
+    if (!isValidTypeId(type)) {
+        std::cerr << "CoachChangePlayerTypesCommand::add() Illegal player type id " << type
+                  << std::endl;
+        return;
+    }
+    for (auto& p : M_types) {
+        if (p.first == unum) {
+            std::cerr << "CoachChangePlayerTypesCommand::add() unum " << unum
+                      << " is already registered. overwritten." << std::endl;
+            p.second = type;
+            return;
+        }
+    }
+    M_types.emplace_back(unum, type);
+}
+
+std::ostream& CoachChangePlayerTypesCommand::toStr(std::ostream& os) const {
+    if (M_types.empty()) {
+        std::cerr << "CoachChangePlayerTypesCommand::toStr()  Empty data!" << std::endl;
+        return os;
+    }
+    os << "(change_player_types ";
+    for (const auto& p : M_types) {
+        os << '(' << p.first << ' ' << p.second << ')';
+    }
+    return os << ')';
+}
+
+std::ostream& CoachSayCommand::toStr(std::ostream& os) const {
+    return os << "(say " << M_message << ')';
+}
+
+CoachTeamGraphicCommand::CoachTeamGraphicCommand(unsigned int x, unsigned int y,
+                                                 const std::vector<std::string>& lines)
+    : M_x(x), M_y(y), M_lines(lines) {
+    if (M_lines.size() > MAX_GRAPHIC_LINES) {
+        std::cerr << "team_graphic: xpm over flow" << std::endl;
+        M_lines.resize(MAX_GRAPHIC_LINES);
+    }
+    for (auto& line : M_lines) {
+        if (line.size() > MAX_GRAPHIC_LINE_LENGTH) {
+            std::cerr << "team_graphic: xpm line over flow" << std::endl;
+            line.resize(MAX_GRAPHIC_LINE_LENGTH);
+        }
+    }
+}
+
+std::ostream& CoachTeamGraphicCommand::toStr(std::ostream& os) const {
+    os << "(team_graphic (" << M_x << ' ' << M_y;
+    for (const auto& line : M_lines) {
+        os << " \"" << line << '"';
+    }
+    return os << "))";
+}
+
+std::ostream& CoachCompressionCommand::toStr(std::ostream& os) const {
+    return os << "(compression " << M_level << ')';
+}
+
+}  // namespace zelk

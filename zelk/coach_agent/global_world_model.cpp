@@ -1,0 +1,233 @@
+#include "zelk/coach_agent/global_world_model.h"
+
+#include <climits>
+#include <iostream>
+
+#include "zelk/common/server_param.h"
+
+namespace zelk {
+
+namespace {
+
+bool validUnum(int unum) { return 1 <= unum && unum <= TEAM_SIZE; }
+
+// Starts a report line with this module's source location.
+std::ostream& report(int line) { return std::cerr << "global_world_model " << line; }
+
+// The allowance is outside input added up over a match: keep it inside int.
+int saturatedSum(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    if (sum > INT_MAX) return INT_MAX;
+    if (sum < INT_MIN) return INT_MIN;
+    return static_cast<int>(sum);
+}
+
+}  // namespace
+
+CoachWorldState::CoachWorldState()
+    : M_time(),
+      M_last_see_time(),
+      M_our_side(NEUTRAL),
+      M_play_mode(),
+      M_ball_pos(0.0, 0.0),
+      M_ball_vel(0.0, 0.0),
+      M_ball_pos_rounding(0.0, 0.0),
+      M_ball_vel_rounding(0.0, 0.0),
+      M_view_has_action_flags(false),
+      M_mode_announcements(0),
+      M_analyzer(*this),
+      M_change_count_left(0),
+      M_change_count_right(0),
+      M_play_on_start_cycle(0),
+      M_freeform_allowed(ServerParam::instance().say_coach_cnt_max()),
+      M_freeform_sent(0) {
+    M_left_types.fill(0);
+    M_right_types.fill(0);
+}
+
+const std::string& CoachWorldState::our_team_name() const {
+    static const std::string empty;
+    if (M_our_side == LEFT) return M_left_team_name;
+    if (M_our_side == RIGHT) return M_right_team_name;
+    return empty;
+}
+
+void CoachWorldState::setTeamName(Side side, const std::string& name) {
+    if (name.empty()) {
+        report(__LINE__) << " *** ERROR *** Empty team name " << std::endl;
+    }
+    if (side == LEFT) {
+        M_left_team_name = name;
+    } else if (side == RIGHT) {
+        M_right_team_name = name;
+    } else {
+        report(__LINE__) << " *** ERROR *** Invalid side = " << static_cast<int>(side) << std::endl;
+    }
+}
+
+void CoachWorldState::updatePlayMode(const PlayMode& mode, const MatchTime& now) {
+    M_time = now;
+    M_play_mode = mode;
+    if (M_mode_announcements < LONG_MAX) ++M_mode_announcements;
+
+    if (mode.type() == BEFORE_KICK_OFF) {
+        M_change_count_left = 0;
+        M_change_count_right = 0;
+        // The product comes from the server: without normal halves (0 or less)
+        // no cycle completes them, and the wide type keeps it from overflowing.
+        const long long normal_time =
+            static_cast<long long>(ServerParam::instance().nr_normal_halfs()) *
+            ServerParam::instance().half_time();
+        if (now.cycle > 0 && normal_time > 0 && now.cycle % normal_time == 0) {
+            std::cerr << "coach: " << now << " add new freeform allowed" << std::endl;
+            M_freeform_allowed =
+                saturatedSum(M_freeform_allowed, ServerParam::instance().say_coach_cnt_max());
+        }
+    } else if (mode.type() == PLAY_ON) {
+        M_play_on_start_cycle = now.cycle;
+    }
+}
+
+void CoachWorldState::resetFreeformAllowance() {
+    M_freeform_allowed = ServerParam::instance().say_coach_cnt_max();
+}
+
+bool CoachWorldState::canSendFreeform() const {
+    if (M_freeform_allowed >= 0 && M_freeform_sent >= M_freeform_allowed) return false;
+    if (M_play_mode.type() != PLAY_ON) return true;
+
+    const ServerParam& sp = ServerParam::instance();
+    const long wait = sp.freeform_wait_period();
+    const long d = M_time.cycle - M_play_on_start_cycle;
+    if (d <= wait) return false;
+    // A wait period of 0 or less opens no window during play (no division by it).
+    if (wait <= 0) return false;
+    return d % wait < sp.freeform_send_period();
+}
+
+void CoachWorldState::setPlayerType(Side side, int unum, int type) {
+    if (side == NEUTRAL) {
+        report(__LINE__) << " ***ERROR*** Invalid side = " << static_cast<int>(side) << std::endl;
+        return;
+    }
+    if (!validUnum(unum)) {
+        report(__LINE__) << " ***ERROR*** Invalid unum " << unum << std::endl;
+        return;
+    }
+
+    if (side == LEFT) {
+        M_left_types[unum - 1] = type;
+        if (M_play_mode.type() != BEFORE_KICK_OFF) ++M_change_count_left;
+    } else {
+        M_right_types[unum - 1] = type;
+        if (M_play_mode.type() != BEFORE_KICK_OFF) ++M_change_count_right;
+    }
+
+    if (side != M_our_side && type == -1) {
+        M_analyzer.restart(unum);
+    }
+}
+
+int CoachWorldState::playerTypeOf(Side side, int unum) const {
+    if (side == NEUTRAL) {
+        report(__LINE__) << " ***ERROR*** Invalid side = " << static_cast<int>(side) << std::endl;
+        return -1;
+    }
+    if (!validUnum(unum)) {
+        report(__LINE__) << " ***ERROR*** Invalid unum = " << unum << std::endl;
+        return -1;
+    }
+    return side == LEFT ? M_left_types[unum - 1] : M_right_types[unum - 1];
+}
+
+void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const MatchTime& now) {
+    const bool continuous =
+        oneStepAfter(M_last_see_time, now) ||
+        (now.cycle == M_last_see_time.cycle && M_last_see_time.stopped > 0 && now.stopped == 0);
+    if (!continuous) {
+        report(__LINE__) << " missed cycles? last updated time = " << M_last_see_time
+                         << " current = " << now << std::endl;
+    }
+
+    M_time = now;
+    if (now == M_last_see_time) return;
+    M_last_see_time = now;
+
+    if (!sensor.left_team_name().empty()) M_left_team_name = sensor.left_team_name();
+    if (!sensor.right_team_name().empty()) M_right_team_name = sensor.right_team_name();
+
+    M_ball_pos = sensor.ball_pos();
+    M_ball_vel = sensor.ball_vel();
+    M_ball_pos_rounding = sensor.ball_pos_rounding();
+    M_ball_vel_rounding = sensor.ball_vel_rounding();
+    M_view_has_action_flags = sensor.has_action_flags();
+
+    // Entries are spliced, not copied, so references to them stay valid.
+    std::list<PlayerState> seen;
+    for (const PlayerState& p : sensor.players()) {
+        auto it = M_players.begin();
+        while (it != M_players.end() && !(it->side == p.side && it->unum == p.unum)) ++it;
+        if (it == M_players.end()) {
+            seen.push_back(p);
+            continue;
+        }
+        PlayerState& e = *it;
+        e.side = p.side;
+        e.unum = p.unum;
+        e.goalie = p.goalie;
+        e.pos = p.pos;
+        e.vel = p.vel;
+        e.body = p.body;
+        e.face = p.face;
+        e.kicked = p.kicked;
+        e.fouled = p.fouled;
+        e.card = p.card;
+        e.pos_rounding = p.pos_rounding;
+        e.vel_rounding = p.vel_rounding;
+        e.body_rounding = p.body_rounding;
+        if (p.point_count <= 0) {
+            e.point_count = 0;
+        } else {
+            ++e.point_count;
+            e.point_dir = p.point_dir;
+        }
+        if (p.tackle_count <= 0) {
+            e.tackle_count = 0;
+        } else {
+            ++e.tackle_count;
+        }
+        seen.splice(seen.end(), M_players, it);
+    }
+    M_players.swap(seen);
+
+    M_left_players.clear();
+    M_right_players.clear();
+    for (const PlayerState& p : M_players) {
+        if (p.side == LEFT) {
+            M_left_players.push_back(&p);
+        } else {
+            M_right_players.push_back(&p);
+        }
+    }
+
+    M_analyzer.update();
+
+    std::array<int, TEAM_SIZE>& their_types = M_our_side == LEFT ? M_right_types : M_left_types;
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+        const int t = M_analyzer.type(unum);
+        if (t != -1) their_types[unum - 1] = t;
+    }
+}
+
+std::ostream& CoachWorldState::print(std::ostream& os) const {
+    os << "coach world " << M_time << '\n';
+    os << "Ball: (" << M_ball_pos.x << ", " << M_ball_pos.y << ") (" << M_ball_vel.x << ", "
+       << M_ball_vel.y << ")\n";
+    for (const PlayerState& p : M_players) {
+        p.print(os);
+        os << '\n';
+    }
+    return os << std::flush;
+}
+
+}  // namespace zelk

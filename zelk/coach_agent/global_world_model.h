@@ -1,0 +1,110 @@
+// The coach's picture of the match, fed by the coach agent.
+#ifndef ZELK_COACH_AGENT_GLOBAL_WORLD_MODEL_H
+#define ZELK_COACH_AGENT_GLOBAL_WORLD_MODEL_H
+
+#include <array>
+#include <list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "zelk/coach_agent/global_visual_sensor.h"
+#include "zelk/coach_agent/player_type_analyzer.h"
+#include "zelk/common/play_mode.h"
+#include "zelk/util/types.h"
+#include "zelk/geom/plane_vector.h"
+
+namespace zelk {
+
+/// Side, names, play mode, ball and players of the last view, each player's
+/// type, type change counts and the free-form message allowance. Owns the
+/// opponent type analyzer. Reports go to standard error, one line each.
+class CoachWorldState {
+  public:
+    /// Takes freeform_allowed from say_coach_cnt_max as the server parameters hold it now.
+    CoachWorldState();
+
+    CoachWorldState(const CoachWorldState&) = delete;
+    CoachWorldState& operator=(const CoachWorldState&) = delete;
+
+    const MatchTime& time() const { return M_time; }
+    const MatchTime& last_see_time() const { return M_last_see_time; }
+    Side our_side() const { return M_our_side; }
+    const std::string& left_team_name() const { return M_left_team_name; }
+    const std::string& right_team_name() const { return M_right_team_name; }
+    /// The name of `our_side`; empty while the side is not known.
+    const std::string& our_team_name() const;
+    const PlayMode& play_mode() const { return M_play_mode; }
+    const PlaneVector& ball_pos() const { return M_ball_pos; }
+    const PlaneVector& ball_vel() const { return M_ball_vel; }
+    /// Half a unit of the last printed digit of the ball's numbers in the last view.
+    const PlaneVector& ball_pos_rounding() const { return M_ball_pos_rounding; }
+    const PlaneVector& ball_vel_rounding() const { return M_ball_vel_rounding; }
+    /// Whether the last view could carry the players' kick marks (protocol 14 and up).
+    bool view_has_action_flags() const { return M_view_has_action_flags; }
+    /// Referee announcements taken so far. A drop ball puts play back to play on
+    /// within one cycle, so the mode alone does not show that players were moved.
+    long mode_announcements() const { return M_mode_announcements; }
+    /// Players of the last view in its order; an entry stays at the same address
+    /// for as long as its player keeps being seen.
+    const std::list<PlayerState>& players() const { return M_players; }
+    const std::vector<const PlayerState*>& left_players() const { return M_left_players; }
+    /// Players not on the left side.
+    const std::vector<const PlayerState*>& right_players() const { return M_right_players; }
+    const OpponentTypeAnalyzer& analyzer() const { return M_analyzer; }
+    int change_count_left() const { return M_change_count_left; }
+    int change_count_right() const { return M_change_count_right; }
+    long play_on_start_cycle() const { return M_play_on_start_cycle; }
+    int freeform_allowed() const { return M_freeform_allowed; }
+    int freeform_sent() const { return M_freeform_sent; }
+
+    void setOurSide(Side side) { M_our_side = side; }
+    /// Stores the name for LEFT or RIGHT; reports an empty name (still stored) and
+    /// any other side (nothing stored).
+    void setTeamName(Side side, const std::string& name);
+    /// Takes over the agent's play mode after an accepted referee announcement.
+    void updatePlayMode(const PlayMode& mode, const MatchTime& now);
+    /// Records a type change announced by the server (-1: new type not named).
+    void setPlayerType(Side side, int unum, int type);
+    /// The stored type id; -1 (and a report) for a bad side or unum.
+    int playerTypeOf(Side side, int unum) const;
+    /// Merges a snapshot parsed for `now` and runs the analyzer.
+    void updateAfterView(const FieldViewSensor& sensor, const MatchTime& now);
+    /// freeform_allowed = say_coach_cnt_max (called when the server parameters arrive).
+    void resetFreeformAllowance();
+    /// Whether the rules let the coach send a free-form message now.
+    bool canSendFreeform() const;
+    /// Counts one free-form message sent (or attempted).
+    void incFreeformSent() { ++M_freeform_sent; }
+    /// Debug dump: time, ball, one line per player.
+    std::ostream& print(std::ostream& os) const;
+
+  private:
+    MatchTime M_time;
+    MatchTime M_last_see_time;
+    Side M_our_side;
+    std::string M_left_team_name;
+    std::string M_right_team_name;
+    PlayMode M_play_mode;
+    PlaneVector M_ball_pos;
+    PlaneVector M_ball_vel;
+    PlaneVector M_ball_pos_rounding;
+    PlaneVector M_ball_vel_rounding;
+    bool M_view_has_action_flags;
+    long M_mode_announcements;
+    std::list<PlayerState> M_players;
+    std::vector<const PlayerState*> M_left_players;
+    std::vector<const PlayerState*> M_right_players;
+    OpponentTypeAnalyzer M_analyzer;
+    int M_change_count_left;
+    int M_change_count_right;
+    std::array<int, TEAM_SIZE> M_left_types;
+    std::array<int, TEAM_SIZE> M_right_types;
+    long M_play_on_start_cycle;
+    int M_freeform_allowed;
+    int M_freeform_sent;
+};
+
+}  // namespace zelk
+
+#endif

@@ -1,0 +1,89 @@
+#include "zelk/common/player_param.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "zelk/param/param_map.h"
+#include "zelk/param/rcss_param_parser.h"
+
+namespace zelk {
+
+namespace {
+
+// The positional form carries the first 19 parameters of the table.
+constexpr int POSITIONAL_COUNT = 19;
+
+// Values are taken only when the whole extraction succeeds, so a failed read
+// leaves the parameter as it was.
+template <typename T>
+bool readPositional(std::istream& is, T& value) {
+    T v{};
+    if (!(is >> v)) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+PlayerParam& PlayerParam::instance() {
+    static PlayerParam s_instance;
+    return s_instance;
+}
+
+PlayerParam::PlayerParam() : M_param_map(std::make_unique<ParamMap>()) {
+    setDefaults();
+    Registrar& reg = M_param_map->add();
+#define ZELK_PLAYER_PARAM_REGISTER(name, type, def) reg(#name, "", &M_##name);
+    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_REGISTER)
+#undef ZELK_PLAYER_PARAM_REGISTER
+}
+
+PlayerParam::~PlayerParam() = default;
+
+void PlayerParam::setDefaults() {
+#define ZELK_PLAYER_PARAM_DEFAULT(name, type, def) M_##name = def;
+    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_DEFAULT)
+#undef ZELK_PLAYER_PARAM_DEFAULT
+}
+
+bool PlayerParam::parse(const std::string& msg, double version) {
+    const int old_player_types = M_player_types;
+    bool ok = false;
+    if (version >= 8.0) {
+        RCSSParamParser parser(msg);
+        ok = parser.parse(*M_param_map);
+    } else {
+        ok = parsePositional(msg);
+    }
+    // Tables are sized by the count of types: a hostile count would have the
+    // coach allocate without bound.
+    if (M_player_types < 0 || MAX_PLAYER_TYPES < M_player_types) {
+        std::cerr << "***ERROR*** PlayerParam. player_types out of range [0, " << MAX_PLAYER_TYPES
+                  << "]. value=[" << M_player_types << "] kept=[" << old_player_types << "]"
+                  << std::endl;
+        M_player_types = old_player_types;
+    }
+    return ok;
+}
+
+bool PlayerParam::parsePositional(const std::string& msg) {
+    std::istringstream is(msg);
+    std::string tag;
+    if (!(is >> tag)) {
+        return false;
+    }
+    bool ok = true;
+    int index = 0;
+#define ZELK_PLAYER_PARAM_READ(name, type, def) \
+    if (ok && index < POSITIONAL_COUNT) {       \
+        ok = readPositional(is, M_##name);      \
+    }                                           \
+    ++index;
+    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_READ)
+#undef ZELK_PLAYER_PARAM_READ
+    return ok;
+}
+
+}  // namespace zelk

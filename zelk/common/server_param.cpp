@@ -1,0 +1,135 @@
+#include "zelk/common/server_param.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "zelk/param/param_map.h"
+#include "zelk/param/rcss_param_parser.h"
+
+namespace zelk {
+
+namespace {
+
+// The positional form (protocol below 8) carries the first 97 parameters of
+// the table and then these six, in this order.
+constexpr int POSITIONAL_TABLE_PREFIX = 97;
+
+// Values are taken only when the whole extraction succeeds, so a failed read
+// leaves the parameter as it was.
+bool readPositional(std::istream& is, double& value) {
+    double v = 0.0;
+    if (!(is >> v)) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool readPositional(std::istream& is, int& value) {
+    int v = 0;
+    if (!(is >> v)) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+// Booleans travel as the integers 0 and 1 only.
+bool readPositional(std::istream& is, bool& value) {
+    int v = 0;
+    if (!(is >> v) || (v != 0 && v != 1)) {
+        return false;
+    }
+    value = (v == 1);
+    return true;
+}
+
+// No string parameter belongs to the positional form.
+bool readPositional(std::istream&, std::string&) { return false; }
+
+}  // namespace
+
+ServerParam& ServerParam::instance() {
+    static ServerParam s_instance;
+    return s_instance;
+}
+
+ServerParam::ServerParam() : M_param_map(std::make_unique<ParamMap>()) {
+    setDefaults();
+
+#define ZELK_SP_BIND_real(member) &member
+#define ZELK_SP_BIND_int(member) &member
+#define ZELK_SP_BIND_bool(member) &member
+#define ZELK_SP_BIND_sw(member) BoolSwitch(&member)
+#define ZELK_SP_BIND_str(member) &member
+    Registrar& reg = M_param_map->add();
+#define ZELK_SERVER_PARAM(name, kind, def) reg(#name, "", ZELK_SP_BIND_##kind(M_##name));
+#include "zelk/common/server_param_table.def"
+#undef ZELK_SERVER_PARAM
+#undef ZELK_SP_BIND_real
+#undef ZELK_SP_BIND_int
+#undef ZELK_SP_BIND_bool
+#undef ZELK_SP_BIND_sw
+#undef ZELK_SP_BIND_str
+}
+
+ServerParam::~ServerParam() = default;
+
+void ServerParam::setDefaults() {
+#define ZELK_SERVER_PARAM(name, kind, def) M_##name = def;
+#include "zelk/common/server_param_table.def"
+#undef ZELK_SERVER_PARAM
+    computeDerivedValues();
+}
+
+void ServerParam::computeDerivedValues() {
+    M_kickable_area = (M_kickable_margin + M_ball_size) + M_player_size;
+    M_catchable_area =
+        std::sqrt(std::pow(0.5 * M_catchable_area_w, 2) + std::pow(M_catchable_area_l, 2));
+    M_control_radius_width = M_control_radius - M_player_size;
+    M_reachable_speed_max = M_maxpower * M_dash_power_rate * M_effort_init / (1.0 - M_player_decay);
+    // A decay of 1 from the server gives no finite top speed: the cap applies.
+    if (!(M_reachable_speed_max <= M_player_speed_max)) {
+        M_reachable_speed_max = M_player_speed_max;
+    }
+}
+
+bool ServerParam::parse(const std::string& msg, double version) {
+    bool result = false;
+    if (version >= 8.0) {
+        RCSSParamParser parser(msg);
+        result = parser.parse(*M_param_map);
+    } else {
+        result = parsePositional(msg);
+    }
+    computeDerivedValues();
+    return result;
+}
+
+bool ServerParam::parsePositional(const std::string& msg) {
+    std::istringstream is(msg);
+    std::string tag;
+    if (!(is >> tag)) {
+        return false;
+    }
+
+    bool ok = true;
+    int index = 0;
+#define ZELK_SERVER_PARAM(name, kind, def)       \
+    if (ok && index < POSITIONAL_TABLE_PREFIX) { \
+        ok = readPositional(is, M_##name);       \
+    }                                            \
+    ++index;
+#include "zelk/common/server_param_table.def"
+#undef ZELK_SERVER_PARAM
+
+    ok = ok && readPositional(is, M_send_vi_step);
+    ok = ok && readPositional(is, M_start_goal_l);
+    ok = ok && readPositional(is, M_start_goal_r);
+    ok = ok && readPositional(is, M_fullstate_l);
+    ok = ok && readPositional(is, M_fullstate_r);
+    ok = ok && readPositional(is, M_drop_ball_time);
+    return ok;
+}
+
+}  // namespace zelk

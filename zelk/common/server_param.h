@@ -1,0 +1,88 @@
+// The simulation server's rule and physics parameters, one process-wide set.
+#ifndef ZELK_COMMON_SERVER_PARAM_H
+#define ZELK_COMMON_SERVER_PARAM_H
+
+#include <memory>
+#include <string>
+
+namespace zelk {
+
+class ParamMap;
+
+// Built-in defaults until the server's "(server_param" message replaces them.
+// Every parameter has a read accessor named like it (ball_size(),
+// say_coach_cnt_max(), ...); the parameters are bound by name in paramMap()
+// in message order.
+class ServerParam {
+  public:
+    // The process-wide set, created with the defaults on first use.
+    static ServerParam& instance();
+
+    ServerParam(const ServerParam&) = delete;
+    ServerParam& operator=(const ServerParam&) = delete;
+    ~ServerParam();
+
+    // Reads a server parameter message: the named form from version 8.0 on
+    // (unknown or rejected pairs are reported on std::cerr and skipped), the
+    // positional form of 103 values below (silent; stops at the first
+    // unreadable value). Derived values are recomputed in every case.
+    // Returns false when the message did not tokenize (named form) or a
+    // value could not be read (positional form).
+    bool parse(const std::string& msg, double version);
+
+    // Back to the built-in defaults and their derived values (for tests).
+    void setDefaults();
+
+    // kickable_area, catchable_area, control_radius_width and
+    // reachable_speed_max from the other parameters.
+    void computeDerivedValues();
+
+    ParamMap& paramMap() { return *M_param_map; }
+    const ParamMap& paramMap() const { return *M_param_map; }
+
+#define ZELK_SP_TYPE_real double
+#define ZELK_SP_TYPE_int int
+#define ZELK_SP_TYPE_bool bool
+#define ZELK_SP_TYPE_sw bool
+#define ZELK_SP_TYPE_str std::string
+#define ZELK_SP_RET_real double
+#define ZELK_SP_RET_int int
+#define ZELK_SP_RET_bool bool
+#define ZELK_SP_RET_sw bool
+#define ZELK_SP_RET_str const std::string&
+#define ZELK_SERVER_PARAM(name, kind, def) \
+    ZELK_SP_RET_##kind name() const { return M_##name; }
+#include "zelk/common/server_param_table.def"
+#undef ZELK_SERVER_PARAM
+
+    double catchable_area() const { return M_catchable_area; }
+    double reachable_speed_max() const { return M_reachable_speed_max; }
+
+  private:
+    ServerParam();
+    bool parsePositional(const std::string& msg);
+
+    std::unique_ptr<ParamMap> M_param_map;
+
+#define ZELK_SERVER_PARAM(name, kind, def) ZELK_SP_TYPE_##kind M_##name;
+#include "zelk/common/server_param_table.def"
+#undef ZELK_SERVER_PARAM
+
+    double M_catchable_area;
+    double M_reachable_speed_max;
+};
+
+}  // namespace zelk
+
+#undef ZELK_SP_TYPE_real
+#undef ZELK_SP_TYPE_int
+#undef ZELK_SP_TYPE_bool
+#undef ZELK_SP_TYPE_sw
+#undef ZELK_SP_TYPE_str
+#undef ZELK_SP_RET_real
+#undef ZELK_SP_RET_int
+#undef ZELK_SP_RET_bool
+#undef ZELK_SP_RET_sw
+#undef ZELK_SP_RET_str
+
+#endif

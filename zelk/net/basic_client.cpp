@@ -1,0 +1,234 @@
+#include "zelk/net/basic_client.h"
+
+#include <sys/select.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "zelk/common/soccer_agent.h"
+#include "zelk/net/gz_compressor.h"
+#include "zelk/net/termination.h"
+#include "zelk/net/udp_socket.h"
+
+// The null checks below hold in every build type, NDEBUG or not.
+#undef NDEBUG
+#include <cassert>
+
+namespace zelk {
+
+BasicClient::BasicClient()
+    : M_server_alive(false),
+      M_interval_msec(10),
+      M_recv_buf(MAX_MESG, '\0'),
+      M_compression_level(0) {
+    // Room for the longest text up front, so steady traffic never allocates.
+    M_message.reserve(MAX_MESG);
+}
+
+BasicClient::~BasicClient() = default;
+
+bool BasicClient::connectTo(const std::string& host, int port, int interval_msec) {
+    if (M_socket) {
+        M_dropped_before += M_socket->dropped_count();
+    }
+    M_socket = std::make_shared<UDPSocket>(host, port);
+    if (M_socket->fd() != -1) {
+        M_server_alive = true;
+        setIntervalMSec(interval_msec);
+        return true;
+    }
+    std::cerr << "BasicClinet::connectTo() Failed to create connection." << std::endl;
+    M_server_alive = false;
+    return false;
+}
+
+void BasicClient::setIntervalMSec(int interval_msec) {
+    if (interval_msec <= 0) {
+        std::cerr << "***ERROR*** interval msec must be positive value. [" << interval_msec << "]"
+                  << std::endl;
+        return;
+    }
+    if (interval_msec < 10) {
+        std::cerr << "***ERROR*** interval msec should be more than or equal 10. [" << interval_msec
+                  << "]" << std::endl;
+        return;
+    }
+    M_interval_msec = interval_msec;
+}
+
+int BasicClient::sendMessage(const char* msg) {
+    if (!M_socket || msg == nullptr) {
+        return 0;
+    }
+    const std::size_t len = std::strlen(msg);
+    if (len >= static_cast<std::size_t>(INT_MAX)) {
+        return -1;
+    }
+    const int size = static_cast<int>(len) + 1;  // the NUL travels too
+
+    if (M_compression_level > 0 && M_compressor) {
+        M_compressor->compress(msg, size, M_compressed_buf);
+        if (M_compressed_buf.empty()) {
+            return 0;
+        }
+        return M_socket->send(M_compressed_buf.data(), static_cast<int>(M_compressed_buf.size()));
+    }
+    return M_socket->send(msg, size);
+}
+
+int BasicClient::recvMessage() {
+    if (!M_socket) {
+        return 0;
+    }
+    // The signals are blocked while the agent drains, so a steady stream would
+    // keep one from ever being taken: stop draining and let the wait take it.
+    // Asking the kernel costs a system call, so a drain asks every few
+    // datagrams; a recorded request is seen at once.
+    if (terminationSignal() != 0) {
+        return 0;
+    }
+    if (++M_recv_since_signal_check >= SIGNAL_CHECK_EVERY) {
+        M_recv_since_signal_check = 0;
+        if (terminationPending()) {
+            return 0;
+        }
+    }
+    const int n = M_socket->receive(M_recv_buf.data(), MAX_MESG);
+    if (n <= 0) {
+        return n;
+    }
+
+    if (M_compression_level > 0 && M_decompressor) {
+        M_decompressor->decompress(M_recv_buf.data(), n, M_message);
+        // The compressed text carries its NUL; the message is the text alone,
+        // as in the uncompressed form.
+        const std::string::size_type nul = M_message.find('\0');
+        if (nul != std::string::npos) {
+            M_message.resize(nul);
+        }
+        return n;
+    }
+
+    const char* begin = M_recv_buf.data();
+    const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(n));
+    const std::size_t len = nul != nullptr
+                                ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin)
+                                : static_cast<std::size_t>(n);
+    M_message.assign(begin, len);
+    return n;
+}
+
+void BasicClient::run(SoccerAgent* agent) {
+    assert(agent);
+
+    // Termination signals stay blocked outside the wait; pselect lets them in
+    // atomically, so one arriving during a handler interrupts the next wait at
+    // once instead of being lost between the check and the wait.
+    sigset_t termination_set;
+    sigset_t old_mask;
+    terminationSignalSet(&termination_set);
+    sigprocmask(SIG_BLOCK, &termination_set, &old_mask);
+    sigset_t wait_mask = old_mask;
+    sigdelset(&wait_mask, SIGINT);
+    sigdelset(&wait_mask, SIGTERM);
+    sigdelset(&wait_mask, SIGHUP);
+
+    bool started = agent->startSession();
+    flushOutput();
+
+    int timeout_count = 0;
+    int waited_msec = 0;
+    // pselect takes a held-back signal only when it has to wait, never while
+    // the socket is readable, so a pending one is looked for here too.
+    while (started && M_server_alive && !terminationPending()) {
+        // Taken afresh each time: the agent may have reconnected in a handler.
+        const int fd = M_socket ? M_socket->fd() : -1;
+        if (fd < 0 || fd >= FD_SETSIZE) {
+            std::cerr << "select: " << std::strerror(EBADF) << std::endl;
+            break;
+        }
+        fd_set read_set;
+        FD_ZERO(&read_set);
+        FD_SET(fd, &read_set);
+
+        const int interval = M_interval_msec;
+        timespec wait_time;
+        wait_time.tv_sec = interval / 1000;
+        wait_time.tv_nsec = static_cast<long>(interval % 1000) * 1000000L;
+
+        const int ret = ::pselect(fd + 1, &read_set, nullptr, nullptr, &wait_time, &wait_mask);
+        if (ret < 0) {
+            const int err = errno;
+            if (err == EINTR) {
+                continue;  // a signal, not a failure: the loop condition decides
+            }
+            std::cerr << "select: " << std::strerror(err) << std::endl;
+            break;
+        }
+        if (ret == 0) {
+            timeout_count = timeout_count < INT_MAX ? timeout_count + 1 : INT_MAX;
+            waited_msec = sumWaitMSec(waited_msec, interval);
+            agent->handleTimeout(timeout_count, waited_msec);
+        } else {
+            agent->handleMessage();
+            timeout_count = 0;
+            waited_msec = 0;
+        }
+        // After the handler, so its replies left before the lines are written.
+        flushOutput();
+    }
+    flushOutput();
+
+    // A signal held back while the session ended on its own is taken now, so
+    // that the program entry writes "Killed. Exiting..." before the finished line.
+    sigprocmask(SIG_UNBLOCK, &termination_set, nullptr);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+
+    const long dropped = droppedDatagramCount();
+    if (dropped > 0) {
+        std::cerr << "***WARNING*** datagrams dropped because they did not come from the server's "
+                     "address: "
+                  << dropped << std::endl;
+    }
+
+    if (terminationSignal() == 0) {
+        agent->finishSession();
+    }
+}
+
+void BasicClient::flushOutput() {
+    // One write for all the lines of a wake-up; a line-buffered terminal has
+    // had each of them already.
+    std::cout.flush();
+}
+
+int BasicClient::sumWaitMSec(int waited_msec, int interval_msec) {
+    return waited_msec > INT_MAX - interval_msec ? INT_MAX : waited_msec + interval_msec;
+}
+
+int BasicClient::setCompressionLevel(int level) {
+    if (level < 0 || 9 < level) {
+        std::cerr << "***ERROR*** unsupported compression level " << level << std::endl;
+        return M_compression_level;
+    }
+    const int old_level = M_compression_level;
+    M_compression_level = level;
+    if (level == 0) {
+        M_compressor.reset();
+        M_decompressor.reset();
+    } else {
+        M_compressor = std::make_shared<GZCompressor>(level);
+        M_decompressor = std::make_shared<GZDecompressor>();
+    }
+    return old_level;
+}
+
+long BasicClient::droppedDatagramCount() const {
+    return M_dropped_before + (M_socket ? M_socket->dropped_count() : 0);
+}
+
+}  // namespace zelk

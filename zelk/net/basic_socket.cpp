@@ -1,0 +1,122 @@
+#include "zelk/net/basic_socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+
+#include "zelk/net/socket_addr.h"
+
+namespace zelk {
+
+BasicSocket::BasicSocket() : M_fd(-1), M_peer(std::make_unique<AddrImpl>()) {}
+
+BasicSocket::~BasicSocket() { close(); }
+
+bool BasicSocket::open(int type) {
+    M_fd = ::socket(AF_INET, type, 0);
+    if (M_fd == -1) {
+        const int err = errno;
+        std::cerr << "BasicSocket::open() failed to open a socket." << std::endl;
+        std::cerr << "socket: " << std::strerror(err) << std::endl;
+        std::cerr << err << std::endl;
+        return false;
+    }
+    // The descriptor must not leak into programs this process may start.
+    ::fcntl(M_fd, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+bool BasicSocket::bind(int port) {
+    if (M_fd == -1) {
+        return false;
+    }
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof(local));
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(M_fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) < 0) {
+        std::cerr << "BasicSocket::bind(): failed to bind" << std::endl;
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool BasicSocket::setAddr(const std::string& host, int port) {
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = 0;
+    hints.ai_flags = 0;
+
+    addrinfo* res = nullptr;
+    const int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &res);
+    if (code != 0 || res == nullptr || res->ai_addr == nullptr ||
+        res->ai_addrlen < static_cast<socklen_t>(sizeof(sockaddr_in))) {
+        std::cerr << "BasicSocket::setAddr() failed to find host [" << host << "]" << std::endl;
+        std::cerr << "BasicSocket. error " << code << ::gai_strerror(code) << std::endl;
+        if (res != nullptr) {
+            ::freeaddrinfo(res);
+        }
+        close();
+        return false;
+    }
+
+    sockaddr_in found;
+    std::memcpy(&found, res->ai_addr, sizeof(found));
+    M_peer->resolved.clear();
+    for (const addrinfo* r = res; r != nullptr; r = r->ai_next) {
+        if (r->ai_family == AF_INET && r->ai_addr != nullptr &&
+            r->ai_addrlen >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+            sockaddr_in one;
+            std::memcpy(&one, r->ai_addr, sizeof(one));
+            M_peer->resolved.push_back(one.sin_addr.s_addr);
+        }
+    }
+    ::freeaddrinfo(res);
+
+    std::memset(&M_peer->addr, 0, sizeof(M_peer->addr));
+    M_peer->addr.sin_family = AF_INET;
+    M_peer->addr.sin_addr = found.sin_addr;
+    M_peer->addr.sin_port = htons(static_cast<std::uint16_t>(port & 0xffff));
+    return true;
+}
+
+int BasicSocket::setNonBlocking() {
+    const int flags = ::fcntl(M_fd, F_GETFL, 0);
+    if (flags == -1) {
+        return -1;
+    }
+    return ::fcntl(M_fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+int BasicSocket::close() {
+    if (M_fd == -1) {
+        return 0;
+    }
+    const int result = ::close(M_fd);
+    M_fd = -1;
+    std::memset(&M_peer->addr, 0, sizeof(M_peer->addr));
+    M_peer->resolved.clear();
+    return result;
+}
+
+int BasicSocket::peerPort() const { return ntohs(M_peer->addr.sin_port); }
+
+std::string BasicSocket::peerHost() const {
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &M_peer->addr.sin_addr, text, sizeof(text));
+    return text;
+}
+
+}  // namespace zelk

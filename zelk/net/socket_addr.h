@@ -1,0 +1,25 @@
+// The address record behind BasicSocket; only the socket classes include it.
+#ifndef ZELK_NET_SOCKET_ADDR_H
+#define ZELK_NET_SOCKET_ADDR_H
+
+#include <netinet/in.h>
+
+#include <cstring>
+#include <vector>
+
+#include "zelk/net/basic_socket.h"
+
+namespace zelk {
+
+struct BasicSocket::AddrImpl {
+    sockaddr_in addr;
+    // Every IPv4 address the host name resolved to (network byte order): a
+    // server with several may answer from any of them.
+    std::vector<in_addr_t> resolved;
+
+    AddrImpl() { std::memset(&addr, 0, sizeof(addr)); }
+};
+
+}  // namespace zelk
+
+#endif

@@ -1,0 +1,39 @@
+#include "zelk/net/termination.h"
+
+#include <csignal>
+
+namespace zelk {
+
+namespace {
+volatile std::sig_atomic_t g_termination_signal = 0;
+}  // namespace
+
+void requestTermination(int sig) noexcept {
+    // A zero signal number would read as "no request".
+    g_termination_signal = sig != 0 ? sig : -1;
+}
+
+int terminationSignal() noexcept { return g_termination_signal; }
+
+bool terminationPending() noexcept {
+    if (g_termination_signal != 0) {
+        return true;
+    }
+    sigset_t pending;
+    if (sigpending(&pending) != 0) {
+        return false;
+    }
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+           sigismember(&pending, SIGHUP) == 1;
+}
+
+void clearTerminationRequest() noexcept { g_termination_signal = 0; }
+
+void terminationSignalSet(sigset_t* set) noexcept {
+    sigemptyset(set);
+    sigaddset(set, SIGINT);
+    sigaddset(set, SIGTERM);
+    sigaddset(set, SIGHUP);
+}
+
+}  // namespace zelk

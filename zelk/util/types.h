@@ -1,0 +1,49 @@
+// Small value types shared by every layer of the library.
+#ifndef ZELK_UTIL_TYPES_H
+#define ZELK_UTIL_TYPES_H
+
+#include <climits>
+#include <ostream>
+
+namespace zelk {
+
+/// Players per team; per-player tables are indexed by unum - 1.
+constexpr int TEAM_SIZE = 11;
+
+/// Playing side. On the wire the letters "l" and "r".
+enum Side : int {
+    LEFT = 1,
+    NEUTRAL = 0,
+    RIGHT = -1,
+};
+
+/// Game time: the server's cycle and how many cycles its clock has stood
+/// still within that cycle. The unset time is (-1, 0).
+struct MatchTime {
+    long cycle = -1;
+    long stopped = 0;
+
+    constexpr MatchTime() = default;
+    constexpr MatchTime(long c, long s) : cycle(c), stopped(s) {}
+
+    constexpr bool operator==(const MatchTime& o) const {
+        return cycle == o.cycle && stopped == o.stopped;
+    }
+    constexpr bool operator!=(const MatchTime& o) const { return !(*this == o); }
+};
+
+/// Whether later's cycle or later's stopped count is one more than earlier's,
+/// tested without computing a sum that a server's LONG_MAX would overflow.
+constexpr bool oneStepAfter(const MatchTime& earlier, const MatchTime& later) {
+    return (earlier.cycle < LONG_MAX && later.cycle == earlier.cycle + 1) ||
+           (earlier.stopped < LONG_MAX && later.stopped == earlier.stopped + 1);
+}
+
+/// Writes "[cycle, stopped]".
+inline std::ostream& operator<<(std::ostream& os, const MatchTime& t) {
+    return os << '[' << t.cycle << ", " << t.stopped << ']';
+}
+
+}  // namespace zelk
+
+#endif
