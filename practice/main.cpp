@@ -8,6 +8,7 @@
 #include "report.h"
 #include "session.h"
 #include "simulator.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -62,14 +63,6 @@ practice::SessionConfig sessionConfig(const practice::Options& options) {
     return config;
 }
 
-void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +78,7 @@ int main(int argc, char** argv) {
         printUsage(std::cout);
         return 0;
     }
-    catchStopSignals();
+    catchStopSignals(onSignal);
     const std::unique_ptr<MatchSource> source = makeSource(options);
     if (!source) {
         return 2;

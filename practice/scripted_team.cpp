@@ -24,6 +24,7 @@
 
 #include "scripted_team_script.h"
 #include "scripted_team_world.h"
+#include "stop_signals.h"
 #include "text.h"
 
 namespace {
@@ -472,12 +473,7 @@ int main(int argc, char** argv) {
     if (parsed != 0) {
         return parsed;
     }
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: poll wakes up at once
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    practice::catchStopSignals(onSignal);
     Team team(opt);
     return team.run();
 }

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+#include "stop_signals.h"
+
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
@@ -85,14 +87,6 @@ bool parseArgs(int argc, char** argv, TapOptions* o) {
     }
     return argc % 2 == 1 && o->server_port > 0 && o->server_port <= 65535 &&
            o->log_path != nullptr && o->listen_port >= 0 && o->listen_port <= 65535;
-}
-
-void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }
 
 sockaddr_in loopback(int port) {
@@ -198,7 +192,7 @@ int main(int argc, char** argv) {
     getsockname(client_side, reinterpret_cast<sockaddr*>(&bound), &bound_len);
     std::printf("udp_tap: listening on 127.0.0.1:%d\n", ntohs(bound.sin_port));
     std::fflush(stdout);
-    catchStopSignals();
+    practice::catchStopSignals(onSignal);
     Relay(client_side, server_side, options.server_port, log).run();
     std::fclose(log);
     return 0;
