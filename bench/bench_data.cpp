@@ -53,6 +53,37 @@ double toDouble(std::string_view s) {
     return v;
 }
 
+// Appends one player of a "(show" line, "(l 1) TYPE STATE X Y VX VY BODY NECK [PX PY] ...", as the
+// coach sees it; nothing for a player off the field or an entry that cannot be read.
+void appendPlayer(std::string_view entry, const std::string& left, const std::string& right,
+                  std::string* out) {
+    const std::vector<std::string_view> f = topLevelTokens(entry);
+    if (f.size() < 9 || f[0].size() < 5) return;
+    const char side = f[0][1];
+    const std::string_view unum = f[0].substr(3, f[0].size() - 4);
+    const unsigned long state = std::strtoul(std::string(f[2]).c_str(), nullptr, 16);
+    if (!(state & STATE_ON_FIELD)) return;
+    *out += " ((p \"";
+    *out += side == 'l' ? left : right;
+    *out += "\" ";
+    *out += unum;
+    *out += (state & STATE_GOALIE) ? " goalie)" : ")";
+    for (int j = 3; j <= 8; ++j) {
+        *out += ' ';
+        *out += f[j];
+    }
+    if (f.size() > 10 && f[9][0] != '(' && f[10][0] != '(') {
+        // A pointing player: the log holds the target, the view its direction.
+        const double dx = toDouble(f[9]) - toDouble(f[3]);
+        const double dy = toDouble(f[10]) - toDouble(f[4]);
+        char dir[32];
+        std::snprintf(dir, sizeof(dir), " %.0f", std::atan2(dy, dx) * RAD_TO_DEG);
+        *out += dir;
+    }
+    if (state & STATE_TACKLE) *out += " t";
+    *out += ')';
+}
+
 // "(show T ((b) ...) ((l 1) TYPE STATE X Y VX VY BODY NECK [PX PY] (v ..) ...) ...)"
 // becomes " ((g l) -52.5 0) ((g r) 52.5 0) ((b) ...) ((p \"L\" 1 goalie) X Y VX VY BODY NECK [DIR]
 // [t]) ...)".
@@ -68,38 +99,31 @@ bool convertShow(const std::string& line, const std::string& left, const std::st
     out = " ((g l) -52.5 0) ((g r) 52.5 0) ";
     out += items[1];  // the ball, "((b) X Y VX VY)", as the coach sees it
     for (std::size_t k = 2; k < items.size(); ++k) {
-        std::string_view entry = items[k];
+        const std::string_view entry = items[k];
         if (entry.size() < 4) continue;
-        entry = entry.substr(1, entry.size() - 2);
-        const std::vector<std::string_view> f = topLevelTokens(entry);
-        // f[0] = "(l 1)", then TYPE STATE X Y VX VY BODY NECK ...
-        if (f.size() < 9 || f[0].size() < 5) continue;
-        const char side = f[0][1];
-        const std::string_view unum = f[0].substr(3, f[0].size() - 4);
-        const unsigned long state = std::strtoul(std::string(f[2]).c_str(), nullptr, 16);
-        if (!(state & STATE_ON_FIELD)) continue;
-        out += " ((p \"";
-        out += side == 'l' ? left : right;
-        out += "\" ";
-        out += unum;
-        out += (state & STATE_GOALIE) ? " goalie)" : ")";
-        for (int j = 3; j <= 8; ++j) {
-            out += ' ';
-            out += f[j];
-        }
-        if (f.size() > 10 && f[9][0] != '(' && f[10][0] != '(') {
-            // A pointing player: the log holds the target, the view its direction.
-            const double dx = toDouble(f[9]) - toDouble(f[3]);
-            const double dy = toDouble(f[10]) - toDouble(f[4]);
-            char dir[32];
-            std::snprintf(dir, sizeof(dir), " %.0f", std::atan2(dy, dx) * RAD_TO_DEG);
-            out += dir;
-        }
-        if (state & STATE_TACKLE) out += " t";
-        out += ')';
+        appendPlayer(entry.substr(1, entry.size() - 2), left, right, &out);
     }
     out += ')';
     return true;
+}
+
+// Calls use(value) for every number the baseline finds in text.
+template <typename Use>
+void forEachNumber(std::string_view text, Use&& use) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        if (isNumberStart(*p)) {
+            double v;
+            const std::from_chars_result r = std::from_chars(p, end, v);
+            if (r.ptr != p) {
+                use(v);
+                p = r.ptr;
+                continue;
+            }
+        }
+        ++p;
+    }
 }
 
 }  // namespace
@@ -171,40 +195,14 @@ void makeSeeGlobal(long cycle, const RecordedView& view, std::string* out) {
 }
 
 double convertAllNumbers(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
     double sum = 0.0;
-    while (p != end) {
-        if (isNumberStart(*p)) {
-            double v;
-            const std::from_chars_result r = std::from_chars(p, end, v);
-            if (r.ptr != p) {
-                sum += v;
-                p = r.ptr;
-                continue;
-            }
-        }
-        ++p;
-    }
+    forEachNumber(text, [&sum](double v) { sum += v; });
     return sum;
 }
 
 int countNumbers(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
     int count = 0;
-    while (p != end) {
-        if (isNumberStart(*p)) {
-            double v;
-            const std::from_chars_result r = std::from_chars(p, end, v);
-            if (r.ptr != p) {
-                ++count;
-                p = r.ptr;
-                continue;
-            }
-        }
-        ++p;
-    }
+    forEachNumber(text, [&count](double) { ++count; });
     return count;
 }
 

@@ -21,7 +21,8 @@ struct RecordedView {
 /// The whole text of a file; empty (and a line on std::cerr) when unreadable.
 std::string readFile(const std::string& path);
 
-/// The lines of a text file, without their line ends.
+/// The non-empty lines of a text file, without their line ends; none (and a
+/// line on std::cerr) when unreadable.
 std::vector<std::string> readLines(const std::string& path);
 
 /// The views of every "(show" line of a game log (plain or gzip), in order,
@@ -34,7 +35,7 @@ std::vector<RecordedView> loadRecordedViews(const std::string& rcg_path, long fi
 void makeSeeGlobal(long cycle, const RecordedView& view, std::string* out);
 
 /// The baseline: one pass over text that finds every number (a run starting
-/// with a digit, '-', '+' or '.') and converts it with std::from_chars, and
+/// with a digit, '-' or '.') and converts it with std::from_chars, and
 /// nothing else. Returns the sum of the values so the work cannot be dropped.
 double convertAllNumbers(std::string_view text);
 

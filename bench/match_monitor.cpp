@@ -104,87 +104,94 @@ double seconds(const timeval& tv) {
     return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string server_path, coach_path;
-    std::string server_log = "/dev/null", coach_log = "/dev/null";
+struct MonitorOptions {
+    std::string server_path;
+    std::string coach_path;
+    std::string server_log = "/dev/null";
+    std::string coach_log = "/dev/null";
     int cycles = 6000;
-    std::vector<std::string> extra;
+    std::vector<std::string> extra;  // after "--": more server options
+};
+
+// False when a required option is missing.
+bool parseArgs(int argc, char** argv, MonitorOptions* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         if (opt == "--") {
-            for (++i; i < argc; ++i) extra.push_back(argv[i]);
+            for (++i; i < argc; ++i) o->extra.push_back(argv[i]);
             break;
         }
         if (i + 1 >= argc) break;
         if (opt == "--server")
-            server_path = argv[++i];
+            o->server_path = argv[++i];
         else if (opt == "--coach")
-            coach_path = argv[++i];
+            o->coach_path = argv[++i];
         else if (opt == "--cycles")
-            cycles = std::max(2, std::atoi(argv[++i]));
+            o->cycles = std::max(2, std::atoi(argv[++i]));
         else if (opt == "--server-log")
-            server_log = argv[++i];
+            o->server_log = argv[++i];
         else if (opt == "--coach-log")
-            coach_log = argv[++i];
+            o->coach_log = argv[++i];
     }
-    if (server_path.empty() || coach_path.empty() || server_log == "/dev/null") {
-        std::fprintf(stderr,
-                     "usage: %s --server PATH --coach PATH --server-log FILE [--cycles N] "
-                     "[--coach-log FILE] [-- server options]\n",
-                     argv[0]);
-        return 2;
-    }
+    return !o->server_path.empty() && !o->coach_path.empty() && o->server_log != "/dev/null";
+}
 
-    std::vector<std::string> server_args = {
-        server_path, "--port", "0", "--synch", "--half-cycles", std::to_string(cycles / 2)};
-    server_args.insert(server_args.end(), extra.begin(), extra.end());
-    const pid_t server = spawn(server_args, server_log);
-    const int port = waitForPort(server_log, server, 10.0);
+// Starts the server and waits for its port; -1 (the server gone) when it did not start.
+int startServer(const MonitorOptions& o, pid_t* server) {
+    std::vector<std::string> args = {o.server_path, "--port",        "0",
+                                     "--synch",     "--half-cycles", std::to_string(o.cycles / 2)};
+    args.insert(args.end(), o.extra.begin(), o.extra.end());
+    *server = spawn(args, o.server_log);
+    const int port = waitForPort(o.server_log, *server, 10.0);
     if (port <= 0) {
         std::fprintf(stderr, "match: the practice server did not start (see %s)\n",
-                     server_log.c_str());
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        return 1;
+                     o.server_log.c_str());
+        kill(*server, SIGTERM);
+        waitpid(*server, nullptr, 0);
+        return -1;
     }
+    return port;
+}
 
-    const double start = nowSeconds();
-    const pid_t coach =
-        spawn({coach_path, "--host", "127.0.0.1", "--port", std::to_string(port)}, coach_log);
+struct MatchRun {
     std::vector<Sample> samples;
     rusage coach_usage{};
     int coach_status = 0;
-    bool coach_done = false, server_done = false;
     int server_status = 0;
+    bool killed = false;  // stopped because the match did not end
+};
+
+// Samples the coach until both programs have ended.
+void watchMatch(pid_t coach, pid_t server, double start, const std::string& server_log,
+                MatchRun* run) {
+    bool coach_done = false, server_done = false;
     double coach_end = -1.0;
-    bool killed = false;
     while (!coach_done || !server_done) {
         if (!coach_done) {
             Sample s;
-            if (readSample(coach, nowSeconds() - start, &s)) samples.push_back(s);
-            if (wait4(coach, &coach_status, WNOHANG, &coach_usage) == coach) coach_done = true;
+            if (readSample(coach, nowSeconds() - start, &s)) run->samples.push_back(s);
+            if (wait4(coach, &run->coach_status, WNOHANG, &run->coach_usage) == coach)
+                coach_done = true;
         }
-        if (!server_done && waitpid(server, &server_status, WNOHANG) == server) server_done = true;
+        if (!server_done && waitpid(server, &run->server_status, WNOHANG) == server)
+            server_done = true;
         if (coach_done && !server_done && coach_end < 0.0) coach_end = nowSeconds();
         // A server still running 10 s after the coach left will not finish the match.
         const bool server_stuck = coach_end >= 0.0 && nowSeconds() - coach_end > 10.0;
-        if ((nowSeconds() - start > 600.0 || server_stuck) && !killed) {
+        if ((nowSeconds() - start > 600.0 || server_stuck) && !run->killed) {
             std::fprintf(stderr, "match: the match did not end (see %s)\n", server_log.c_str());
             if (!coach_done) kill(coach, SIGTERM);
             if (!server_done) kill(server, SIGTERM);
-            killed = true;
+            run->killed = true;
         }
         usleep(SAMPLE_MS * 1000);
     }
-    const double wall = nowSeconds() - start;
-    const double cpu = seconds(coach_usage.ru_utime) + seconds(coach_usage.ru_stime);
+}
 
-    if (samples.size() < 10) {
-        std::fprintf(stderr, "match: too few samples of the coach (%zu)\n", samples.size());
-        return 1;
-    }
+void printFigures(int cycles, double wall, const MatchRun& run) {
+    const rusage& usage = run.coach_usage;
+    const std::vector<Sample>& samples = run.samples;
+    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     // The kick-off comes within the first few percent of the match; memory
     // after it is compared at 10 % of the samples and at the end.
     const Sample& early = samples[samples.size() / 10];
@@ -195,15 +202,15 @@ int main(int argc, char** argv) {
         if (i >= samples.size() / 10) max_rss_after = std::max(max_rss_after, samples[i].rss_kb);
     }
     std::printf("match cycles %d, coach exit status %d, server exit status %d\n", cycles,
-                WIFEXITED(coach_status) ? WEXITSTATUS(coach_status) : -1,
-                WIFEXITED(server_status) ? WEXITSTATUS(server_status) : -1);
+                WIFEXITED(run.coach_status) ? WEXITSTATUS(run.coach_status) : -1,
+                WIFEXITED(run.server_status) ? WEXITSTATUS(run.server_status) : -1);
     std::printf("match wall time %.2f s\n", wall);
     std::printf("match coach cpu %.3f s: user %.3f s, system %.3f s; per 1000 cycles %.1f ms\n",
-                cpu, seconds(coach_usage.ru_utime), seconds(coach_usage.ru_stime),
+                cpu, seconds(usage.ru_utime), seconds(usage.ru_stime),
                 cpu * 1000.0 / (cycles / 1000.0));
     std::printf("match coach peak resident %.2f MiB (VmHWM; ru_maxrss %.2f MiB) (target <= 6)\n",
                 static_cast<double>(peak_hwm) / 1024.0,
-                static_cast<double>(coach_usage.ru_maxrss) / 1024.0);
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::printf(
         "match coach resident at 10%% %.2f MiB (t=%.1f s), at end %.2f MiB (t=%.1f s), "
         "highest after 10%% %.2f MiB, growth %ld KiB\n",
@@ -211,8 +218,38 @@ int main(int argc, char** argv) {
         static_cast<double>(last.rss_kb) / 1024.0, last.t,
         static_cast<double>(max_rss_after) / 1024.0, last.rss_kb - early.rss_kb);
     std::printf("match samples %zu every %d ms\n", samples.size(), SAMPLE_MS);
-    const bool ok = !killed && WIFEXITED(coach_status) && WEXITSTATUS(coach_status) == 0 &&
-                    WIFEXITED(server_status) && WEXITSTATUS(server_status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MonitorOptions o;
+    if (!parseArgs(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: %s --server PATH --coach PATH --server-log FILE [--cycles N] "
+                     "[--coach-log FILE] [-- server options]\n",
+                     argv[0]);
+        return 2;
+    }
+    pid_t server = 0;
+    const int port = startServer(o, &server);
+    if (port <= 0) return 1;
+
+    const double start = nowSeconds();
+    const pid_t coach =
+        spawn({o.coach_path, "--host", "127.0.0.1", "--port", std::to_string(port)}, o.coach_log);
+    MatchRun run;
+    watchMatch(coach, server, start, o.server_log, &run);
+    const double wall = nowSeconds() - start;
+
+    if (run.samples.size() < 10) {
+        std::fprintf(stderr, "match: too few samples of the coach (%zu)\n", run.samples.size());
+        return 1;
+    }
+    printFigures(o.cycles, wall, run);
+    const bool ok = !run.killed && WIFEXITED(run.coach_status) &&
+                    WEXITSTATUS(run.coach_status) == 0 && WIFEXITED(run.server_status) &&
+                    WEXITSTATUS(run.server_status) == 0;
     if (!ok) std::printf("match FAILED: the figures above do not describe a whole match\n");
     return ok ? 0 : 1;
 }

@@ -177,45 +177,6 @@ __attribute__((noinline)) double baselineCycle(const std::string& msg) {
     return zelk::bench::convertAllNumbers(msg);
 }
 
-// One cycle: the view of the next cycle (its text written into a reused
-// buffer, as a datagram would arrive), its dispatch with the world model
-// merge and the analyzer, then the decision. The recorded stretch repeats
-// with the cycle numbers running on.
-void BM_CoachCycle(benchmark::State& state) {
-    const std::vector<RecordedView>& views = fixtures().views;
-    Silence quiet;
-    OfflineCoach coach;
-    startMatch(coach);
-    std::string msg;
-    msg.reserve(4096);
-    long cycle = 1;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        zelk::bench::makeSeeGlobal(cycle, views[i], &msg);
-        coachCycle(coach, msg);
-        ++cycle;
-        if (++i == views.size()) i = 0;
-    }
-    state.counters["report_lines"] =
-        benchmark::Counter(static_cast<double>(quiet.lines()), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_CoachCycle);
-
-void BM_CoachCycle_Baseline(benchmark::State& state) {
-    const std::vector<RecordedView>& views = fixtures().views;
-    std::string msg;
-    msg.reserve(4096);
-    long cycle = 1;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        zelk::bench::makeSeeGlobal(cycle, views[i], &msg);
-        benchmark::DoNotOptimize(baselineCycle(msg));
-        ++cycle;
-        if (++i == views.size()) i = 0;
-    }
-}
-BENCHMARK(BM_CoachCycle_Baseline);
-
 // The same cycle with the caches cold, as after 100 ms in which the server
 // and other programs ran: before each cycle (untimed) 4 MiB are walked, which
 // evicts the coach's code and data from the core's private caches. The walk
@@ -228,42 +189,60 @@ void evictCaches() {
     benchmark::ClobberMemory();
 }
 
-void BM_CoachCycleCold(benchmark::State& state) {
+// Runs one cycle a benchmark iteration on the view of the next cycle (its
+// text written into a reused buffer, as a datagram would arrive). The
+// recorded stretch repeats with the cycle numbers running on.
+template <bool COLD, typename Cycle>
+void runCycles(benchmark::State& state, Cycle&& cycle) {
     const std::vector<RecordedView>& views = fixtures().views;
+    std::string msg;
+    msg.reserve(4096);
+    long number = 1;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if constexpr (COLD) {
+            state.PauseTiming();
+            zelk::bench::makeSeeGlobal(number, views[i], &msg);
+            evictCaches();
+            state.ResumeTiming();
+        } else {
+            zelk::bench::makeSeeGlobal(number, views[i], &msg);
+        }
+        cycle(msg);
+        ++number;
+        if (++i == views.size()) i = 0;
+    }
+}
+
+// One cycle: the view's dispatch with the world model merge and the
+// analyzer, then the decision.
+void BM_CoachCycle(benchmark::State& state) {
     Silence quiet;
     OfflineCoach coach;
     startMatch(coach);
-    std::string msg;
-    msg.reserve(4096);
-    long cycle = 1;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        zelk::bench::makeSeeGlobal(cycle, views[i], &msg);
-        evictCaches();
-        state.ResumeTiming();
-        coachCycle(coach, msg);
-        ++cycle;
-        if (++i == views.size()) i = 0;
-    }
+    runCycles<false>(state, [&coach](const std::string& msg) { coachCycle(coach, msg); });
+    state.counters["report_lines"] =
+        benchmark::Counter(static_cast<double>(quiet.lines()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CoachCycle);
+
+void BM_CoachCycle_Baseline(benchmark::State& state) {
+    runCycles<false>(state,
+                     [](const std::string& msg) { benchmark::DoNotOptimize(baselineCycle(msg)); });
+}
+BENCHMARK(BM_CoachCycle_Baseline);
+
+void BM_CoachCycleCold(benchmark::State& state) {
+    Silence quiet;
+    OfflineCoach coach;
+    startMatch(coach);
+    runCycles<true>(state, [&coach](const std::string& msg) { coachCycle(coach, msg); });
 }
 BENCHMARK(BM_CoachCycleCold)->Iterations(COLD_CYCLES);
 
 void BM_CoachCycleCold_Baseline(benchmark::State& state) {
-    const std::vector<RecordedView>& views = fixtures().views;
-    std::string msg;
-    msg.reserve(4096);
-    long cycle = 1;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        zelk::bench::makeSeeGlobal(cycle, views[i], &msg);
-        evictCaches();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(baselineCycle(msg));
-        ++cycle;
-        if (++i == views.size()) i = 0;
-    }
+    runCycles<true>(state,
+                    [](const std::string& msg) { benchmark::DoNotOptimize(baselineCycle(msg)); });
 }
 BENCHMARK(BM_CoachCycleCold_Baseline)->Iterations(COLD_CYCLES);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text.h"
 #include "transport.h"
 
 namespace practice {
@@ -12,10 +13,6 @@ constexpr std::uint64_t JUNK_STREAM = 6;
 constexpr size_t RECENT_COUNT = 16;
 constexpr size_t HUGE_MIN = 8192;
 constexpr size_t HUGE_MAX = 16000;
-
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 // Texts that the coach rightly obeys even mid-match (a new init reply ends its session, a valid
 // time_over ends the match, a compression reply changes the link) are not junk but commands.
@@ -108,67 +105,23 @@ std::string JunkMaker::recent() {
 }
 
 std::string JunkMaker::make(JunkKind kind) {
-    auto byte = [this] { return static_cast<char>(M_rng.integer(0, 255)); };
     std::string out;
     switch (kind) {
-        case JunkKind::RANDOM_BYTES: {
-            const int n = M_rng.integer(1, 300);
-            for (int i = 0; i < n; ++i) {
-                out.push_back(byte());
-            }
+        case JunkKind::RANDOM_BYTES:
+            out = randomBytes(M_rng.integer(1, 300));
             break;
-        }
-        case JunkKind::TRUNCATED: {
-            out = recent();
-            out.resize(static_cast<size_t>(M_rng.integer(1, std::max(1, int(out.size()) - 1))));
-            if (M_rng.chance(0.5)) {
-                out.push_back('\0');
-            }
+        case JunkKind::TRUNCATED:
+            out = truncated();
             break;
-        }
-        case JunkKind::GARBLED: {
-            out = recent();
-            static const char hostile[] = "()\" \0-e9.x";
-            const int n = M_rng.integer(1, 8);
-            for (int i = 0; i < n && !out.empty(); ++i) {
-                const size_t at = static_cast<size_t>(M_rng.integer(0, int(out.size()) - 1));
-                out[at] = M_rng.chance(0.5) ? byte() : hostile[M_rng.integer(0, 9)];
-            }
+        case JunkKind::GARBLED:
+            out = garbled();
             break;
-        }
-        case JunkKind::HUGE_DATAGRAM: {
-            const size_t size = static_cast<size_t>(M_rng.integer(HUGE_MIN, HUGE_MAX));
-            const int form = M_rng.integer(0, 2);
-            if (form == 0) {
-                const std::string piece = recent();
-                while (out.size() < size) {
-                    out += piece;
-                }
-            } else if (form == 1) {
-                out = "(see_global 12 " + std::string(size, '(');
-            } else {
-                while (out.size() < size) {
-                    out.push_back(static_cast<char>(M_rng.integer(32, 126)));
-                }
-            }
-            out.resize(size);
-            for (char& c : out) {
-                c = c == '\0' ? ' ' : c;
-            }
+        case JunkKind::HUGE_DATAGRAM:
+            out = huge();
             break;
-        }
-        case JunkKind::NULS: {
-            if (M_rng.chance(0.5)) {
-                out.assign(static_cast<size_t>(M_rng.integer(1, 64)), '\0');
-            } else {
-                out = recent();
-                const int n = M_rng.integer(1, 3);
-                for (int i = 0; i < n; ++i) {
-                    out.insert(static_cast<size_t>(M_rng.integer(0, int(out.size()))), 1, '\0');
-                }
-            }
+        case JunkKind::NULS:
+            out = withNuls();
             break;
-        }
         case JunkKind::UNKNOWN_KEYWORD: {
             const int count = int(sizeof(UNKNOWN_KEYWORDS) / sizeof(UNKNOWN_KEYWORDS[0]));
             out = UNKNOWN_KEYWORDS[M_rng.integer(0, count - 1)];
@@ -179,25 +132,91 @@ std::string JunkMaker::make(JunkKind kind) {
             out = BROKEN_BODIES[M_rng.integer(0, count - 1)];
             break;
         }
-        case JunkKind::BROKEN_ZLIB: {
-            const int form = M_rng.integer(0, 2);
-            if (form == 0) {
-                out = "\x78\x9c";  // a zlib header followed by noise
-            } else if (form == 1) {
-                out = "\x78\x01";  // a header and a stored block that claims more than it holds
-                out += std::string("\x00\xff\x7f\x00\x80", 5);
-            }
-            const int n = M_rng.integer(1, 200);
-            for (int i = 0; i < n; ++i) {
-                out.push_back(byte());
-            }
+        case JunkKind::BROKEN_ZLIB:
+            out = brokenZlib();
             break;
-        }
     }
     if (obeyedByDesign(out)) {
         out[0] = '[';
     }
     return out;
+}
+
+char JunkMaker::randomByte() { return static_cast<char>(M_rng.integer(0, 255)); }
+
+std::string JunkMaker::randomBytes(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back(randomByte());
+    }
+    return out;
+}
+
+std::string JunkMaker::truncated() {
+    std::string out = recent();
+    out.resize(static_cast<size_t>(M_rng.integer(1, std::max(1, int(out.size()) - 1))));
+    if (M_rng.chance(0.5)) {
+        out.push_back('\0');
+    }
+    return out;
+}
+
+std::string JunkMaker::garbled() {
+    std::string out = recent();
+    static const char hostile[] = "()\" \0-e9.x";
+    const int n = M_rng.integer(1, 8);
+    for (int i = 0; i < n && !out.empty(); ++i) {
+        const size_t at = static_cast<size_t>(M_rng.integer(0, int(out.size()) - 1));
+        out[at] = M_rng.chance(0.5) ? randomByte() : hostile[M_rng.integer(0, 9)];
+    }
+    return out;
+}
+
+std::string JunkMaker::huge() {
+    const size_t size = static_cast<size_t>(M_rng.integer(HUGE_MIN, HUGE_MAX));
+    const int form = M_rng.integer(0, 2);
+    std::string out;
+    if (form == 0) {
+        const std::string piece = recent();
+        while (out.size() < size) {
+            out += piece;
+        }
+    } else if (form == 1) {
+        out = "(see_global 12 " + std::string(size, '(');
+    } else {
+        while (out.size() < size) {
+            out.push_back(static_cast<char>(M_rng.integer(32, 126)));
+        }
+    }
+    out.resize(size);
+    for (char& c : out) {
+        c = c == '\0' ? ' ' : c;
+    }
+    return out;
+}
+
+std::string JunkMaker::withNuls() {
+    if (M_rng.chance(0.5)) {
+        return std::string(static_cast<size_t>(M_rng.integer(1, 64)), '\0');
+    }
+    std::string out = recent();
+    const int n = M_rng.integer(1, 3);
+    for (int i = 0; i < n; ++i) {
+        out.insert(static_cast<size_t>(M_rng.integer(0, int(out.size()))), 1, '\0');
+    }
+    return out;
+}
+
+std::string JunkMaker::brokenZlib() {
+    std::string out;
+    const int form = M_rng.integer(0, 2);
+    if (form == 0) {
+        out = "\x78\x9c";  // a zlib header followed by noise
+    } else if (form == 1) {
+        out = "\x78\x01";  // a header and a stored block that claims more than it holds
+        out += std::string("\x00\xff\x7f\x00\x80", 5);
+    }
+    return out + randomBytes(M_rng.integer(1, 200));
 }
 
 std::string JunkMaker::next(ZlibCodec* codec, JunkKind* kind) {

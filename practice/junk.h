@@ -41,6 +41,13 @@ class JunkMaker {
 
   private:
     std::string recent();
+    char randomByte();
+    std::string randomBytes(int count);
+    std::string truncated();
+    std::string garbled();
+    std::string huge();
+    std::string withNuls();
+    std::string brokenZlib();
 
     Rng M_rng;
     std::deque<std::string> M_recent;

@@ -8,12 +8,60 @@
 #include "report.h"
 #include "session.h"
 #include "simulator.h"
+#include "stop_signals.h"
 
 namespace {
 
 std::atomic<bool> g_stop{false};
 
 void onSignal(int) { g_stop.store(true); }
+
+std::unique_ptr<practice::MatchSource> makeSource(const practice::Options& options) {
+    using namespace practice;
+    if (!options.replay.empty()) {
+        auto replay = std::make_unique<Replay>();
+        if (!replay->load(options.replay, options.synch)) {
+            return nullptr;
+        }
+        return replay;
+    }
+    SimulatorConfig config;
+    config.seed = options.seed;
+    config.coach_side = options.side;
+    config.half_cycles = options.half_cycles;
+    config.noise = options.box_noise ? NoiseModel::BOX : NoiseModel::POLAR;
+    (options.side == 'l' ? config.right_name : config.left_name) = options.opponent;
+    // half_time is in seconds of 100 ms cycles.
+    config.server.set("half_time", std::to_string((options.half_cycles + 9) / 10));
+    config.server.set("synch_mode", options.synch ? "1" : "0");
+    config.player.set("random_seed", std::to_string(options.seed));
+    for (const auto& p : options.server_params) {
+        config.server.set(p.first, p.second);
+    }
+    for (const auto& p : options.player_params) {
+        config.player.set(p.first, p.second);
+    }
+    return std::make_unique<Simulator>(config);
+}
+
+practice::SessionConfig sessionConfig(const practice::Options& options) {
+    practice::SessionConfig config;
+    config.host = options.host;
+    config.port = options.port;
+    config.coach_side = options.side;
+    config.ms_per_cycle = options.ms_per_cycle;
+    config.synch = options.synch;
+    config.synch_timeout_ms = options.synch_timeout_ms;
+    config.before_kick_off_views = options.before_kick_off_views;
+    config.opponent_notice_view = options.opponent_notice_view;
+    config.silent_from = options.silent_from;
+    config.linger_seconds = options.linger_seconds;
+    config.faults = options.faults;
+    config.seed = options.seed;
+    config.verbose = options.verbose;
+    config.dump = options.dump;
+    return config;
+}
 
 }  // namespace
 
@@ -30,57 +78,12 @@ int main(int argc, char** argv) {
         printUsage(std::cout);
         return 0;
     }
-
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
-    std::unique_ptr<MatchSource> source;
-    if (!options.replay.empty()) {
-        auto replay = std::make_unique<Replay>();
-        if (!replay->load(options.replay, options.synch)) {
-            return 2;
-        }
-        source = std::move(replay);
-    } else {
-        SimulatorConfig config;
-        config.seed = options.seed;
-        config.coach_side = options.side;
-        config.half_cycles = options.half_cycles;
-        config.noise = options.box_noise ? NoiseModel::BOX : NoiseModel::POLAR;
-        (options.side == 'l' ? config.right_name : config.left_name) = options.opponent;
-        // half_time is in seconds of 100 ms cycles.
-        config.server.set("half_time", std::to_string((options.half_cycles + 9) / 10));
-        config.server.set("synch_mode", options.synch ? "1" : "0");
-        config.player.set("random_seed", std::to_string(options.seed));
-        for (const auto& p : options.server_params) {
-            config.server.set(p.first, p.second);
-        }
-        for (const auto& p : options.player_params) {
-            config.player.set(p.first, p.second);
-        }
-        source = std::make_unique<Simulator>(config);
+    catchStopSignals(onSignal);
+    const std::unique_ptr<MatchSource> source = makeSource(options);
+    if (!source) {
+        return 2;
     }
-
-    SessionConfig session_config;
-    session_config.host = options.host;
-    session_config.port = options.port;
-    session_config.coach_side = options.side;
-    session_config.ms_per_cycle = options.ms_per_cycle;
-    session_config.synch = options.synch;
-    session_config.synch_timeout_ms = options.synch_timeout_ms;
-    session_config.before_kick_off_views = options.before_kick_off_views;
-    session_config.opponent_notice_view = options.opponent_notice_view;
-    session_config.silent_from = options.silent_from;
-    session_config.linger_seconds = options.linger_seconds;
-    session_config.faults = options.faults;
-    session_config.seed = options.seed;
-    session_config.verbose = options.verbose;
-    session_config.dump = options.dump;
-
-    Session session(session_config, source.get(), &g_stop);
+    Session session(sessionConfig(options), source.get(), &g_stop);
     if (!session.open()) {
         return 2;
     }

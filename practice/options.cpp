@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <functional>
+#include <limits>
 #include <map>
+
+#include "text.h"
 
 namespace practice {
 
@@ -15,10 +18,6 @@ bool parseNumber(const std::string& text, T* out) {
     return r.ec == std::errc() && r.ptr == end;
 }
 
-bool parseFraction(const std::string& text, double* out) {
-    return parseNumber(text, out) && *out >= 0.0 && *out <= 1.0;
-}
-
 bool parsePair(const std::string& text, std::vector<std::pair<std::string, std::string>>* out) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) {
@@ -28,20 +27,41 @@ bool parsePair(const std::string& text, std::vector<std::pair<std::string, std::
     return true;
 }
 
-}  // namespace
+// Stores an option's value and says whether it is valid.
+using Setter = std::function<bool(const std::string&)>;
+using Overrides = std::vector<std::pair<std::string, std::string>>;
 
-bool parseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
-    using Setter = std::function<bool(const std::string&)>;
-    const std::map<std::string, Setter> valued = {
-        {"--host",
-         [o](const std::string& v) {
-             o->host = v;
-             return !v.empty();
-         }},
-        {"--port",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->port) && o->port >= 0 && o->port < 65536;
-         }},
+template <typename T>
+Setter number(T* field, T lo = std::numeric_limits<T>::lowest(),
+              T hi = std::numeric_limits<T>::max()) {
+    return [field, lo, hi](const std::string& v) {
+        return parseNumber(v, field) && *field >= lo && *field <= hi;
+    };
+}
+
+Setter nonEmpty(std::string* field) {
+    return [field](const std::string& v) {
+        *field = v;
+        return !v.empty();
+    };
+}
+
+Setter paramOverride(Overrides* overrides) {
+    return [overrides](const std::string& v) { return parsePair(v, overrides); };
+}
+
+// A count option that stands for the player parameter of the same meaning.
+Setter countOverride(Overrides* overrides, const std::string& name, int lo) {
+    return [overrides, name, lo](const std::string& v) {
+        int n = 0;
+        return parseNumber(v, &n) && n >= lo && parsePair(name + "=" + v, overrides);
+    };
+}
+
+std::map<std::string, Setter> valuedOptions(Options* o) {
+    return {
+        {"--host", nonEmpty(&o->host)},
+        {"--port", number(&o->port, 0, 65535)},
         {"--side",
          [o](const std::string& v) {
              o->side = v.empty() ? '?' : v[0];
@@ -52,98 +72,56 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
              o->opponent = v;
              return !v.empty() && v.size() < 32 && v.find_first_of(" ()\"") == std::string::npos;
          }},
-        {"--seed", [o](const std::string& v) { return parseNumber(v, &o->seed); }},
-        {"--ms-per-cycle",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->ms_per_cycle) && o->ms_per_cycle >= 0;
-         }},
-        {"--synch-timeout",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->synch_timeout_ms) && o->synch_timeout_ms > 0;
-         }},
-        {"--half-cycles",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->half_cycles) && o->half_cycles > 0;
-         }},
-        {"--before-kick-off-views",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->before_kick_off_views) && o->before_kick_off_views > 0;
-         }},
-        {"--opponent-notice-view",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->opponent_notice_view) && o->opponent_notice_view > 0;
-         }},
-        {"--silent-from",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->silent_from) && o->silent_from >= 0;
-         }},
-        {"--linger",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->linger_seconds) && o->linger_seconds >= 0;
-         }},
-        {"--drop", [o](const std::string& v) { return parseFraction(v, &o->faults.drop); }},
-        {"--duplicate",
-         [o](const std::string& v) { return parseFraction(v, &o->faults.duplicate); }},
-        {"--reorder", [o](const std::string& v) { return parseFraction(v, &o->faults.reorder); }},
-        {"--junk",
-         [o](const std::string& v) {
-             return parseNumber(v, &o->faults.junk) && o->faults.junk >= 0 &&
-                    o->faults.junk <= 1000;
-         }},
+        {"--seed", number(&o->seed)},
+        {"--ms-per-cycle", number(&o->ms_per_cycle, 0)},
+        {"--synch-timeout", number(&o->synch_timeout_ms, 1)},
+        {"--half-cycles", number(&o->half_cycles, 1)},
+        {"--before-kick-off-views", number(&o->before_kick_off_views, 1)},
+        {"--opponent-notice-view", number(&o->opponent_notice_view, 1)},
+        {"--silent-from", number(&o->silent_from, 0L)},
+        {"--linger", number(&o->linger_seconds, 0)},
+        {"--drop", number(&o->faults.drop, 0.0, 1.0)},
+        {"--duplicate", number(&o->faults.duplicate, 0.0, 1.0)},
+        {"--reorder", number(&o->faults.reorder, 0.0, 1.0)},
+        {"--junk", number(&o->faults.junk, 0, 1000)},
         {"--noise",
          [o](const std::string& v) {
              o->box_noise = v == "box";
              return v == "box" || v == "polar";
          }},
-        {"--dump",
-         [o](const std::string& v) {
-             o->dump = v;
-             return !v.empty();
-         }},
-        {"--replay",
-         [o](const std::string& v) {
-             o->replay = v;
-             return !v.empty();
-         }},
-        {"--param", [o](const std::string& v) { return parsePair(v, &o->server_params); }},
-        {"--player-param", [o](const std::string& v) { return parsePair(v, &o->player_params); }},
-        {"--player-types",
-         [o](const std::string& v) {
-             int n = 0;
-             return parseNumber(v, &n) && n >= 1 &&
-                    parsePair("player_types=" + v, &o->player_params);
-         }},
-        {"--pt-max",
-         [o](const std::string& v) {
-             int n = 0;
-             return parseNumber(v, &n) && n >= 1 && parsePair("pt_max=" + v, &o->player_params);
-         }},
-        {"--subs-max",
-         [o](const std::string& v) {
-             int n = 0;
-             return parseNumber(v, &n) && n >= 0 && parsePair("subs_max=" + v, &o->player_params);
-         }},
+        {"--dump", nonEmpty(&o->dump)},
+        {"--replay", nonEmpty(&o->replay)},
+        {"--param", paramOverride(&o->server_params)},
+        {"--player-param", paramOverride(&o->player_params)},
+        {"--player-types", countOverride(&o->player_params, "player_types", 1)},
+        {"--pt-max", countOverride(&o->player_params, "pt_max", 1)},
+        {"--subs-max", countOverride(&o->player_params, "subs_max", 0)},
     };
+}
+
+// The options that take no value; false for any other name.
+bool setSwitch(const std::string& name, Options* o) {
+    if (name == "--help" || name == "-h") {
+        o->help = true;
+    } else if (name == "--synch") {
+        o->synch = true;
+    } else if (name == "--verbose") {
+        o->verbose = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+    const std::map<std::string, Setter> valued = valuedOptions(o);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
-        bool has_value = false;
-        const size_t eq = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            has_value = true;
-        }
-        if (name == "--help" || name == "-h") {
-            o->help = true;
-            continue;
-        }
-        if (name == "--synch") {
-            o->synch = true;
-            continue;
-        }
-        if (name == "--verbose") {
-            o->verbose = true;
+        const bool has_value = splitInlineValue(&name, &value);
+        if (setSwitch(name, o)) {
             continue;
         }
         const auto it = valued.find(name);

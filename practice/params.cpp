@@ -752,6 +752,12 @@ int typeFieldVersion(const std::string& name) {
     return 0;
 }
 
+// A heterogeneous type's deviation in one attribute: uniform within the player parameters
+// NAME_delta_min and NAME_delta_max.
+double drawDelta(Rng& rng, const ParamSet& pp, const std::string& name) {
+    return rng.uniform(pp.real(name + "_delta_min", 0.0), pp.real(name + "_delta_max", 0.0));
+}
+
 }  // namespace
 
 std::string formatSignificant(double value) {
@@ -883,23 +889,18 @@ std::vector<PlayerTypeSpec> generatePlayerTypes(const ParamSet& sp, const ParamS
     for (int id = 1; id < count; ++id) {
         PlayerTypeSpec t = base;
         t.id = id;
-        t.player_speed_max += rng.uniform(pp.real("player_speed_max_delta_min", 0.0),
-                                          pp.real("player_speed_max_delta_max", 0.0));
+        t.player_speed_max += drawDelta(rng, pp, "player_speed_max");
         // Each drawn delta moves a pair of attributes together, trading one for the other.
-        const double decay = rng.uniform(pp.real("player_decay_delta_min", 0.0),
-                                         pp.real("player_decay_delta_max", 0.0));
+        const double decay = drawDelta(rng, pp, "player_decay");
         t.player_decay += decay;
         t.inertia_moment += decay * pp.real("inertia_moment_delta_factor", 25.0);
-        const double dash = rng.uniform(pp.real("new_dash_power_rate_delta_min", 0.0),
-                                        pp.real("new_dash_power_rate_delta_max", 0.0));
+        const double dash = drawDelta(rng, pp, "new_dash_power_rate");
         t.dash_power_rate += dash;
         t.stamina_inc_max += dash * pp.real("new_stamina_inc_max_delta_factor", 0.0);
-        const double margin = rng.uniform(pp.real("kickable_margin_delta_min", 0.0),
-                                          pp.real("kickable_margin_delta_max", 0.0));
+        const double margin = drawDelta(rng, pp, "kickable_margin");
         t.kickable_margin += margin;
         t.kick_rand += margin * pp.real("kick_rand_delta_factor", 1.0);
-        const double extra = rng.uniform(pp.real("extra_stamina_delta_min", 0.0),
-                                         pp.real("extra_stamina_delta_max", 0.0));
+        const double extra = drawDelta(rng, pp, "extra_stamina");
         t.extra_stamina += extra;
         t.effort_max += extra * pp.real("effort_max_delta_factor", 0.0);
         t.effort_min += extra * pp.real("effort_min_delta_factor", 0.0);

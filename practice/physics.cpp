@@ -123,54 +123,24 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
     Vec2 ball_accel;
     for (size_t i = 0; i < players.size(); ++i) {
         SimPlayer& p = players[i];
-        const PlayerTypeSpec& t = typeOf(p);
         const Action a = i < actions.size() ? actions[i] : Action();
         double used = 0.0;
         // A kick shows in the next view whether it reached the ball or not.
         p.kicked = a.kind == Action::KICK;
         switch (a.kind) {
-            case Action::DASH: {
-                double power = std::clamp(a.power, M_min_dash_power, M_max_dash_power);
-                used = power > 0.0 ? power : -2.0 * power;
-                const double available = p.stamina + t.extra_stamina;
-                if (used > available && used > 0.0) {
-                    power *= available / used;
-                    used = available;
-                }
-                const double dir = power >= 0.0 ? p.body : p.body + 180.0;
-                const Vec2 accel =
-                    limitLength(Vec2::polar(dashAccel(p, power), dir), M_player_accel_max);
-                p.vel = limitLength(p.vel + accel, t.player_speed_max);
+            case Action::DASH:
+                used = dash(&p, a.power);
                 break;
-            }
             case Action::TURN:
                 // The turn has noise of its own: a factor within 1 ± player_rand.
                 p.body = normalizeDeg(p.body + (1.0 + rng.uniform(-M_player_rand, M_player_rand)) *
                                                    turnAngle(p, a.angle));
                 break;
-            case Action::KICK: {
-                const double rate = kickRate(p, ball);
-                if (rate <= 0.0) {
-                    break;
+            case Action::KICK:
+                if (kick(p, a, ball, rng, &ball_accel)) {
+                    kickers.push_back(static_cast<int>(i));
                 }
-                const double power = std::clamp(a.power, 0.0, M_maxpower);
-                Vec2 accel = Vec2::polar(power * rate, p.body + a.angle);
-                // The kick's noise grows with the power, with how badly the ball lies, and
-                // with the ball's own speed; its direction is any.
-                const Vec2 rel = ball.pos - p.pos;
-                const double dir_diff = std::fabs(normalizeDeg(rel.dir() - p.body));
-                const double margin = t.kickable_margin > 0.0 ? t.kickable_margin : 1.0;
-                const double reach = rel.length() - t.player_size - M_ball_size;
-                const double pos_rate = 0.5 + 0.25 * (dir_diff / 180.0 + reach / margin);
-                const double speed_rate =
-                    0.5 + 0.5 * (ball.vel.length() / (M_ball_speed_max * M_ball_decay));
-                const double max_rand =
-                    t.kick_rand * (power / M_maxpower) * (pos_rate + speed_rate);
-                accel += Vec2::polar(rng.uniform(0.0, max_rand), rng.uniform(-180.0, 180.0));
-                ball_accel += limitLength(accel, M_ball_accel_max);
-                kickers.push_back(static_cast<int>(i));
                 break;
-            }
             case Action::NONE:
                 break;
         }
@@ -183,7 +153,51 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
         ball.vel =
             limitLength(ball.vel + limitLength(ball_accel, M_ball_accel_max), M_ball_speed_max);
     }
+    move(players, ball, rng);
+    // As in the server, collisions come after every object moved and slowed down.
+    resolveCollisions(players, ball, play_on);
+    return kickers;
+}
 
+double Physics::dash(SimPlayer* p, double power) const {
+    const PlayerTypeSpec& t = typeOf(*p);
+    power = std::clamp(power, M_min_dash_power, M_max_dash_power);
+    double used = power > 0.0 ? power : -2.0 * power;
+    const double available = p->stamina + t.extra_stamina;
+    if (used > available && used > 0.0) {
+        power *= available / used;
+        used = available;
+    }
+    const double dir = power >= 0.0 ? p->body : p->body + 180.0;
+    const Vec2 accel = limitLength(Vec2::polar(dashAccel(*p, power), dir), M_player_accel_max);
+    p->vel = limitLength(p->vel + accel, t.player_speed_max);
+    return used;
+}
+
+bool Physics::kick(const SimPlayer& p, const Action& a, const Ball& ball, Rng& rng,
+                   Vec2* ball_accel) const {
+    const double rate = kickRate(p, ball);
+    if (rate <= 0.0) {
+        return false;
+    }
+    const PlayerTypeSpec& t = typeOf(p);
+    const double power = std::clamp(a.power, 0.0, M_maxpower);
+    Vec2 accel = Vec2::polar(power * rate, p.body + a.angle);
+    // The kick's noise grows with the power, with how badly the ball lies, and with the ball's
+    // own speed; its direction is any.
+    const Vec2 rel = ball.pos - p.pos;
+    const double dir_diff = std::fabs(normalizeDeg(rel.dir() - p.body));
+    const double margin = t.kickable_margin > 0.0 ? t.kickable_margin : 1.0;
+    const double reach = rel.length() - t.player_size - M_ball_size;
+    const double pos_rate = 0.5 + 0.25 * (dir_diff / 180.0 + reach / margin);
+    const double speed_rate = 0.5 + 0.5 * (ball.vel.length() / (M_ball_speed_max * M_ball_decay));
+    const double max_rand = t.kick_rand * (power / M_maxpower) * (pos_rate + speed_rate);
+    accel += Vec2::polar(rng.uniform(0.0, max_rand), rng.uniform(-180.0, 180.0));
+    *ball_accel += limitLength(accel, M_ball_accel_max);
+    return true;
+}
+
+void Physics::move(std::vector<SimPlayer>& players, Ball& ball, Rng& rng) const {
     for (SimPlayer& p : players) {
         addNoise(&p.vel, M_player_rand, M_noise, rng);
         p.pos += p.vel;
@@ -194,9 +208,6 @@ std::vector<int> Physics::step(std::vector<SimPlayer>& players, const std::vecto
         p.vel *= typeOf(p).player_decay;
     }
     ball.vel *= M_ball_decay;
-    // As in the server, collisions come after every object moved and slowed down.
-    resolveCollisions(players, ball, play_on);
-    return kickers;
 }
 
 namespace {
@@ -229,71 +240,44 @@ void collisionPositions(const Vec2& a, double size_a, const Vec2& b, double size
 
 }  // namespace
 
+// New places proposed for the objects in one pass over the overlaps: the players by index, the
+// ball after them.
+class Physics::Proposals {
+  public:
+    explicit Proposals(size_t players) : M_sum(players + 1), M_count(players + 1, 0) {}
+
+    void add(size_t index, const Vec2& pos) {
+        M_sum[index] += pos;
+        ++M_count[index];
+    }
+    // An object with proposals goes to their mean.
+    void apply(size_t index, Vec2* pos) const {
+        if (M_count[index] > 0) {
+            *pos = M_sum[index] * (1.0 / M_count[index]);
+        }
+    }
+
+  private:
+    std::vector<Vec2> M_sum;
+    std::vector<int> M_count;
+};
+
 void Physics::resolveCollisions(std::vector<SimPlayer>& players, Ball& ball, bool play_on) const {
-    constexpr double EPS = 1.0e-10;
     const size_t n = players.size();
     std::vector<bool> hit(n, false);
     bool ball_hit = false;
     // Each overlap proposes new places for its pair; an object in several overlaps goes to the
     // mean of its proposals; repeated until nothing overlaps, at most ten times.
     for (int loop = 0; loop < 10; ++loop) {
-        bool collided = false;
-        std::vector<Vec2> sum(n + 1);
-        std::vector<int> count(n + 1, 0);
-        auto propose = [&](size_t index, const Vec2& pos) {
-            sum[index] += pos;
-            ++count[index];
-        };
+        Proposals proposals(n);
+        const bool ball_collided = proposeBallMoves(players, ball, play_on, &hit, &proposals);
+        const bool players_collided = proposePlayerMoves(players, &hit, &proposals);
+        ball_hit = ball_hit || ball_collided;
         for (size_t i = 0; i < n; ++i) {
-            const double size_i = typeOf(players[i]).player_size;
-            const double reach = size_i + M_ball_size;
-            if (players[i].pos.dist2(ball.pos) < reach * reach) {
-                collided = true;
-                hit[i] = true;
-                ball_hit = true;
-                if (play_on) {
-                    Vec2 ball_pos;
-                    Vec2 player_pos;
-                    collisionPositions(ball.pos, M_ball_size, players[i].pos, size_i, &ball_pos,
-                                       &player_pos);
-                    propose(n, ball_pos);
-                    propose(i, player_pos);
-                } else {
-                    // A ball placed for a set play stays; the player makes room.
-                    Vec2 b2p = players[i].pos - ball.pos;
-                    const double len = b2p.length();
-                    b2p = len < EPS ? Vec2(reach + EPS, 0.0) : b2p * ((reach + EPS) / len);
-                    propose(n, ball.pos);
-                    propose(i, ball.pos + b2p);
-                }
-            }
+            proposals.apply(i, &players[i].pos);
         }
-        for (size_t i = 0; i + 1 < n; ++i) {
-            for (size_t j = i + 1; j < n; ++j) {
-                const double size_i = typeOf(players[i]).player_size;
-                const double size_j = typeOf(players[j]).player_size;
-                const double min_dist = size_i + size_j;
-                if (players[i].pos.dist2(players[j].pos) < min_dist * min_dist) {
-                    collided = true;
-                    hit[i] = true;
-                    hit[j] = true;
-                    Vec2 pi;
-                    Vec2 pj;
-                    collisionPositions(players[i].pos, size_i, players[j].pos, size_j, &pi, &pj);
-                    propose(i, pi);
-                    propose(j, pj);
-                }
-            }
-        }
-        for (size_t i = 0; i < n; ++i) {
-            if (count[i] > 0) {
-                players[i].pos = sum[i] * (1.0 / count[i]);
-            }
-        }
-        if (count[n] > 0) {
-            ball.pos = sum[n] * (1.0 / count[n]);
-        }
-        if (!collided) {
+        proposals.apply(n, &ball.pos);
+        if (!ball_collided && !players_collided) {
             break;
         }
     }
@@ -305,6 +289,61 @@ void Physics::resolveCollisions(std::vector<SimPlayer>& players, Ball& ball, boo
     if (ball_hit) {
         ball.vel *= -0.1;
     }
+}
+
+bool Physics::proposeBallMoves(const std::vector<SimPlayer>& players, const Ball& ball,
+                               bool play_on, std::vector<bool>* hit, Proposals* proposals) const {
+    constexpr double EPS = 1.0e-10;
+    const size_t n = players.size();
+    bool collided = false;
+    for (size_t i = 0; i < n; ++i) {
+        const double size_i = typeOf(players[i]).player_size;
+        const double reach = size_i + M_ball_size;
+        if (players[i].pos.dist2(ball.pos) < reach * reach) {
+            collided = true;
+            (*hit)[i] = true;
+            if (play_on) {
+                Vec2 ball_pos;
+                Vec2 player_pos;
+                collisionPositions(ball.pos, M_ball_size, players[i].pos, size_i, &ball_pos,
+                                   &player_pos);
+                proposals->add(n, ball_pos);
+                proposals->add(i, player_pos);
+            } else {
+                // A ball placed for a set play stays; the player makes room.
+                Vec2 b2p = players[i].pos - ball.pos;
+                const double len = b2p.length();
+                b2p = len < EPS ? Vec2(reach + EPS, 0.0) : b2p * ((reach + EPS) / len);
+                proposals->add(n, ball.pos);
+                proposals->add(i, ball.pos + b2p);
+            }
+        }
+    }
+    return collided;
+}
+
+bool Physics::proposePlayerMoves(const std::vector<SimPlayer>& players, std::vector<bool>* hit,
+                                 Proposals* proposals) const {
+    const size_t n = players.size();
+    bool collided = false;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            const double size_i = typeOf(players[i]).player_size;
+            const double size_j = typeOf(players[j]).player_size;
+            const double min_dist = size_i + size_j;
+            if (players[i].pos.dist2(players[j].pos) < min_dist * min_dist) {
+                collided = true;
+                (*hit)[i] = true;
+                (*hit)[j] = true;
+                Vec2 pi;
+                Vec2 pj;
+                collisionPositions(players[i].pos, size_i, players[j].pos, size_j, &pi, &pj);
+                proposals->add(i, pi);
+                proposals->add(j, pj);
+            }
+        }
+    }
+    return collided;
 }
 
 }  // namespace practice

@@ -78,8 +78,22 @@ class Physics {
                           Ball& ball, Rng& rng, bool play_on = true) const;
 
   private:
+    // Returns the stamina the dash uses.
+    double dash(SimPlayer* p, double power) const;
+    // Adds the kick's acceleration to ball_accel; false when the ball is out of reach.
+    bool kick(const SimPlayer& p, const Action& a, const Ball& ball, Rng& rng,
+              Vec2* ball_accel) const;
+    // Every object moves with noise, then slows down.
+    void move(std::vector<SimPlayer>& players, Ball& ball, Rng& rng) const;
     void updateStamina(SimPlayer* p, double power) const;
+    class Proposals;
     void resolveCollisions(std::vector<SimPlayer>& players, Ball& ball, bool play_on) const;
+    // These propose new places for the overlaps of the ball with players, and of players with
+    // each other, and mark who was hit; true when there was any.
+    bool proposeBallMoves(const std::vector<SimPlayer>& players, const Ball& ball, bool play_on,
+                          std::vector<bool>* hit, Proposals* proposals) const;
+    bool proposePlayerMoves(const std::vector<SimPlayer>& players, std::vector<bool>* hit,
+                            Proposals* proposals) const;
 
     std::vector<PlayerTypeSpec> M_types;
     NoiseModel M_noise;

@@ -6,13 +6,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "text.h"
+
 namespace practice {
 
 namespace {
-
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 // A cursor over one line with bounded number reading.
 class Scanner {
@@ -107,6 +105,100 @@ bool readLine(gzFile file, std::string* line) {
     return !line->empty();
 }
 
+// The referee's part of the log as far as it has been read.
+struct RefereeState {
+    std::vector<std::string> pending;  // play modes announced since the last show
+    int score_l = 0;
+    int score_r = 0;
+    std::string mode = "before_kick_off";
+};
+
+// Gives the frame of a show line the play modes announced since the last one, and the score.
+void announcePending(RefereeState* referee, Frame* frame) {
+    std::string& mode = referee->mode;
+    for (const std::string& m : referee->pending) {
+        // A kick that ends a set play, and a kick-off from before_kick_off or after a goal, come
+        // before the step that the log dates them by.
+        const bool early = (m == "play_on" && mode != "drop_ball") ||
+                           (m.compare(0, 9, "kick_off_") == 0 &&
+                            (mode == "before_kick_off" || mode.compare(0, 5, "goal_") == 0));
+        if (early && frame->early_announcements == static_cast<int>(frame->announcements.size())) {
+            ++frame->early_announcements;
+        }
+        // The referee tells a goal together with the new score.
+        if (m == "goal_l" || m == "goal_r") {
+            frame->announcements.push_back(
+                m + "_" + std::to_string(m == "goal_l" ? referee->score_l : referee->score_r));
+        } else {
+            frame->announcements.push_back(m);
+        }
+        mode = frame->announcements.back();
+    }
+    referee->pending.clear();
+    frame->play_mode = mode;
+    frame->score_l = referee->score_l;
+    frame->score_r = referee->score_r;
+}
+
+// "(playmode TIME MODE)"
+void readPlayMode(const std::string& line, RefereeState* referee) {
+    Scanner s(line, 10);
+    long time = 0;
+    if (s.integer(&time)) {
+        referee->pending.push_back(s.word());
+    }
+}
+
+// One player entry of a show line, "((SIDE UNUM) TYPE STATE X Y VX VY BODY NECK [PX PY] ...)";
+// a player on the field is added to the frame.
+bool readShowPlayer(const std::string& line, Scanner* s, Frame* frame) {
+    const size_t entry = s->pos();
+    PlayerView p;
+    long unum = 0;
+    long type = 0;
+    long state = 0;
+    s->expect('(');
+    if (!s->expect('(')) {
+        return false;
+    }
+    const std::string side = s->word();
+    if ((side != "l" && side != "r") || !s->integer(&unum) || !s->expect(')') ||
+        !s->integer(&type) || !s->integer(&state, 16) || !s->number(&p.pos.x) ||
+        !s->number(&p.pos.y) || !s->number(&p.vel.x) || !s->number(&p.vel.y) ||
+        !s->number(&p.body) || !s->number(&p.neck)) {
+        return false;
+    }
+    if (s->peek() != '(' && s->peek() != ')') {
+        Vec2 point;
+        if (!s->number(&point.x) || !s->number(&point.y)) {
+            return false;
+        }
+        p.pointing = true;
+        p.point_dir = (point - p.pos).dir();
+    }
+    // The rest of the entry (view mode, stamina, focus, counters) is not shown to a coach.
+    Scanner rest(line, entry);
+    if (!rest.skipGroup()) {
+        return false;
+    }
+    s->seek(rest.pos());
+    p.side = side[0];
+    p.unum = static_cast<int>(unum);
+    p.type = static_cast<int>(type);
+    p.goalie = (state & 0x8) != 0;
+    // The state bits of a game log: a kick or a missed kick, a tackle, a foul charge and
+    // the cards.
+    p.tackling = (state & 0x1000) != 0;
+    p.kicked = (state & (0x2 | 0x4)) != 0;
+    p.fouled = (state & 0x20000) != 0;
+    p.yellow_card = (state & 0x40000) != 0;
+    p.red_card = (state & 0x80000) != 0;
+    if ((state & 0x1) != 0 && p.unum >= 1 && p.unum <= TEAM_SIZE) {
+        frame->players.push_back(p);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Replay::load(const std::string& path, bool synch) {
@@ -122,10 +214,7 @@ bool Replay::load(const std::string& path, bool synch) {
         gzclose(file);
         return false;
     }
-    std::vector<std::string> pending;  // play modes announced since the last show
-    int score_l = 0;
-    int score_r = 0;
-    std::string mode = "before_kick_off";
+    RefereeState referee;
     long line_number = 1;
     while (readLine(file, &line)) {
         ++line_number;
@@ -136,60 +225,14 @@ bool Replay::load(const std::string& path, bool synch) {
                           << ": unreadable show line skipped" << std::endl;
                 continue;
             }
-            for (const std::string& m : pending) {
-                // A kick that ends a set play, and a kick-off from before_kick_off or after a
-                // goal, come before the step that the log dates them by.
-                const bool early =
-                    (m == "play_on" && mode != "drop_ball") ||
-                    (m.compare(0, 9, "kick_off_") == 0 &&
-                     (mode == "before_kick_off" || mode.compare(0, 5, "goal_") == 0));
-                if (early &&
-                    frame.early_announcements == static_cast<int>(frame.announcements.size())) {
-                    ++frame.early_announcements;
-                }
-                // The referee tells a goal together with the new score.
-                if (m == "goal_l" || m == "goal_r") {
-                    frame.announcements.push_back(
-                        m + "_" + std::to_string(m == "goal_l" ? score_l : score_r));
-                } else {
-                    frame.announcements.push_back(m);
-                }
-                mode = frame.announcements.back();
-            }
-            pending.clear();
-            frame.play_mode = mode;
-            frame.score_l = score_l;
-            frame.score_r = score_r;
+            announcePending(&referee, &frame);
             M_frames.push_back(std::move(frame));
         } else if (startsWith(line, "(playmode ")) {
-            Scanner s(line, 10);
-            long time = 0;
-            if (s.integer(&time)) {
-                pending.push_back(s.word());
-            }
+            readPlayMode(line, &referee);
         } else if (startsWith(line, "(team ")) {
-            Scanner s(line, 6);
-            long time = 0;
-            long l = 0;
-            long r = 0;
-            if (s.integer(&time)) {
-                M_left_name = s.word();
-                M_right_name = s.word();
-                if (s.integer(&l) && s.integer(&r)) {
-                    score_l = static_cast<int>(l);
-                    score_r = static_cast<int>(r);
-                }
-            }
-        } else if (startsWith(line, "(server_param ")) {
-            ParamSet::parseNamed(line, &M_server);
-        } else if (startsWith(line, "(player_param ")) {
-            ParamSet::parseNamed(line, &M_player);
-        } else if (startsWith(line, "(player_type ")) {
-            PlayerTypeSpec t;
-            if (parsePlayerType(line, &t)) {
-                M_type_messages.push_back(line);
-                M_types.push_back(t);
-            }
+            readTeams(line, &referee.score_l, &referee.score_r);
+        } else {
+            readParameters(line);
         }
     }
     gzclose(file);
@@ -199,6 +242,35 @@ bool Replay::load(const std::string& path, bool synch) {
     }
     M_server.set("synch_mode", synch ? "1" : "0");
     return true;
+}
+
+void Replay::readTeams(const std::string& line, int* score_l, int* score_r) {
+    Scanner s(line, 6);
+    long time = 0;
+    long l = 0;
+    long r = 0;
+    if (s.integer(&time)) {
+        M_left_name = s.word();
+        M_right_name = s.word();
+        if (s.integer(&l) && s.integer(&r)) {
+            *score_l = static_cast<int>(l);
+            *score_r = static_cast<int>(r);
+        }
+    }
+}
+
+void Replay::readParameters(const std::string& line) {
+    if (startsWith(line, "(server_param ")) {
+        ParamSet::parseNamed(line, &M_server);
+    } else if (startsWith(line, "(player_param ")) {
+        ParamSet::parseNamed(line, &M_player);
+    } else if (startsWith(line, "(player_type ")) {
+        PlayerTypeSpec t;
+        if (parsePlayerType(line, &t)) {
+            M_type_messages.push_back(line);
+            M_types.push_back(t);
+        }
+    }
 }
 
 bool Replay::parseShow(const std::string& line, Frame* frame) {
@@ -214,49 +286,8 @@ bool Replay::parseShow(const std::string& line, Frame* frame) {
         return false;
     }
     while (s.peek() == '(') {
-        const size_t entry = s.pos();
-        PlayerView p;
-        long unum = 0;
-        long type = 0;
-        long state = 0;
-        s.expect('(');
-        if (!s.expect('(')) {
+        if (!readShowPlayer(line, &s, frame)) {
             return false;
-        }
-        const std::string side = s.word();
-        if ((side != "l" && side != "r") || !s.integer(&unum) || !s.expect(')') ||
-            !s.integer(&type) || !s.integer(&state, 16) || !s.number(&p.pos.x) ||
-            !s.number(&p.pos.y) || !s.number(&p.vel.x) || !s.number(&p.vel.y) ||
-            !s.number(&p.body) || !s.number(&p.neck)) {
-            return false;
-        }
-        if (s.peek() != '(' && s.peek() != ')') {
-            Vec2 point;
-            if (!s.number(&point.x) || !s.number(&point.y)) {
-                return false;
-            }
-            p.pointing = true;
-            p.point_dir = (point - p.pos).dir();
-        }
-        // The rest of the entry (view mode, stamina, focus, counters) is not shown to a coach.
-        Scanner rest(line, entry);
-        if (!rest.skipGroup()) {
-            return false;
-        }
-        s.seek(rest.pos());
-        p.side = side[0];
-        p.unum = static_cast<int>(unum);
-        p.type = static_cast<int>(type);
-        p.goalie = (state & 0x8) != 0;
-        // The state bits of a game log: a kick or a missed kick, a tackle, a foul charge and
-        // the cards.
-        p.tackling = (state & 0x1000) != 0;
-        p.kicked = (state & (0x2 | 0x4)) != 0;
-        p.fouled = (state & 0x20000) != 0;
-        p.yellow_card = (state & 0x40000) != 0;
-        p.red_card = (state & 0x80000) != 0;
-        if ((state & 0x1) != 0 && p.unum >= 1 && p.unum <= TEAM_SIZE) {
-            frame->players.push_back(p);
         }
     }
     return true;

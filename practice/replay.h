@@ -36,6 +36,10 @@ class Replay : public MatchSource {
 
   private:
     bool parseShow(const std::string& line, Frame* frame);
+    // "(team TIME LEFT RIGHT[ SCORE_L SCORE_R])"
+    void readTeams(const std::string& line, int* score_l, int* score_r);
+    // The parameter and player type messages; other lines are left alone.
+    void readParameters(const std::string& line);
 
     ParamSet M_server{"server_param"};
     ParamSet M_player{"player_param"};

@@ -76,21 +76,9 @@ std::map<int, OpponentVerdict> judgeAnnouncements(const SessionRecord& record,
     return verdicts;
 }
 
-void printReport(std::ostream& out, const SessionRecord& record, const MatchSource& source) {
-    const char opponent = record.coach_side == 'l' ? 'r' : 'l';
-    out << "==== practice_server report ====\n";
-    if (!record.connected) {
-        out << "no coach connected\n";
-        out.flush();
-        return;
-    }
-    out << "coach \"" << record.coach_team << "\" (" << sideName(record.coach_side)
-        << "), protocol " << record.version << "; opponent \"" << source.teamName(opponent)
-        << "\" (" << sideName(opponent) << ")\n";
-    out << "match: score " << record.score_l << "-" << record.score_r << ", ended at cycle "
-        << record.last_cycle << " by " << (record.end_reason.empty() ? "?" : record.end_reason)
-        << "\n";
+namespace {
 
+void printOwnTypes(std::ostream& out, const SessionRecord& record) {
     out << "own players' types given by the coach:";
     if (record.own_types.empty()) {
         out << " none";
@@ -106,7 +94,9 @@ void printReport(std::ostream& out, const SessionRecord& record, const MatchSour
         }
         out << "\n";
     }
+}
 
+void printVerdicts(std::ostream& out, const SessionRecord& record, const MatchSource& source) {
     ReportTotals totals;
     const auto verdicts = judgeAnnouncements(record, source, &totals);
     out << "opponents: unum  true  announced  right from cycle\n";
@@ -125,6 +115,9 @@ void printReport(std::ostream& out, const SessionRecord& record, const MatchSour
     }
     out << "totals: right " << totals.right << ", wrong " << totals.wrong << ", never announced "
         << totals.never << "\n";
+}
+
+void printLosses(std::ostream& out, const SessionRecord& record) {
     if (!record.lost_parameters.empty()) {
         // Without a player type the coach cannot rule it out, so it names no type at all.
         out << "parameter messages lost:";
@@ -141,6 +134,9 @@ void printReport(std::ostream& out, const SessionRecord& record, const MatchSour
         }
         out << "\n";
     }
+}
+
+void printFreeforms(std::ostream& out, const SessionRecord& record) {
     out << "free-form messages received: " << record.freeforms.size();
     if (record.refused_says > 0) {
         out << " (" << record.refused_says << " refused)";
@@ -149,6 +145,28 @@ void printReport(std::ostream& out, const SessionRecord& record, const MatchSour
     for (const FreeformMessage& m : record.freeforms) {
         out << "  cycle " << m.cycle << ": " << m.text << "\n";
     }
+}
+
+}  // namespace
+
+void printReport(std::ostream& out, const SessionRecord& record, const MatchSource& source) {
+    const char opponent = record.coach_side == 'l' ? 'r' : 'l';
+    out << "==== practice_server report ====\n";
+    if (!record.connected) {
+        out << "no coach connected\n";
+        out.flush();
+        return;
+    }
+    out << "coach \"" << record.coach_team << "\" (" << sideName(record.coach_side)
+        << "), protocol " << record.version << "; opponent \"" << source.teamName(opponent)
+        << "\" (" << sideName(opponent) << ")\n";
+    out << "match: score " << record.score_l << "-" << record.score_r << ", ended at cycle "
+        << record.last_cycle << " by " << (record.end_reason.empty() ? "?" : record.end_reason)
+        << "\n";
+    printOwnTypes(out, record);
+    printVerdicts(out, record, source);
+    printLosses(out, record);
+    printFreeforms(out, record);
     if (record.junk_sent > 0) {
         out << "junk datagrams sent: " << record.junk_sent << "\n";
     }

@@ -230,29 +230,35 @@ char sideOf(const GameTruth& truth, const CoachOutput& out) {
     return '\0';
 }
 
-Score scoreCoach(const GameTruth& truth, const CoachOutput& out, char side) {
-    Score score;
-    const char their = side == 'l' ? 'r' : 'l';
+namespace {
 
-    // Per opponent: the first right determination, and whether the last one was right.
+// Per opponent: the cycle of the first right determination, and whether the last one was right.
+struct DeterminationHistory {
     std::map<int, long> first_right;
     std::map<int, bool> last_right;
+};
+
+DeterminationHistory scoreDeterminations(const GameTruth& truth, const CoachOutput& out, char their,
+                                         Score* score) {
+    DeterminationHistory history;
     for (const auto& d : out.determinations) {
         const int truth_type = truth.typeAt(their, d.unum, d.time.cycle, d.time.stopped);
         const bool right = truth_type != -1 && truth_type == d.type;
         if (right) {
-            ++score.determinations_right;
-            first_right.emplace(d.unum, d.time.cycle);
+            ++score->determinations_right;
+            history.first_right.emplace(d.unum, d.time.cycle);
         } else {
-            ++score.determinations_wrong;
-            score.faults.push_back(timeText(d.time) + " determined opponent " +
-                                   std::to_string(d.unum) + " type = " + std::to_string(d.type) +
-                                   "; the game log shows " + std::to_string(truth_type));
+            ++score->determinations_wrong;
+            score->faults.push_back(timeText(d.time) + " determined opponent " +
+                                    std::to_string(d.unum) + " type = " + std::to_string(d.type) +
+                                    "; the game log shows " + std::to_string(truth_type));
         }
-        last_right[d.unum] = right;
+        history.last_right[d.unum] = right;
     }
-    score.restarts = static_cast<int>(out.restarts.size());
+    return history;
+}
 
+void scoreAnnouncements(const GameTruth& truth, const CoachOutput& out, char their, Score* score) {
     for (const auto& a : out.announcements) {
         for (const auto& [unum, type] : a.pairs) {
             if (type == -1) {
@@ -260,67 +266,86 @@ Score scoreCoach(const GameTruth& truth, const CoachOutput& out, char side) {
             }
             const int truth_type = truth.typeAt(their, unum, a.time.cycle, a.time.stopped);
             if (truth_type != -1 && truth_type == type) {
-                ++score.pairs_right;
+                ++score->pairs_right;
             } else {
-                ++score.pairs_wrong;
-                score.faults.push_back(timeText(a.time) + " announced (" + std::to_string(unum) +
-                                       " " + std::to_string(type) + "); the game log shows " +
-                                       std::to_string(truth_type));
+                ++score->pairs_wrong;
+                score->faults.push_back(timeText(a.time) + " announced (" + std::to_string(unum) +
+                                        " " + std::to_string(type) + "); the game log shows " +
+                                        std::to_string(truth_type));
             }
         }
     }
+}
 
+void countDetermined(const GameTruth& truth, char their, DeterminationHistory* history,
+                     Score* score) {
     for (int unum : truth.players(their)) {
         if (truth.isGoalie(their, unum)) {
             continue;
         }
-        ++score.opponents;
-        auto last = last_right.find(unum);
-        if (last != last_right.end() && last->second) {
-            ++score.opponents_determined;
-            score.cycles_to_determination.push_back(first_right[unum] - truth.kickOffCycle());
+        ++score->opponents;
+        auto last = history->last_right.find(unum);
+        if (last != history->last_right.end() && last->second) {
+            ++score->opponents_determined;
+            score->cycles_to_determination.push_back(history->first_right[unum] -
+                                                     truth.kickOffCycle());
         }
     }
+}
 
-    if (!out.own_types.empty()) {
-        score.own_types_checked = true;
-        // The coach hears of a change at most one step after the log shows it.
-        std::array<long, 11> reported{};
-        reported.fill(-1);
-        size_t next = 0;
-        const std::array<int, 11>* held = nullptr;
-        CoachTime held_since;
-        for (long cycle = truth.firstCycle(); cycle <= truth.lastCycle(); ++cycle) {
-            while (next < out.own_types.size() && out.own_types[next].time.cycle <= cycle) {
-                held = &out.own_types[next].types;
-                held_since = out.own_types[next].time;
-                ++next;
-            }
-            if (held == nullptr) {
+// Counts the cycles in which the coach held a wrong type for one of its own players, with a
+// fault for the first such cycle of each player.
+void checkOwnTypes(const GameTruth& truth, const CoachOutput& out, char side, Score* score) {
+    score->own_types_checked = true;
+    // The coach hears of a change at most one step after the log shows it.
+    std::array<long, 11> reported{};
+    reported.fill(-1);
+    size_t next = 0;
+    const std::array<int, 11>* held = nullptr;
+    CoachTime held_since;
+    for (long cycle = truth.firstCycle(); cycle <= truth.lastCycle(); ++cycle) {
+        while (next < out.own_types.size() && out.own_types[next].time.cycle <= cycle) {
+            held = &out.own_types[next].types;
+            held_since = out.own_types[next].time;
+            ++next;
+        }
+        if (held == nullptr) {
+            continue;
+        }
+        bool wrong = false;
+        for (int unum = 1; unum <= 11; ++unum) {
+            const int now = truth.typeAt(side, unum, cycle, 1L << 30);
+            const int before = truth.typeAt(side, unum, cycle - 1, 1L << 30);
+            const int t = (*held)[unum - 1];
+            if (now == -1 || t == now || (cycle > truth.firstCycle() && t == before)) {
                 continue;
             }
-            bool wrong = false;
-            for (int unum = 1; unum <= 11; ++unum) {
-                const int now = truth.typeAt(side, unum, cycle, 1L << 30);
-                const int before = truth.typeAt(side, unum, cycle - 1, 1L << 30);
-                const int t = (*held)[unum - 1];
-                if (now == -1 || t == now || (cycle > truth.firstCycle() && t == before)) {
-                    continue;
-                }
-                wrong = true;
-                if (reported[unum - 1] == -1) {
-                    reported[unum - 1] = cycle;
-                    score.faults.push_back("own player " + std::to_string(unum) +
-                                           ": the coach holds type " + std::to_string(t) +
-                                           " since " + timeText(held_since) +
-                                           "; the game log shows " + std::to_string(now) +
-                                           " at cycle " + std::to_string(cycle));
-                }
-            }
-            if (wrong) {
-                ++score.own_types_wrong_cycles;
+            wrong = true;
+            if (reported[unum - 1] == -1) {
+                reported[unum - 1] = cycle;
+                score->faults.push_back("own player " + std::to_string(unum) +
+                                        ": the coach holds type " + std::to_string(t) + " since " +
+                                        timeText(held_since) + "; the game log shows " +
+                                        std::to_string(now) + " at cycle " + std::to_string(cycle));
             }
         }
+        if (wrong) {
+            ++score->own_types_wrong_cycles;
+        }
+    }
+}
+
+}  // namespace
+
+Score scoreCoach(const GameTruth& truth, const CoachOutput& out, char side) {
+    Score score;
+    const char their = side == 'l' ? 'r' : 'l';
+    DeterminationHistory history = scoreDeterminations(truth, out, their, &score);
+    score.restarts = static_cast<int>(out.restarts.size());
+    scoreAnnouncements(truth, out, their, &score);
+    countDetermined(truth, their, &history, &score);
+    if (!out.own_types.empty()) {
+        checkOwnTypes(truth, out, side, &score);
     }
     return score;
 }

@@ -33,84 +33,113 @@ int usage() {
 
 const char* sideName(char side) { return side == 'l' ? "left" : "right"; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Arguments {
     char forced_side = '\0';
     bool require_zero_wrong = false;
     std::vector<Match> matches;
+};
+
+// False for arguments that call for the usage text (after a line naming a match without coach
+// output).
+bool parseArgs(int argc, char** argv, Arguments* a) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--side" && i + 1 < argc) {
             const std::string side = argv[++i];
             if (side != "l" && side != "r") {
-                return usage();
+                return false;
             }
-            forced_side = side[0];
+            a->forced_side = side[0];
         } else if (arg == "--require-zero-wrong") {
-            require_zero_wrong = true;
+            a->require_zero_wrong = true;
         } else if (arg == "--game" && i + 1 < argc) {
-            matches.push_back({argv[++i], {}});
+            a->matches.push_back({argv[++i], {}});
         } else if (arg == "--help" || arg == "-h" || (arg.size() > 1 && arg[0] == '-')) {
-            return usage();
-        } else if (matches.empty()) {
-            matches.push_back({arg, {}});
+            return false;
+        } else if (a->matches.empty()) {
+            a->matches.push_back({arg, {}});
         } else {
-            matches.back().coaches.push_back(arg);
+            a->matches.back().coaches.push_back(arg);
         }
     }
-    if (matches.empty()) {
-        return usage();
+    if (a->matches.empty()) {
+        return false;
     }
-    for (const Match& m : matches) {
+    for (const Match& m : a->matches) {
         if (m.coaches.empty()) {
             std::cerr << "score_match: no coach output for " << m.log << std::endl;
-            return usage();
+            return false;
         }
     }
+    return true;
+}
 
+void printScore(const std::string& name, char side, const practice::Score& score) {
+    std::cout << "  " << name << " (" << sideName(side) << "): " << score.summary() << std::endl;
+    for (size_t f = 0; f < score.faults.size() && f < MAX_FAULTS_SHOWN; ++f) {
+        std::cout << "    " << score.faults[f] << std::endl;
+    }
+    if (score.faults.size() > MAX_FAULTS_SHOWN) {
+        std::cout << "    ... and " << score.faults.size() - MAX_FAULTS_SHOWN << " more"
+                  << std::endl;
+    }
+}
+
+struct Tally {
     practice::Score total;
     int scored = 0;
     bool failed = false;
-    for (size_t i = 0; i < matches.size(); ++i) {
-        practice::GameTruth truth;
-        if (!truth.load(matches[i].log)) {
+};
+
+// Scores every coach of the match (the number-th); false when a file cannot be read or a coach's
+// side cannot be told.
+bool scoreMatch(const Match& match, size_t number, const Arguments& args, Tally* tally) {
+    practice::GameTruth truth;
+    if (!truth.load(match.log)) {
+        return false;
+    }
+    std::cout << "match " << number << ": " << match.log << " (" << truth.teamName('l') << " vs "
+              << truth.teamName('r') << ")" << std::endl;
+    for (const std::string& path : match.coaches) {
+        practice::CoachOutput out;
+        if (!out.readFile(path)) {
+            return false;
+        }
+        const char side =
+            args.forced_side != '\0' ? args.forced_side : practice::sideOf(truth, out);
+        if (side == '\0') {
+            std::cerr << "score_match: " << path << ": the coach's team \"" << out.team
+                      << "\" is neither side of " << match.log << "; give --side" << std::endl;
+            return false;
+        }
+        const practice::Score score = practice::scoreCoach(truth, out, side);
+        printScore(out.team.empty() ? path : out.team, side, score);
+        if (score.own_types_wrong_cycles > 0 ||
+            (args.require_zero_wrong &&
+             (score.determinations_wrong > 0 || score.pairs_wrong > 0))) {
+            tally->failed = true;
+        }
+        tally->total.add(score);
+        ++tally->scored;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (!parseArgs(argc, argv, &args)) {
+        return usage();
+    }
+    Tally tally;
+    for (size_t i = 0; i < args.matches.size(); ++i) {
+        if (!scoreMatch(args.matches[i], i + 1, args, &tally)) {
             return 2;
         }
-        std::cout << "match " << i + 1 << ": " << matches[i].log << " (" << truth.teamName('l')
-                  << " vs " << truth.teamName('r') << ")" << std::endl;
-        for (const std::string& path : matches[i].coaches) {
-            practice::CoachOutput out;
-            if (!out.readFile(path)) {
-                return 2;
-            }
-            const char side = forced_side != '\0' ? forced_side : practice::sideOf(truth, out);
-            if (side == '\0') {
-                std::cerr << "score_match: " << path << ": the coach's team \"" << out.team
-                          << "\" is neither side of " << matches[i].log << "; give --side"
-                          << std::endl;
-                return 2;
-            }
-            const practice::Score score = practice::scoreCoach(truth, out, side);
-            std::cout << "  " << (out.team.empty() ? path : out.team) << " (" << sideName(side)
-                      << "): " << score.summary() << std::endl;
-            for (size_t f = 0; f < score.faults.size() && f < MAX_FAULTS_SHOWN; ++f) {
-                std::cout << "    " << score.faults[f] << std::endl;
-            }
-            if (score.faults.size() > MAX_FAULTS_SHOWN) {
-                std::cout << "    ... and " << score.faults.size() - MAX_FAULTS_SHOWN << " more"
-                          << std::endl;
-            }
-            if (score.own_types_wrong_cycles > 0 ||
-                (require_zero_wrong && (score.determinations_wrong > 0 || score.pairs_wrong > 0))) {
-                failed = true;
-            }
-            total.add(score);
-            ++scored;
-        }
     }
-    if (scored > 1) {
-        std::cout << "total: " << total.summary() << std::endl;
+    if (tally.scored > 1) {
+        std::cout << "total: " << tally.total.summary() << std::endl;
     }
-    return failed ? 1 : 0;
+    return tally.failed ? 1 : 0;
 }

@@ -24,11 +24,15 @@
 
 #include "scripted_team_script.h"
 #include "scripted_team_world.h"
+#include "stop_signals.h"
+#include "text.h"
 
 namespace {
 
+using practice::splitInlineValue;
 using scripted::Command;
 using scripted::CommandKind;
+using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t g_signal = 0;
 
@@ -78,24 +82,53 @@ bool validTeamName(const std::string& name) {
     return true;
 }
 
+bool isValuedOption(const std::string& name) {
+    return name == "--team" || name == "--host" || name == "--port" || name == "--seed" ||
+           name == "--version" || name == "--players";
+}
+
+// Stores the value of a valued option; false when it is not valid.
+bool setOption(const std::string& name, const std::string& value, Options* opt) {
+    long number = 0;
+    bool ok = true;
+    if (name == "--team") {
+        ok = validTeamName(value);
+        opt->team = value;
+    } else if (name == "--host") {
+        ok = !value.empty();
+        opt->host = value;
+    } else if (name == "--port") {
+        ok = parseInt(value, 1, 65535, &number);
+        opt->port = static_cast<int>(number);
+    } else if (name == "--seed") {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
+        ok = !value.empty() && value[0] != '-' && *end == '\0' && errno == 0;
+        opt->seed = v;
+    } else if (name == "--version") {
+        char* end = nullptr;
+        const double v = std::strtod(value.c_str(), &end);
+        ok = !value.empty() && *end == '\0' && v >= 1.0 && v < 100.0;
+        opt->version = value;
+    } else if (name == "--players") {
+        ok = parseInt(value, 1, 11, &number);
+        opt->players = static_cast<int>(number);
+    }
+    return ok;
+}
+
 // 0 to run, 1 after --help, 2 for a bad command line (reported on stderr).
 int parseOptions(int argc, char** argv, Options* opt) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
         std::string value;
-        bool has_value = false;
-        const size_t eq = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            has_value = true;
-        }
+        const bool has_value = splitInlineValue(&name, &value);
         if (name == "--help" || name == "-h") {
             std::cout << USAGE << std::endl;
             return 1;
         }
-        if (name != "--team" && name != "--host" && name != "--port" && name != "--seed" &&
-            name != "--version" && name != "--players") {
+        if (!isValuedOption(name)) {
             std::cerr << "scripted_team: unknown option " << argv[i] << "\n" << USAGE << std::endl;
             return 2;
         }
@@ -107,33 +140,7 @@ int parseOptions(int argc, char** argv, Options* opt) {
             }
             value = argv[++i];
         }
-        long number = 0;
-        bool ok = true;
-        if (name == "--team") {
-            ok = validTeamName(value);
-            opt->team = value;
-        } else if (name == "--host") {
-            ok = !value.empty();
-            opt->host = value;
-        } else if (name == "--port") {
-            ok = parseInt(value, 1, 65535, &number);
-            opt->port = static_cast<int>(number);
-        } else if (name == "--seed") {
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
-            ok = !value.empty() && value[0] != '-' && *end == '\0' && errno == 0;
-            opt->seed = v;
-        } else if (name == "--version") {
-            char* end = nullptr;
-            const double v = std::strtod(value.c_str(), &end);
-            ok = !value.empty() && *end == '\0' && v >= 1.0 && v < 100.0;
-            opt->version = value;
-        } else if (name == "--players") {
-            ok = parseInt(value, 1, 11, &number);
-            opt->players = static_cast<int>(number);
-        }
-        if (!ok) {
+        if (!setOption(name, value, opt)) {
             std::cerr << "scripted_team: bad value for " << name << ": " << value << "\n"
                       << USAGE << std::endl;
             return 2;
@@ -179,11 +186,16 @@ class Team {
     int run();
 
   private:
+    bool resolveServer(sockaddr_in* server) const;
     bool open(const sockaddr_in& server);
     void sendText(Player* p, const std::string& text);
     void sendInit(Player* p);
-    // Returns -1 to go on, or the exit status once the team is done.
+    // These return -1 to go on, or the exit status once the team is done.
+    int receiveAll(Player* p, std::vector<char>* buf, Clock::time_point* last_heard);
     int handle(Player* p, const std::string& msg, const sockaddr_in& from);
+    int handleInitReply(Player* p, const std::string& msg, const sockaddr_in& from);
+    int checkSilence(Clock::time_point last_heard);
+    void playerConnected(Player* p, char side, const std::string& mode, const sockaddr_in& from);
     void act(Player* p);
     int finish(int status, const std::string& why);
 
@@ -246,40 +258,46 @@ void Team::act(Player* p) {
     }
 }
 
-int Team::handle(Player* p, const std::string& msg, const sockaddr_in& from) {
-    if (!p->connected) {
-        char side = '?';
-        int unum = 0;
-        std::string mode;
-        if (scripted::parseInitReply(msg, &side, &unum, &mode)) {
-            // From now on the server talks to this player from a port of its own.
-            p->server = from;
-            p->connected = true;
-            p->side = side;
-            p->play_mode = mode;
-            p->script->setSide(side);
-            ++M_connected;
-            if (M_connected == 1) {
-                std::cout << "scripted_team: " << M_opt.team << " first player connected"
-                          << std::endl;
-            }
-            if (M_connected == M_opt.players) {
-                std::cout << "scripted_team: " << M_opt.team << " connected " << M_opt.players
-                          << " players" << std::endl;
-            } else {
-                // One at a time, so that the server hands out the numbers in order.
-                sendInit(M_players[static_cast<size_t>(M_connected)].get());
-            }
-            return -1;
-        }
-        if (msg.compare(0, 7, "(error ") == 0) {
-            std::cerr << "scripted_team: " << M_opt.team << " player " << p->unum << ": " << msg
-                      << std::endl;
-            return finish(1, "init refused");
-        }
+int Team::handleInitReply(Player* p, const std::string& msg, const sockaddr_in& from) {
+    char side = '?';
+    int unum = 0;
+    std::string mode;
+    if (scripted::parseInitReply(msg, &side, &unum, &mode)) {
+        playerConnected(p, side, mode, from);
         return -1;
     }
+    if (msg.compare(0, 7, "(error ") == 0) {
+        std::cerr << "scripted_team: " << M_opt.team << " player " << p->unum << ": " << msg
+                  << std::endl;
+        return finish(1, "init refused");
+    }
+    return -1;
+}
 
+void Team::playerConnected(Player* p, char side, const std::string& mode, const sockaddr_in& from) {
+    // From now on the server talks to this player from a port of its own.
+    p->server = from;
+    p->connected = true;
+    p->side = side;
+    p->play_mode = mode;
+    p->script->setSide(side);
+    ++M_connected;
+    if (M_connected == 1) {
+        std::cout << "scripted_team: " << M_opt.team << " first player connected" << std::endl;
+    }
+    if (M_connected == M_opt.players) {
+        std::cout << "scripted_team: " << M_opt.team << " connected " << M_opt.players << " players"
+                  << std::endl;
+    } else {
+        // One at a time, so that the server hands out the numbers in order.
+        sendInit(M_players[static_cast<size_t>(M_connected)].get());
+    }
+}
+
+int Team::handle(Player* p, const std::string& msg, const sockaddr_in& from) {
+    if (!p->connected) {
+        return handleInitReply(p, msg, from);
+    }
     if (msg == "(think)") {
         M_synch = true;
         act(p);
@@ -312,10 +330,7 @@ int Team::handle(Player* p, const std::string& msg, const sockaddr_in& from) {
     std::string call;
     if (scripted::parseRefereeCall(msg, &time, &call)) {
         p->play_mode = scripted::playModeOfCall(call);
-        if (p->play_mode == "time_over") {
-            return finish(0, "time over");
-        }
-        return -1;
+        return p->play_mode == "time_over" ? finish(0, "time over") : -1;
     }
     if (msg.compare(0, 14, "(server_param ") == 0) {
         if (msg.find("(synch_mode 1)") != std::string::npos) {
@@ -323,11 +338,9 @@ int Team::handle(Player* p, const std::string& msg, const sockaddr_in& from) {
         }
         return -1;
     }
-    if (msg.compare(0, 7, "(error ") == 0) {
-        if (++M_errors <= MAX_ERRORS_SHOWN) {
-            std::cerr << "scripted_team: " << M_opt.team << " player " << p->unum << ": " << msg
-                      << std::endl;
-        }
+    if (msg.compare(0, 7, "(error ") == 0 && ++M_errors <= MAX_ERRORS_SHOWN) {
+        std::cerr << "scripted_team: " << M_opt.team << " player " << p->unum << ": " << msg
+                  << std::endl;
     }
     return -1;
 }
@@ -348,7 +361,7 @@ int Team::finish(int status, const std::string& why) {
     return status;
 }
 
-int Team::run() {
+bool Team::resolveServer(sockaddr_in* server) const {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
@@ -357,16 +370,57 @@ int Team::run() {
     if (rc != 0 || found == nullptr) {
         std::cerr << "scripted_team: host " << M_opt.host << ": " << ::gai_strerror(rc)
                   << std::endl;
+        return false;
+    }
+    *server = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+    ::freeaddrinfo(found);
+    server->sin_port = htons(static_cast<uint16_t>(M_opt.port));
+    return true;
+}
+
+int Team::receiveAll(Player* p, std::vector<char>* buf, Clock::time_point* last_heard) {
+    while (true) {
+        sockaddr_in from{};
+        socklen_t len = sizeof(from);
+        const ssize_t n = ::recvfrom(p->fd, buf->data(), MAX_DATAGRAM, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0) {
+            // EAGAIN: drained; ECONNREFUSED and the like: nobody listens (yet).
+            return -1;
+        }
+        *last_heard = Clock::now();
+        std::string msg(buf->data(), static_cast<size_t>(n));
+        while (!msg.empty() && msg.back() == '\0') {
+            msg.pop_back();
+        }
+        const int status = handle(p, msg, from);
+        if (status >= 0) {
+            return status;
+        }
+    }
+}
+
+int Team::checkSilence(Clock::time_point last_heard) {
+    const double silent = std::chrono::duration<double>(Clock::now() - last_heard).count();
+    if (silent <= SILENCE_SECONDS) {
+        return -1;
+    }
+    if (M_connected == 0) {
+        std::cerr << "scripted_team: " << M_opt.team << ": no reply from " << M_opt.host << ":"
+                  << M_opt.port << std::endl;
+        return finish(1, "no server");
+    }
+    return finish(0, "server silent");
+}
+
+int Team::run() {
+    sockaddr_in server{};
+    if (!resolveServer(&server)) {
         return 2;
     }
-    sockaddr_in server = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-    ::freeaddrinfo(found);
-    server.sin_port = htons(static_cast<uint16_t>(M_opt.port));
     if (!open(server)) {
         return 1;
     }
-
-    using Clock = std::chrono::steady_clock;
     auto last_heard = Clock::now();
     auto last_init = last_heard;
     sendInit(M_players.front().get());
@@ -389,25 +443,9 @@ int Team::run() {
             if ((fds[i].revents & (POLLIN | POLLERR)) == 0) {
                 continue;
             }
-            Player* p = M_players[i].get();
-            while (true) {
-                sockaddr_in from{};
-                socklen_t len = sizeof(from);
-                const ssize_t n = ::recvfrom(p->fd, buf.data(), MAX_DATAGRAM, 0,
-                                             reinterpret_cast<sockaddr*>(&from), &len);
-                if (n < 0) {
-                    // EAGAIN: drained; ECONNREFUSED and the like: nobody listens (yet).
-                    break;
-                }
-                last_heard = Clock::now();
-                std::string msg(buf.data(), static_cast<size_t>(n));
-                while (!msg.empty() && msg.back() == '\0') {
-                    msg.pop_back();
-                }
-                const int status = handle(p, msg, from);
-                if (status >= 0) {
-                    return status;
-                }
+            const int status = receiveAll(M_players[i].get(), &buf, &last_heard);
+            if (status >= 0) {
+                return status;
             }
         }
         // A server that is still starting drops the first init; saying it again is safe for
@@ -417,14 +455,9 @@ int Team::run() {
             sendInit(M_players.front().get());
             last_init = Clock::now();
         }
-        const double silent = std::chrono::duration<double>(Clock::now() - last_heard).count();
-        if (silent > SILENCE_SECONDS) {
-            if (M_connected == 0) {
-                std::cerr << "scripted_team: " << M_opt.team << ": no reply from " << M_opt.host
-                          << ":" << M_opt.port << std::endl;
-                return finish(1, "no server");
-            }
-            return finish(0, "server silent");
+        const int status = checkSilence(last_heard);
+        if (status >= 0) {
+            return status;
         }
     }
 }
@@ -440,12 +473,7 @@ int main(int argc, char** argv) {
     if (parsed != 0) {
         return parsed;
     }
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: poll wakes up at once
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    practice::catchStopSignals(onSignal);
     Team team(opt);
     return team.run();
 }

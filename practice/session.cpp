@@ -9,14 +9,11 @@
 #include <iostream>
 
 #include "messages.h"
+#include "text.h"
 
 namespace practice {
 
 namespace {
-
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 void skipBlanks(const std::string& s, size_t* pos) {
     while (*pos < s.size() && (s[*pos] == ' ' || s[*pos] == '\t' || s[*pos] == '\n')) {
@@ -98,82 +95,149 @@ bool Session::run() {
     while (M_phase != Phase::DONE) {
         if (M_stop && M_stop->load()) {
             M_record.end_reason = "interrupted";
-            if (M_link) {
-                M_link->flush();
-                M_record.junk_sent = M_link->junk_sent();
-            }
+            finishLink();
             return false;
         }
-        Clock::time_point wake = Clock::now() + std::chrono::milliseconds(100);
-        if (M_phase == Phase::BEFORE_KICK_OFF || M_phase == Phase::PLAYING) {
-            wake = std::min(wake, M_waiting_done ? M_deadline : M_next_tick);
-        } else if (M_phase == Phase::ENDING || M_phase == Phase::SILENT) {
-            wake = std::min(wake, M_deadline);
-        }
-        const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now());
-        pollfd fds[2] = {{M_welcome.fd(), POLLIN, 0},
-                         {M_endpoint ? M_endpoint->fd() : -1, POLLIN, 0}};
-        ::poll(fds, M_endpoint ? 2 : 1, static_cast<int>(std::max<long>(0, wait.count())));
-
-        std::string datagram;
-        sockaddr_in from{};
-        while (M_welcome.receive(&datagram, &from)) {
-            handleWelcome(datagram, from);
-        }
-        while (M_endpoint && M_endpoint->receive(&datagram, &from)) {
-            if (from.sin_addr.s_addr == M_link->peer().sin_addr.s_addr &&
-                from.sin_port == M_link->peer().sin_port) {
-                bool terminated = true;
-                const std::string text = M_link->decode(datagram, &terminated);
-                if (!terminated && M_record.version >= 8.0) {
-                    // The command is still obeyed.
-                    send("(warning message_not_null_terminated)");
-                }
-                handleCommand(text);
-            }
-        }
-
-        const Clock::time_point now = Clock::now();
-        switch (M_phase) {
-            case Phase::BEFORE_KICK_OFF:
-            case Phase::PLAYING:
-                if (M_waiting_done && now < M_deadline) {
-                    break;
-                }
-                if (M_config.synch || M_waiting_done) {
-                    M_waiting_done = false;
-                    tick();
-                } else if (now >= M_next_tick) {
-                    // After a stall, resume the pace instead of sending a burst of cycles.
-                    M_next_tick = std::max(M_next_tick, now - std::chrono::milliseconds(100)) +
-                                  std::chrono::milliseconds(M_config.ms_per_cycle);
-                    tick();
-                }
-                break;
-            case Phase::ENDING:
-                if (now >= M_deadline) {
-                    M_phase = Phase::DONE;
-                    M_record.end_reason = "time over";
-                }
-                break;
-            case Phase::SILENT:
-                if (now >= M_deadline) {
-                    M_phase = Phase::DONE;
-                    M_record.end_reason = "silence";
-                }
-                break;
-            case Phase::WAITING:
-            case Phase::DONE:
-                break;
-        }
+        waitForDatagrams();
+        receiveDatagrams();
+        advanceClock(Clock::now());
     }
+    finishLink();
+    return true;
+}
+
+void Session::finishLink() {
     if (M_link) {
         M_link->flush();
         M_record.junk_sent = M_link->junk_sent();
     }
-    return true;
 }
+
+void Session::waitForDatagrams() {
+    Clock::time_point wake = Clock::now() + std::chrono::milliseconds(100);
+    if (M_phase == Phase::BEFORE_KICK_OFF || M_phase == Phase::PLAYING) {
+        wake = std::min(wake, M_waiting_done ? M_deadline : M_next_tick);
+    } else if (M_phase == Phase::ENDING || M_phase == Phase::SILENT) {
+        wake = std::min(wake, M_deadline);
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now());
+    pollfd fds[2] = {{M_welcome.fd(), POLLIN, 0}, {M_endpoint ? M_endpoint->fd() : -1, POLLIN, 0}};
+    ::poll(fds, M_endpoint ? 2 : 1, static_cast<int>(std::max<long>(0, wait.count())));
+}
+
+void Session::receiveDatagrams() {
+    std::string datagram;
+    sockaddr_in from{};
+    while (M_welcome.receive(&datagram, &from)) {
+        handleWelcome(datagram, from);
+    }
+    while (M_endpoint && M_endpoint->receive(&datagram, &from)) {
+        if (from.sin_addr.s_addr == M_link->peer().sin_addr.s_addr &&
+            from.sin_port == M_link->peer().sin_port) {
+            bool terminated = true;
+            const std::string text = M_link->decode(datagram, &terminated);
+            if (!terminated && M_record.version >= 8.0) {
+                // The command is still obeyed.
+                send("(warning message_not_null_terminated)");
+            }
+            handleCommand(text);
+        }
+    }
+}
+
+void Session::advanceClock(Clock::time_point now) {
+    switch (M_phase) {
+        case Phase::BEFORE_KICK_OFF:
+        case Phase::PLAYING:
+            advancePlay(now);
+            break;
+        case Phase::ENDING:
+            endAtDeadline(now, "time over");
+            break;
+        case Phase::SILENT:
+            endAtDeadline(now, "silence");
+            break;
+        case Phase::WAITING:
+        case Phase::DONE:
+            break;
+    }
+}
+
+void Session::advancePlay(Clock::time_point now) {
+    if (M_waiting_done && now < M_deadline) {
+        return;
+    }
+    if (M_config.synch || M_waiting_done) {
+        M_waiting_done = false;
+        tick();
+    } else if (now >= M_next_tick) {
+        // After a stall, resume the pace instead of sending a burst of cycles.
+        M_next_tick = std::max(M_next_tick, now - std::chrono::milliseconds(100)) +
+                      std::chrono::milliseconds(M_config.ms_per_cycle);
+        tick();
+    }
+}
+
+void Session::endAtDeadline(Clock::time_point now, const char* reason) {
+    if (now >= M_deadline) {
+        M_phase = Phase::DONE;
+        M_record.end_reason = reason;
+    }
+}
+
+namespace {
+
+// What "(init TEAM[ COACH][ (version V)])" asks for.
+struct InitRequest {
+    std::string team;
+    double version = 5.0;
+};
+
+// Reads " V)" of "(version V)" from pos on.
+bool readVersion(const std::string& text, size_t pos, double* version) {
+    skipBlanks(text, &pos);
+    const char* begin = text.data() + pos;
+    const auto result = std::from_chars(begin, text.data() + text.size(), *version);
+    if (result.ec != std::errc() || result.ptr == begin) {
+        return false;
+    }
+    pos = static_cast<size_t>(result.ptr - text.data());
+    skipBlanks(text, &pos);
+    return pos < text.size() && text[pos] == ')';
+}
+
+// The error the server replies to an init it refuses whoever is connected; empty when it
+// accepts the init's form.
+std::string readInit(const std::string& text, InitRequest* init) {
+    if (!startsWith(text, "(init")) {
+        return "(error illegal_command_form)";
+    }
+    // A team name is at most 15 letters, digits or signs.
+    size_t pos = 5;
+    skipBlanks(text, &pos);
+    const size_t name_begin = pos;
+    while (pos < text.size() && pos - name_begin < 15 && isNameChar(text[pos])) {
+        ++pos;
+    }
+    init->team = text.substr(name_begin, pos - name_begin);
+    if (init->team.empty()) {
+        return "(error illegal_command_form)";
+    }
+    // A longer name cannot belong to a team on the field.
+    const bool too_long = pos < text.size() && isNameChar(text[pos]);
+    const size_t v = text.find('(', pos);
+    if (v != std::string::npos && text.compare(v, 8, "(version") == 0) {
+        if (!readVersion(text, v + 8, &init->version)) {
+            return "(error illegal_command_form)";
+        }
+        if (init->version < 5.0) {
+            return "(error illegal_client_version)";
+        }
+    }
+    return too_long ? "(error no_such_team)" : "";
+}
+
+}  // namespace
 
 void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from) {
     std::string text = datagram;
@@ -184,67 +248,33 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
         std::cerr << "practice_server: recv " << text << std::endl;
     }
     auto reply = [&](const std::string& message) { M_welcome.sendTo(message + '\0', from); };
-    if (!startsWith(text, "(init")) {
-        reply("(error illegal_command_form)");
-        return;
-    }
-    // "(init TEAM[ COACH][ (version V)])"; a team name is at most 15 letters, digits or signs.
-    size_t pos = 5;
-    skipBlanks(text, &pos);
-    const size_t name_begin = pos;
-    while (pos < text.size() && pos - name_begin < 15 && isNameChar(text[pos])) {
-        ++pos;
-    }
-    const std::string name = text.substr(name_begin, pos - name_begin);
-    if (name.empty()) {
-        reply("(error illegal_command_form)");
-        return;
-    }
-    // A longer name cannot belong to a team on the field.
-    const bool too_long = pos < text.size() && isNameChar(text[pos]);
-    double version = 5.0;
-    const size_t v = text.find('(', pos);
-    if (v != std::string::npos && text.compare(v, 8, "(version") == 0) {
-        size_t vpos = v + 8;
-        skipBlanks(text, &vpos);
-        const char* begin = text.data() + vpos;
-        const auto result = std::from_chars(begin, text.data() + text.size(), version);
-        if (result.ec != std::errc() || result.ptr == begin) {
-            reply("(error illegal_command_form)");
-            return;
-        }
-        vpos = static_cast<size_t>(result.ptr - text.data());
-        skipBlanks(text, &vpos);
-        if (vpos >= text.size() || text[vpos] != ')') {
-            reply("(error illegal_command_form)");
-            return;
-        }
-        if (version < 5.0) {
-            reply("(error illegal_client_version)");
-            return;
-        }
-    }
-    if (too_long) {
-        reply("(error no_such_team)");
+    InitRequest init;
+    const std::string refusal = readInit(text, &init);
+    if (!refusal.empty()) {
+        reply(refusal);
         return;
     }
     if (M_link) {
         // The one team that takes a coach here has one; the simulated opponent takes none.
-        reply(name == M_record.coach_team ? "(error already_have_coach)" : "(error no_such_team)");
+        reply(init.team == M_record.coach_team ? "(error already_have_coach)"
+                                               : "(error no_such_team)");
         return;
     }
-
     M_endpoint = std::make_unique<UdpEndpoint>();
     if (!M_endpoint->open(M_config.host, 0)) {
         M_endpoint.reset();
         reply("(error connection_failed)");
         return;
     }
+    connectCoach(init.team, init.version, from);
+}
+
+void Session::connectCoach(const std::string& team, double version, const sockaddr_in& from) {
     M_link = std::make_unique<CoachLink>(M_endpoint.get(), from, M_config.faults, M_config.seed);
     M_record.connected = true;
-    M_record.coach_team = name;
+    M_record.coach_team = team;
     M_record.version = version;
-    M_source->coachJoined(M_config.coach_side, name);
+    M_source->coachJoined(M_config.coach_side, team);
     M_freeforms_said = 0;
     if (version >= 6.0) {
         M_link->send(std::string("(init ") + M_config.coach_side + " ok)", true);
@@ -252,11 +282,7 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
         M_link->send("(init ok)", true);
     }
     if (version >= 7.0) {
-        for (const std::string& message : M_source->parameterMessages(version)) {
-            if (!send(message)) {
-                M_record.lost_parameters.push_back(message.substr(0, message.find(')') + 1));
-            }
-        }
+        sendParameters(version);
     }
     M_frame = M_source->kickOffFrame();
     M_phase = Phase::BEFORE_KICK_OFF;
@@ -268,71 +294,111 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
     }
 }
 
+void Session::sendParameters(double version) {
+    for (const std::string& message : M_source->parameterMessages(version)) {
+        if (!send(message)) {
+            M_record.lost_parameters.push_back(message.substr(0, message.find(')') + 1));
+        }
+    }
+}
+
 void Session::handleCommand(const std::string& text) {
     if (M_config.verbose) {
         std::cerr << "practice_server: recv " << text << std::endl;
     }
+    // Each handler reads the command's arguments from the position after its word.
+    using Handler = void (Session::*)(const std::string& text, size_t args);
+    static const std::pair<const char*, Handler> COMMANDS[] = {
+        {"check_ball", &Session::handleCheckBall},
+        {"look", &Session::handleLook},
+        {"team_names", &Session::handleTeamNames},
+        {"say", &Session::handleSay},
+        {"bye", &Session::handleBye},
+        {"eye", &Session::handleEye},
+        {"change_player_type", &Session::handleChangePlayerType},
+        {"done", &Session::handleDone},
+        {"compression", &Session::handleCompression},
+        {"team_graphic", &Session::handleTeamGraphic},
+    };
     size_t pos = 0;
     const std::string word = commandWord(text, &pos);
     if (word.empty()) {
         send("(error illegal_command_form)");
-    } else if (word == "check_ball") {
-        send(checkBallReply(M_frame));
-    } else if (word == "look") {
-        send(lookReply(M_frame, M_record.version, teamName('l'), teamName('r')));
-    } else if (word == "team_names") {
-        send(teamNamesReply(teamName('l'), teamName('r')));
-    } else if (word == "say") {
-        if (M_record.version >= 7.0) {
-            handleSay(text);
-        } else {
-            handleOldSay(text);
+        return;
+    }
+    for (const auto& command : COMMANDS) {
+        if (word == command.first) {
+            (this->*command.second)(text, pos);
+            return;
         }
-    } else if (word == "bye") {
-        M_phase = Phase::DONE;
-        M_record.end_reason = "bye";
-    } else if (word == "eye") {
-        skipBlanks(text, &pos);
-        const size_t end = text.find_first_of(" ()", pos);
-        const std::string mode = text.substr(pos, end == std::string::npos ? end : end - pos);
-        // Like the server's scan, what follows the mode is not checked.
-        if (mode == "on" || mode == "off") {
-            M_eye = mode == "on";
-            send(M_eye ? "(ok eye on)" : "(ok eye off)");
-        } else {
-            send("(error illegal_command_form)");
-        }
-    } else if (word == "change_player_type") {
-        int unum = 0;
-        int type = 0;
-        size_t goalie_pos = pos;
-        if (readInt(text, &pos, &unum) && readInt(text, &pos, &type)) {
-            handleChangePlayerType(unum, type);
-        } else if (readInt(text, &goalie_pos, &unum) &&
-                   (skipBlanks(text, &goalie_pos), text.compare(goalie_pos, 6, "goalie") == 0)) {
-            // Every simulated team has its goalie from the start.
-            send(isPlayOn() ? "(warning cannot_change_goalie_while_playon)"
-                            : "(error goalie_already_exists)");
-        } else {
-            send("(error illegal_command_form)");
-        }
-    } else if (word == "done") {
-        M_waiting_done = false;
-    } else if (word == "compression") {
-        int level = -1;
-        if (readInt(text, &pos, &level) && level <= 9) {
-            // The confirmation still goes out in the old form; the new level applies after it.
-            send("(ok compression " + std::to_string(level) + ")");
-            M_link->setCompression(std::max(0, level));
-        } else {
-            send("(error illegal_command_form)");
-        }
-    } else if (word == "team_graphic") {
-        handleTeamGraphic(text);
+    }
+    // Among them "init" once connected and "change_player_types", which only the trainer may
+    // use.
+    send("(error unknown_command)");
+}
+
+void Session::handleCheckBall(const std::string&, size_t) { send(checkBallReply(M_frame)); }
+
+void Session::handleLook(const std::string&, size_t) {
+    send(lookReply(M_frame, M_record.version, teamName('l'), teamName('r')));
+}
+
+void Session::handleTeamNames(const std::string&, size_t) {
+    send(teamNamesReply(teamName('l'), teamName('r')));
+}
+
+void Session::handleSay(const std::string& text, size_t args) {
+    if (M_record.version >= 7.0) {
+        handleClangSay(text, args);
     } else {
-        // Among them "init" once connected and "change_player_types", which only the trainer
-        // may use.
-        send("(error unknown_command)");
+        handleOldSay(text, args);
+    }
+}
+
+void Session::handleBye(const std::string&, size_t) {
+    M_phase = Phase::DONE;
+    M_record.end_reason = "bye";
+}
+
+void Session::handleEye(const std::string& text, size_t args) {
+    skipBlanks(text, &args);
+    const size_t end = text.find_first_of(" ()", args);
+    const std::string mode = text.substr(args, end == std::string::npos ? end : end - args);
+    // Like the server's scan, what follows the mode is not checked.
+    if (mode == "on" || mode == "off") {
+        M_eye = mode == "on";
+        send(M_eye ? "(ok eye on)" : "(ok eye off)");
+    } else {
+        send("(error illegal_command_form)");
+    }
+}
+
+void Session::handleChangePlayerType(const std::string& text, size_t args) {
+    int unum = 0;
+    int type = 0;
+    size_t goalie_pos = args;
+    if (readInt(text, &args, &unum) && readInt(text, &args, &type)) {
+        changePlayerType(unum, type);
+    } else if (readInt(text, &goalie_pos, &unum) &&
+               (skipBlanks(text, &goalie_pos), text.compare(goalie_pos, 6, "goalie") == 0)) {
+        // Every simulated team has its goalie from the start.
+        send(isPlayOn() ? "(warning cannot_change_goalie_while_playon)"
+                        : "(error goalie_already_exists)");
+    } else {
+        send("(error illegal_command_form)");
+    }
+}
+
+void Session::handleDone(const std::string&, size_t) { M_waiting_done = false; }
+
+void Session::handleCompression(const std::string& text, size_t args) {
+    int level = -1;
+    if (readInt(text, &args, &level) && level <= 9) {
+        // The confirmation still goes out in the old form; the new level applies after it.
+        send("(ok compression " + std::to_string(level) + ")");
+        M_link->setCompression(std::max(0, level));
+    } else {
+        send("(error illegal_command_form)");
     }
 }
 
@@ -369,16 +435,14 @@ bool readXpm(const std::string& text, int* width, int* height) {
 
 }  // namespace
 
-void Session::handleTeamGraphic(const std::string& text) {
+void Session::handleTeamGraphic(const std::string& text, size_t args) {
     if (M_frame.play_mode != "before_kick_off") {
         send("(warning only_before_kick_off)");
         return;
     }
-    size_t pos = 0;
-    commandWord(text, &pos);
     int x = 0;
     int y = 0;
-    if (!expectChar(text, &pos, '(') || !readInt(text, &pos, &x) || !readInt(text, &pos, &y) ||
+    if (!expectChar(text, &args, '(') || !readInt(text, &args, &x) || !readInt(text, &args, &y) ||
         x < 0 || y < 0) {
         send("(error illegal_command_form)");
         return;
@@ -406,7 +470,7 @@ int Session::typeCount(int type) const {
     return count;
 }
 
-void Session::handleChangePlayerType(int unum, int type) {
+void Session::changePlayerType(int unum, int type) {
     const ParamSet& sp = M_source->serverParams();
     const ParamSet& pp = M_source->playerParams();
     const int type_count = pp.integer("player_types", 18);
@@ -461,47 +525,60 @@ void Session::handleChangePlayerType(int unum, int type) {
     send("(ok change_player_type " + std::to_string(unum) + " " + std::to_string(type) + ")");
 }
 
-void Session::handleSay(const std::string& text) {
-    // "(say (KIND ...))" in the coach language; of it, only free-form texts are read in full.
-    size_t pos = 0;
-    commandWord(text, &pos);
-    size_t inner = pos;
-    std::string kind;
-    if (expectChar(text, &inner, '(')) {
-        size_t kind_pos = inner;
-        skipBlanks(text, &kind_pos);
-        const size_t kind_end = text.find_first_of(" ()\"", kind_pos);
-        kind = text.substr(kind_pos, kind_end == std::string::npos ? 0 : kind_end - kind_pos);
-        inner = kind_end == std::string::npos ? text.size() : kind_end;
+namespace {
+
+// The KIND of "(say (KIND ...))", with pos moved past it; empty when no "(" follows.
+std::string sayKind(const std::string& text, size_t* pos) {
+    if (!expectChar(text, pos, '(')) {
+        return "";
     }
-    const ParamSet& sp = M_source->serverParams();
+    size_t kind_pos = *pos;
+    skipBlanks(text, &kind_pos);
+    const size_t kind_end = text.find_first_of(" ()\"", kind_pos);
+    *pos = kind_end == std::string::npos ? text.size() : kind_end;
+    return text.substr(kind_pos, kind_end == std::string::npos ? 0 : kind_end - kind_pos);
+}
+
+}  // namespace
+
+void Session::handleClangSay(const std::string& text, size_t args) {
+    // "(say (KIND ...))" in the coach language; of it, only free-form texts are read in full.
+    const std::string kind = sayKind(text, &args);
     if (kind == "freeform") {
-        const size_t open = text.find('"', inner);
-        const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-        size_t after = close == std::string::npos ? text.size() : close + 1;
-        const bool closed = close != std::string::npos && expectChar(text, &after, ')') &&
-                            expectChar(text, &after, ')');
-        const std::string message =
-            closed ? text.substr(open + 1, close - open - 1) : std::string();
-        if (!closed || static_cast<int>(message.size()) > sp.integer("say_coach_msg_size", 128)) {
-            ++M_record.refused_says;
-            send("(error could_not_parse_say)");
-            return;
-        }
-        const int allowed = sp.integer("say_coach_cnt_max", 128);
-        if (!freeformAllowed()) {
-            ++M_record.refused_says;
-            send("(error cannot_say_freeform_while_playon)");
-        } else if (allowed >= 0 && M_freeforms_said >= allowed) {
-            ++M_record.refused_says;
-            send("(error said_too_many_freeform_messages)");
-        } else {
-            ++M_freeforms_said;
-            M_record.freeforms.push_back({M_frame.cycle, message});
-            send("(ok say)");
-        }
+        sayFreeform(text, args);
+    } else {
+        sayRestricted(kind);
+    }
+}
+
+void Session::sayFreeform(const std::string& text, size_t pos) {
+    const ParamSet& sp = M_source->serverParams();
+    const size_t open = text.find('"', pos);
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    size_t after = close == std::string::npos ? text.size() : close + 1;
+    const bool closed = close != std::string::npos && expectChar(text, &after, ')') &&
+                        expectChar(text, &after, ')');
+    const std::string message = closed ? text.substr(open + 1, close - open - 1) : std::string();
+    if (!closed || static_cast<int>(message.size()) > sp.integer("say_coach_msg_size", 128)) {
+        ++M_record.refused_says;
+        send("(error could_not_parse_say)");
         return;
     }
+    const int allowed = sp.integer("say_coach_cnt_max", 128);
+    if (!freeformAllowed()) {
+        ++M_record.refused_says;
+        send("(error cannot_say_freeform_while_playon)");
+    } else if (allowed >= 0 && M_freeforms_said >= allowed) {
+        ++M_record.refused_says;
+        send("(error said_too_many_freeform_messages)");
+    } else {
+        ++M_freeforms_said;
+        M_record.freeforms.push_back({M_frame.cycle, message});
+        send("(ok say)");
+    }
+}
+
+void Session::sayRestricted(const std::string& kind) {
     // The other kinds of message are limited only during play on, to a number per window.
     static const std::map<std::string, std::string> KINDS = {
         {"meta", "meta"},     {"info", "info"},  {"advice", "advice"},
@@ -516,6 +593,7 @@ void Session::handleSay(const std::string& text) {
         send("(ok say)");
         return;
     }
+    const ParamSet& sp = M_source->serverParams();
     const long window_size = std::max(1, sp.integer("clang_win_size", 300));
     if (M_frame.cycle / window_size != M_clang_window) {
         M_clang_window = M_frame.cycle / window_size;
@@ -535,7 +613,7 @@ void Session::handleSay(const std::string& text) {
     }
 }
 
-void Session::handleOldSay(const std::string& text) {
+void Session::handleOldSay(const std::string& text, size_t args) {
     // Before protocol 7 a coach says plain text, and only while the ball is not in play.
     if (isPlayOn()) {
         ++M_record.refused_says;
@@ -549,10 +627,8 @@ void Session::handleOldSay(const std::string& text) {
         send("(error said_too_many_messages)");
         return;
     }
-    size_t pos = 0;
-    commandWord(text, &pos);
-    skipBlanks(text, &pos);
-    std::string message = text.substr(pos);
+    skipBlanks(text, &args);
+    std::string message = text.substr(args);
     if (!message.empty() && message.back() == ')') {
         message.pop_back();
     }
@@ -580,24 +656,29 @@ bool Session::freeformAllowed() const {
 
 void Session::tick() {
     if (M_phase == Phase::BEFORE_KICK_OFF) {
-        ++M_stopped_views;
-        Frame frame = M_source->kickOffFrame();
-        if (M_stopped_views >= M_config.opponent_notice_view) {
-            tellChanges(frame);
-        }
-        sendFrame(frame);
-        M_link->sendJunk();
-        if (M_stopped_views >= M_config.before_kick_off_views) {
-            M_phase = Phase::PLAYING;
-        }
-        return;
+        tickBeforeKickOff();
+    } else {
+        tickPlaying();
     }
+}
 
+void Session::tickBeforeKickOff() {
+    ++M_stopped_views;
+    Frame frame = M_source->kickOffFrame();
+    if (M_stopped_views >= M_config.opponent_notice_view) {
+        tellChanges(frame);
+    }
+    sendFrame(frame);
+    M_link->sendJunk();
+    if (M_stopped_views >= M_config.before_kick_off_views) {
+        M_phase = Phase::PLAYING;
+    }
+}
+
+void Session::tickPlaying() {
     Frame frame;
     if (!M_source->step(&frame)) {
-        M_phase = Phase::ENDING;
-        M_deadline =
-            Clock::now() + std::chrono::milliseconds(std::max(1000, 3 * M_config.ms_per_cycle));
+        endSoon();
         return;
     }
     if (M_config.silent_from >= 0 && frame.cycle >= M_config.silent_from) {
@@ -609,15 +690,36 @@ void Session::tick() {
         return;
     }
     if (!M_kicked_off) {
-        for (const std::string& text : frame.announcements) {
-            if (startsWith(text, "kick_off_")) {
-                M_kicked_off = true;
-                if (M_source->assignsTypesAtKickOff()) {
-                    assignTypesAtKickOff(&frame);
-                }
+        noticeKickOff(&frame);
+    }
+    announce(frame);
+    tellChanges(frame);
+    sendFrame(frame);
+    if (frame.play_mode == "time_over") {
+        endSoon();
+    } else {
+        M_link->sendJunk();
+    }
+}
+
+void Session::endSoon() {
+    M_phase = Phase::ENDING;
+    M_deadline =
+        Clock::now() + std::chrono::milliseconds(std::max(1000, 3 * M_config.ms_per_cycle));
+}
+
+void Session::noticeKickOff(Frame* frame) {
+    for (const std::string& text : frame->announcements) {
+        if (startsWith(text, "kick_off_")) {
+            M_kicked_off = true;
+            if (M_source->assignsTypesAtKickOff()) {
+                assignTypesAtKickOff(frame);
             }
         }
     }
+}
+
+void Session::announce(const Frame& frame) {
     for (size_t i = 0; i < frame.announcements.size(); ++i) {
         const long cycle =
             static_cast<int>(i) < frame.early_announcements ? frame.cycle - 1 : frame.cycle;
@@ -625,15 +727,6 @@ void Session::tick() {
             M_play_on_start = cycle;
         }
         send(refereeHear(cycle, frame.announcements[i]));
-    }
-    tellChanges(frame);
-    sendFrame(frame);
-    if (frame.play_mode == "time_over") {
-        M_phase = Phase::ENDING;
-        M_deadline =
-            Clock::now() + std::chrono::milliseconds(std::max(1000, 3 * M_config.ms_per_cycle));
-    } else {
-        M_link->sendJunk();
     }
 }
 
@@ -644,72 +737,81 @@ void Session::assignTypesAtKickOff(Frame* frame) {
     }
     const int type_count = pp.integer("player_types", 18);
     const int pt_max = pp.integer("pt_max", 1);
-    // The left team first, as the server does; in each the goalie, then the others by number.
+    // The left team first, as the server does.
     for (const char side : {'l', 'r'}) {
-        const bool own = side == M_config.coach_side;
-        std::map<int, int> given;  // unum -> type of players some coach gave a type
-        std::vector<int> order;
-        for (const PlayerView& p : frame->players) {
-            if (p.side != side) {
-                continue;
+        assignTypesAtKickOff(side, type_count, pt_max, frame);
+    }
+}
+
+void Session::assignTypesAtKickOff(char side, int type_count, int pt_max, Frame* frame) {
+    const bool own = side == M_config.coach_side;
+    std::map<int, int> given;  // unum -> type of players some coach gave a type
+    std::vector<int> order;    // the goalie, then the others by number
+    for (const PlayerView& p : frame->players) {
+        if (p.side != side) {
+            continue;
+        }
+        if (own) {
+            const auto it = M_own_types.find(p.unum);
+            if (it != M_own_types.end()) {
+                given[p.unum] = it->second;
             }
+        } else if (p.type != 0) {
+            // The simulated opponent's coach gives its field players their types.
+            given[p.unum] = p.type;
+        }
+        if (p.goalie) {
+            order.insert(order.begin(), p.unum);
+        } else {
+            order.push_back(p.unum);
+        }
+    }
+    std::map<int, int> used;  // type -> players; -1 for those still on the default
+    for (const int unum : order) {
+        const auto it = given.find(unum);
+        ++used[it == given.end() ? -1 : it->second];
+    }
+    for (const int unum : order) {
+        const auto it = given.find(unum);
+        const int old_type = it == given.end() ? -1 : it->second;
+        if (old_type < 0 || used[old_type] > pt_max) {
+            giveFreeType(side, unum, old_type, type_count, pt_max, &used, frame);
+        }
+    }
+    if (own) {
+        // From now on every type on the field counts as used.
+        M_used_types.clear();
+        for (const auto& entry : M_own_types) {
+            ++M_used_types[entry.second];
+        }
+    }
+}
+
+void Session::giveFreeType(char side, int unum, int old_type, int type_count, int pt_max,
+                           std::map<int, int>* used, Frame* frame) {
+    const bool own = side == M_config.coach_side;
+    for (int type = 0; type < type_count; ++type) {
+        if ((*used)[type] >= pt_max) {
+            continue;
+        }
+        ++(*used)[type];
+        --(*used)[old_type];
+        if (std::max(old_type, 0) != type) {
+            M_source->setType(side, unum, type);
+            for (PlayerView& p : frame->players) {
+                if (p.side == side && p.unum == unum) {
+                    p.type = type;
+                }
+            }
+            tellChange(side, unum, type);
             if (own) {
-                const auto it = M_own_types.find(p.unum);
-                if (it != M_own_types.end()) {
-                    given[p.unum] = it->second;
-                }
-            } else if (p.type != 0) {
-                // The simulated opponent's coach gives its field players their types.
-                given[p.unum] = p.type;
-            }
-            if (p.goalie) {
-                order.insert(order.begin(), p.unum);
-            } else {
-                order.push_back(p.unum);
-            }
-        }
-        std::map<int, int> used;  // type -> players; -1 for those still on the default
-        for (const int unum : order) {
-            const auto it = given.find(unum);
-            ++used[it == given.end() ? -1 : it->second];
-        }
-        for (const int unum : order) {
-            const auto it = given.find(unum);
-            const int old_type = it == given.end() ? -1 : it->second;
-            if (old_type >= 0 && used[old_type] <= pt_max) {
-                continue;
-            }
-            for (int type = 0; type < type_count; ++type) {
-                if (used[type] >= pt_max) {
-                    continue;
-                }
-                ++used[type];
-                --used[old_type];
-                if (std::max(old_type, 0) != type) {
-                    M_source->setType(side, unum, type);
-                    for (PlayerView& p : frame->players) {
-                        if (p.side == side && p.unum == unum) {
-                            p.type = type;
-                        }
-                    }
-                    tellChange(side, unum, type);
-                    if (own) {
-                        M_record.server_types[unum] = type;
-                    }
-                }
-                if (own) {
-                    M_own_types[unum] = type;
-                }
-                break;
+                M_record.server_types[unum] = type;
             }
         }
         if (own) {
-            // From now on every type on the field counts as used.
-            M_used_types.clear();
-            for (const auto& entry : M_own_types) {
-                ++M_used_types[entry.second];
-            }
+            M_own_types[unum] = type;
         }
+        return;
     }
 }
 

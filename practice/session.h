@@ -79,17 +79,50 @@ class Session {
   private:
     using Clock = std::chrono::steady_clock;
 
+    void finishLink();
+    void waitForDatagrams();
+    void receiveDatagrams();
+    void advanceClock(Clock::time_point now);
+    void advancePlay(Clock::time_point now);
+    void endAtDeadline(Clock::time_point now, const char* reason);
+
     void handleWelcome(const std::string& datagram, const sockaddr_in& from);
+    void connectCoach(const std::string& team, double version, const sockaddr_in& from);
+    void sendParameters(double version);
+
     void handleCommand(const std::string& text);
-    void handleChangePlayerType(int unum, int type);
-    void handleSay(const std::string& text);
-    void handleOldSay(const std::string& text);
-    void handleTeamGraphic(const std::string& text);
+    // The handlers of the coach's commands; `args` is where the text goes on after the word.
+    void handleCheckBall(const std::string& text, size_t args);
+    void handleLook(const std::string& text, size_t args);
+    void handleTeamNames(const std::string& text, size_t args);
+    void handleSay(const std::string& text, size_t args);
+    void handleBye(const std::string& text, size_t args);
+    void handleEye(const std::string& text, size_t args);
+    void handleChangePlayerType(const std::string& text, size_t args);
+    void handleDone(const std::string& text, size_t args);
+    void handleCompression(const std::string& text, size_t args);
+    void handleTeamGraphic(const std::string& text, size_t args);
+    void changePlayerType(int unum, int type);
+    void handleClangSay(const std::string& text, size_t args);
+    void sayFreeform(const std::string& text, size_t pos);
+    void sayRestricted(const std::string& kind);
+    void handleOldSay(const std::string& text, size_t args);
+
     void tick();
+    void tickBeforeKickOff();
+    void tickPlaying();
+    // The match is over: the session ends after a grace period.
+    void endSoon();
+    void noticeKickOff(Frame* frame);
+    void announce(const Frame& frame);
     void sendFrame(const Frame& frame);
     // The server's own choice at the first kick-off for every player no coach gave a type:
     // the lowest type still free under pt_max, the goalie first.
     void assignTypesAtKickOff(Frame* frame);
+    void assignTypesAtKickOff(char side, int type_count, int pt_max, Frame* frame);
+    // Gives the player the lowest type that `used` (type -> players) still has room for.
+    void giveFreeType(char side, int unum, int old_type, int type_count, int pt_max,
+                      std::map<int, int>* used, Frame* frame);
     // Change notices for types that differ from what the coach was told: with the type for its
     // own players, without it for the opponents.
     void tellChanges(const Frame& frame);

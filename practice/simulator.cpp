@@ -171,34 +171,9 @@ bool Simulator::step(Frame* out) {
             setMode(Mode::KICK_OFF, 'l', "kick_off_l");
             break;
         case Mode::AFTER_GOAL:
-        case Mode::HALF_TIME: {
-            const bool half_time = M_situation.mode == Mode::HALF_TIME;
-            const int wait = half_time ? M_config.half_time_steps : M_config.after_goal_steps;
-            if (half_time && M_stopped_steps == 0) {
-                // As after a real half time, the teams line up and the clock stands before the
-                // second kick-off.
-                placeForKickOff(M_next_kick_off);
-                for (SimPlayer& p : M_players) {
-                    M_physics.refresh(&p);
-                }
-                M_announcements.push_back("before_kick_off");
-                M_mode_text = "before_kick_off";
-            }
-            if (M_stopped_steps < wait) {
-                ++M_stopped_steps;
-                break;
-            }
-            placeForKickOff(M_next_kick_off);
-            setMode(Mode::KICK_OFF, M_next_kick_off, std::string("kick_off_") + M_next_kick_off);
-            // After half time the clock stood in before_kick_off, from which the kick-off is
-            // taken at the same cycle. After a goal the kick-off restarts the clock: it is told
-            // at the standing cycle, and this frame is the next one.
-            if (!half_time) {
-                ++M_cycle;
-                M_early_announcements = 1;
-            }
+        case Mode::HALF_TIME:
+            stepStopped();
             break;
-        }
         case Mode::TIME_OVER:
             M_over = true;
             return false;
@@ -215,6 +190,34 @@ bool Simulator::step(Frame* out) {
     }
     *out = makeFrame();
     return true;
+}
+
+void Simulator::stepStopped() {
+    const bool half_time = M_situation.mode == Mode::HALF_TIME;
+    const int wait = half_time ? M_config.half_time_steps : M_config.after_goal_steps;
+    if (half_time && M_stopped_steps == 0) {
+        // As after a real half time, the teams line up and the clock stands before the second
+        // kick-off.
+        placeForKickOff(M_next_kick_off);
+        for (SimPlayer& p : M_players) {
+            M_physics.refresh(&p);
+        }
+        M_announcements.push_back("before_kick_off");
+        M_mode_text = "before_kick_off";
+    }
+    if (M_stopped_steps < wait) {
+        ++M_stopped_steps;
+        return;
+    }
+    placeForKickOff(M_next_kick_off);
+    setMode(Mode::KICK_OFF, M_next_kick_off, std::string("kick_off_") + M_next_kick_off);
+    // After half time the clock stood in before_kick_off, from which the kick-off is taken at
+    // the same cycle. After a goal the kick-off restarts the clock: it is told at the standing
+    // cycle, and this frame is the next one.
+    if (!half_time) {
+        ++M_cycle;
+        M_early_announcements = 1;
+    }
 }
 
 void Simulator::refereeAfterStep(const std::vector<int>& kickers) {
@@ -236,29 +239,8 @@ void Simulator::refereeAfterStep(const std::vector<int>& kickers) {
     const double ball_size = M_physics.ballSize();
     const Vec2 b = M_ball.pos;
     if (std::fabs(b.x) > HALF_LENGTH + ball_size) {
-        const char attacker = b.x > 0.0 ? 'l' : 'r';
-        const char defender = otherSide(attacker);
-        const double sign = b.x > 0.0 ? 1.0 : -1.0;
-        const double ysign = b.y >= 0.0 ? 1.0 : -1.0;
-        if (std::fabs(b.y) < M_config.server.real("goal_width", 14.02) * 0.5) {
-            int& score = attacker == 'l' ? M_score_l : M_score_r;
-            ++score;
-            setMode(Mode::AFTER_GOAL, attacker,
-                    std::string("goal_") + attacker + "_" + std::to_string(score));
-            M_stopped_steps = 0;
-            M_next_kick_off = defender;
-            M_ball.vel = Vec2();
+        if (ballOverGoalLine()) {
             return;
-        }
-        M_ball.vel = Vec2();
-        if (M_last_touch == defender) {
-            const double margin = M_config.server.real("ckick_margin", 1.0);
-            M_ball.pos = Vec2(sign * (HALF_LENGTH - margin), ysign * (HALF_WIDTH - margin));
-            setMode(Mode::CORNER_KICK, attacker, std::string("corner_kick_") + attacker);
-        } else {
-            M_ball.pos =
-                Vec2(sign * (HALF_LENGTH - GOAL_AREA_LENGTH), ysign * GOAL_AREA_HALF_WIDTH);
-            setMode(Mode::GOAL_KICK, defender, std::string("goal_kick_") + defender);
         }
     } else if (std::fabs(b.y) > HALF_WIDTH + ball_size) {
         const char taker = otherSide(M_last_touch);
@@ -275,6 +257,33 @@ void Simulator::refereeAfterStep(const std::vector<int>& kickers) {
     } else if (M_cycle >= 2L * M_config.half_cycles) {
         setMode(Mode::TIME_OVER, 'l', "time_over");
     }
+}
+
+bool Simulator::ballOverGoalLine() {
+    const Vec2 b = M_ball.pos;
+    const char attacker = b.x > 0.0 ? 'l' : 'r';
+    const char defender = otherSide(attacker);
+    const double sign = b.x > 0.0 ? 1.0 : -1.0;
+    const double ysign = b.y >= 0.0 ? 1.0 : -1.0;
+    M_ball.vel = Vec2();
+    if (std::fabs(b.y) < M_config.server.real("goal_width", 14.02) * 0.5) {
+        int& score = attacker == 'l' ? M_score_l : M_score_r;
+        ++score;
+        setMode(Mode::AFTER_GOAL, attacker,
+                std::string("goal_") + attacker + "_" + std::to_string(score));
+        M_stopped_steps = 0;
+        M_next_kick_off = defender;
+        return true;
+    }
+    if (M_last_touch == defender) {
+        const double margin = M_config.server.real("ckick_margin", 1.0);
+        M_ball.pos = Vec2(sign * (HALF_LENGTH - margin), ysign * (HALF_WIDTH - margin));
+        setMode(Mode::CORNER_KICK, attacker, std::string("corner_kick_") + attacker);
+    } else {
+        M_ball.pos = Vec2(sign * (HALF_LENGTH - GOAL_AREA_LENGTH), ysign * GOAL_AREA_HALF_WIDTH);
+        setMode(Mode::GOAL_KICK, defender, std::string("goal_kick_") + defender);
+    }
+    return false;
 }
 
 }  // namespace practice

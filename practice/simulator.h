@@ -46,7 +46,11 @@ class Simulator : public MatchSource {
     const SimPlayer* find(char side, int unum) const;
     void placeForKickOff(char kicking_side);
     void setMode(Mode mode, char side, const std::string& text);
+    // A step of the stopped clock after a goal or at half time, up to the kick-off.
+    void stepStopped();
     void refereeAfterStep(const std::vector<int>& kickers);
+    // A goal (true), a corner kick or a goal kick for a ball beyond a goal line.
+    bool ballOverGoalLine();
     Frame makeFrame() const;
 
     SimulatorConfig M_config;

@@ -70,69 +70,18 @@ std::vector<Action> TeamPlay::decide(std::vector<SimPlayer>& players, const Ball
     if (s.mode != Mode::PLAY_ON && !isSetPlay(s.mode)) {
         return actions;
     }
-
     for (char side : {'l', 'r'}) {
-        const bool our_set_play = isSetPlay(s.mode) && s.side == side;
-        const bool their_set_play = isSetPlay(s.mode) && s.side != side;
-
-        // The player of this team who may kick now: the nearest one within reach.
-        int holder = -1;
-        int chaser = -1;
-        int best_steps = 1000;
-        Vec2 chase_point = ball.pos;
-        const bool ball_in_own_area =
-            sideSign(side) * ball.pos.x < -HALF_LENGTH + 16.5 && std::fabs(ball.pos.y) < 20.16;
-        for (size_t i = 0; i < players.size(); ++i) {
-            const SimPlayer& p = players[i];
-            if (p.side != side) {
-                continue;
-            }
-            if (M_physics.kickRate(p, ball) > 0.0 &&
-                (holder < 0 || p.pos.dist2(ball.pos) < players[holder].pos.dist2(ball.pos))) {
-                holder = static_cast<int>(i);
-            }
-            if (their_set_play) {
-                continue;
-            }
-            if (our_set_play) {
-                // The goalie takes goal kicks; otherwise the nearest field player.
-                const bool eligible = s.mode == Mode::GOAL_KICK ? p.goalie : !p.goalie;
-                const double d = p.pos.dist(ball.pos);
-                if (eligible && (chaser < 0 || d < best_steps)) {
-                    chaser = static_cast<int>(i);
-                    best_steps = static_cast<int>(d);
-                    chase_point = ball.pos;
-                }
-                continue;
-            }
-            if (p.goalie && !ball_in_own_area) {
-                continue;
-            }
-            Vec2 point;
-            const int steps = interceptSteps(p, ball, &point);
-            if (steps < best_steps) {
-                best_steps = steps;
-                chaser = static_cast<int>(i);
-                chase_point = point;
-            }
-        }
-        if (their_set_play) {
-            holder = -1;
-        }
-        if (our_set_play && (holder != chaser || s.mode_steps < 2)) {
-            holder = -1;
-        }
-
+        const BallRoles roles = ballRoles(players, ball, s, side);
         for (size_t i = 0; i < players.size(); ++i) {
             SimPlayer& p = players[i];
             if (p.side != side) {
                 continue;
             }
-            if (static_cast<int>(i) == holder) {
+            if (static_cast<int>(i) == roles.holder) {
                 actions[i] = holderAction(p, players, ball, s, rng);
-            } else if (static_cast<int>(i) == chaser) {
+            } else if (static_cast<int>(i) == roles.chaser) {
                 const double tolerance = M_physics.kickableArea(p) * 0.6;
-                actions[i] = moveTo(p, chase_point, tolerance, ball, 100.0);
+                actions[i] = moveTo(p, roles.chase_point, tolerance, ball, 100.0);
             } else {
                 const Vec2 target = formationTarget(p, ball, s);
                 const double dist = p.pos.dist(target);
@@ -144,30 +93,77 @@ std::vector<Action> TeamPlay::decide(std::vector<SimPlayer>& players, const Ball
     return actions;
 }
 
-Action TeamPlay::holderAction(SimPlayer& p, const std::vector<SimPlayer>& players, const Ball& ball,
-                              const Situation& s, Rng& rng) const {
-    const double sign = sideSign(p.side);
-    const Vec2 goal(HALF_LENGTH * sign, 0.0);
-    const double ball_speed = M_physics.ballSpeedMax() * 0.9;
-
-    if (p.goalie) {
-        const Vec2 target(p.pos.x + 35.0 * sign, rng.uniform(-25.0, 25.0));
-        return kickTowards(p, ball, Vec2::polar(ball_speed, (target - ball.pos).dir()));
-    }
-    const double goal_dist = goal.dist(ball.pos);
-    if (s.mode == Mode::PLAY_ON && (goal_dist < 20.0 || (goal_dist < 32.0 && rng.chance(0.4)))) {
-        // Shots are aimed anywhere near the goal; some miss.
-        const Vec2 target(goal.x, rng.uniform(-9.0, 9.0));
-        return kickTowards(p, ball, Vec2::polar(ball_speed, (target - ball.pos).dir()));
-    }
-
-    // Open team-mates ahead (any distance band for a set play), and the pressure on the holder.
-    double nearest_opponent = 1000.0;
-    for (const SimPlayer& o : players) {
-        if (o.side != p.side) {
-            nearest_opponent = std::min(nearest_opponent, o.pos.dist(p.pos));
+TeamPlay::BallRoles TeamPlay::ballRoles(const std::vector<SimPlayer>& players, const Ball& ball,
+                                        const Situation& s, char side) const {
+    const bool our_set_play = isSetPlay(s.mode) && s.side == side;
+    const bool their_set_play = isSetPlay(s.mode) && s.side != side;
+    BallRoles roles;
+    roles.chase_point = ball.pos;
+    int best_steps = 1000;
+    const bool ball_in_own_area =
+        sideSign(side) * ball.pos.x < -HALF_LENGTH + 16.5 && std::fabs(ball.pos.y) < 20.16;
+    for (size_t i = 0; i < players.size(); ++i) {
+        const SimPlayer& p = players[i];
+        if (p.side != side) {
+            continue;
+        }
+        if (M_physics.kickRate(p, ball) > 0.0 &&
+            (roles.holder < 0 ||
+             p.pos.dist2(ball.pos) < players[roles.holder].pos.dist2(ball.pos))) {
+            roles.holder = static_cast<int>(i);
+        }
+        if (their_set_play) {
+            continue;
+        }
+        if (our_set_play) {
+            // The goalie takes goal kicks; otherwise the nearest field player.
+            const bool eligible = s.mode == Mode::GOAL_KICK ? p.goalie : !p.goalie;
+            const double d = p.pos.dist(ball.pos);
+            if (eligible && (roles.chaser < 0 || d < best_steps)) {
+                roles.chaser = static_cast<int>(i);
+                best_steps = static_cast<int>(d);
+                roles.chase_point = ball.pos;
+            }
+            continue;
+        }
+        if (p.goalie && !ball_in_own_area) {
+            continue;
+        }
+        Vec2 point;
+        const int steps = interceptSteps(p, ball, &point);
+        if (steps < best_steps) {
+            best_steps = steps;
+            roles.chaser = static_cast<int>(i);
+            roles.chase_point = point;
         }
     }
+    if (their_set_play) {
+        roles.holder = -1;
+    }
+    if (our_set_play && (roles.holder != roles.chaser || s.mode_steps < 2)) {
+        roles.holder = -1;
+    }
+    return roles;
+}
+
+namespace {
+
+double nearestOpponentDistance(const SimPlayer& p, const std::vector<SimPlayer>& players) {
+    double nearest = 1000.0;
+    for (const SimPlayer& o : players) {
+        if (o.side != p.side) {
+            nearest = std::min(nearest, o.pos.dist(p.pos));
+        }
+    }
+    return nearest;
+}
+
+// Team-mates ahead of the holder (any for a set play) at a passing distance, with no opponent
+// near them or the line of the pass.
+std::vector<const SimPlayer*> openTeamMates(const SimPlayer& p,
+                                            const std::vector<SimPlayer>& players, const Ball& ball,
+                                            const Situation& s) {
+    const double sign = sideSign(p.side);
     std::vector<const SimPlayer*> options;
     for (const SimPlayer& m : players) {
         if (m.side != p.side || m.unum == p.unum || m.goalie) {
@@ -190,8 +186,29 @@ Action TeamPlay::holderAction(SimPlayer& p, const std::vector<SimPlayer>& player
             options.push_back(&m);
         }
     }
+    return options;
+}
 
-    const bool pressed = nearest_opponent < 4.0;
+}  // namespace
+
+Action TeamPlay::holderAction(SimPlayer& p, const std::vector<SimPlayer>& players, const Ball& ball,
+                              const Situation& s, Rng& rng) const {
+    const double sign = sideSign(p.side);
+    const Vec2 goal(HALF_LENGTH * sign, 0.0);
+    const double ball_speed = M_physics.ballSpeedMax() * 0.9;
+
+    if (p.goalie) {
+        const Vec2 target(p.pos.x + 35.0 * sign, rng.uniform(-25.0, 25.0));
+        return kickTowards(p, ball, Vec2::polar(ball_speed, (target - ball.pos).dir()));
+    }
+    const double goal_dist = goal.dist(ball.pos);
+    if (s.mode == Mode::PLAY_ON && (goal_dist < 20.0 || (goal_dist < 32.0 && rng.chance(0.4)))) {
+        // Shots are aimed anywhere near the goal; some miss.
+        const Vec2 target(goal.x, rng.uniform(-9.0, 9.0));
+        return kickTowards(p, ball, Vec2::polar(ball_speed, (target - ball.pos).dir()));
+    }
+    const std::vector<const SimPlayer*> options = openTeamMates(p, players, ball, s);
+    const bool pressed = nearestOpponentDistance(p, players) < 4.0;
     const bool must_play = s.mode != Mode::PLAY_ON;
     if (!must_play && rng.chance(0.12)) {
         // A long ball into space down a wing; many of them end over a line.
@@ -199,23 +216,7 @@ Action TeamPlay::holderAction(SimPlayer& p, const std::vector<SimPlayer>& player
         return kickTowards(p, ball, Vec2::polar(ball_speed, (target - ball.pos).dir()));
     }
     if (!options.empty() && (must_play || pressed || rng.chance(0.45))) {
-        // Half of the passes go to the most advanced open team-mate, the others to any.
-        const SimPlayer* receiver = options[rng.integer(0, static_cast<int>(options.size()) - 1)];
-        if (rng.chance(0.5)) {
-            for (const SimPlayer* m : options) {
-                if (m->pos.x * sign > receiver->pos.x * sign) {
-                    receiver = m;
-                }
-            }
-        }
-        const SimPlayer& m = *receiver;
-        const Vec2 target = m.pos + m.vel * 3.0;
-        const double d = target.dist(ball.pos);
-        const double speed = std::clamp(0.06 * d + 1.0, 1.2, ball_speed);
-        p.point_cycles = 8;
-        p.point_dir = (m.pos - p.pos).dir();
-        const double aim = (target - ball.pos).dir() + rng.uniform(-4.0, 4.0);
-        return kickTowards(p, ball, Vec2::polar(speed, aim));
+        return passTo(p, options, ball, ball_speed, rng);
     }
     if (pressed || must_play) {
         const Vec2 target = clampToField(
@@ -226,6 +227,28 @@ Action TeamPlay::holderAction(SimPlayer& p, const std::vector<SimPlayer>& player
     const Vec2 ahead = clampToField(
         ball.pos + Vec2::polar(6.0, (goal - ball.pos).dir() + rng.uniform(-35.0, 35.0)), 2.0);
     return kickTowards(p, ball, Vec2::polar(0.7, (ahead - ball.pos).dir()));
+}
+
+Action TeamPlay::passTo(SimPlayer& p, const std::vector<const SimPlayer*>& options,
+                        const Ball& ball, double ball_speed, Rng& rng) const {
+    const double sign = sideSign(p.side);
+    // Half of the passes go to the most advanced open team-mate, the others to any.
+    const SimPlayer* receiver = options[rng.integer(0, static_cast<int>(options.size()) - 1)];
+    if (rng.chance(0.5)) {
+        for (const SimPlayer* m : options) {
+            if (m->pos.x * sign > receiver->pos.x * sign) {
+                receiver = m;
+            }
+        }
+    }
+    const SimPlayer& m = *receiver;
+    const Vec2 target = m.pos + m.vel * 3.0;
+    const double d = target.dist(ball.pos);
+    const double speed = std::clamp(0.06 * d + 1.0, 1.2, ball_speed);
+    p.point_cycles = 8;
+    p.point_dir = (m.pos - p.pos).dir();
+    const double aim = (target - ball.pos).dir() + rng.uniform(-4.0, 4.0);
+    return kickTowards(p, ball, Vec2::polar(speed, aim));
 }
 
 Action TeamPlay::kickTowards(const SimPlayer& p, const Ball& ball, const Vec2& desired_vel) const {

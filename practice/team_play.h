@@ -44,8 +44,20 @@ class TeamPlay {
     static Vec2 kickOffPosition(int unum, bool taker);
 
   private:
+    // Of one side: the player who may kick now and the one who goes for the ball (-1: none),
+    // with the point where the chaser meets the ball.
+    struct BallRoles {
+        int holder = -1;
+        int chaser = -1;
+        Vec2 chase_point;
+    };
+
+    BallRoles ballRoles(const std::vector<SimPlayer>& players, const Ball& ball, const Situation& s,
+                        char side) const;
     Action holderAction(SimPlayer& p, const std::vector<SimPlayer>& players, const Ball& ball,
                         const Situation& s, Rng& rng) const;
+    Action passTo(SimPlayer& p, const std::vector<const SimPlayer*>& options, const Ball& ball,
+                  double ball_speed, Rng& rng) const;
     Action kickTowards(const SimPlayer& p, const Ball& ball, const Vec2& desired_vel) const;
     Action moveTo(const SimPlayer& p, const Vec2& target, double tolerance, const Ball& ball,
                   double power) const;

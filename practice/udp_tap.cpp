@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+#include "stop_signals.h"
+
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
@@ -64,35 +66,122 @@ int usage() {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct TapOptions {
     int server_port = -1;
     int listen_port = 0;
     const char* log_path = nullptr;
+};
+
+bool parseArgs(int argc, char** argv, TapOptions* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--server") {
-            server_port = std::atoi(argv[i + 1]);
+            o->server_port = std::atoi(argv[i + 1]);
         } else if (arg == "--port") {
-            listen_port = std::atoi(argv[i + 1]);
+            o->listen_port = std::atoi(argv[i + 1]);
         } else if (arg == "--log") {
-            log_path = argv[i + 1];
+            o->log_path = argv[i + 1];
         } else {
-            return usage();
+            return false;
         }
     }
-    if (argc % 2 != 1 || server_port <= 0 || server_port > 65535 || log_path == nullptr ||
-        listen_port < 0 || listen_port > 65535) {
-        return usage();
+    return argc % 2 == 1 && o->server_port > 0 && o->server_port <= 65535 &&
+           o->log_path != nullptr && o->listen_port >= 0 && o->listen_port <= 65535;
+}
+
+sockaddr_in loopback(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+
+class Relay {
+  public:
+    // REQUIRES: log stays open while the relay runs.
+    Relay(int client_side, int server_side, int server_port, FILE* log)
+        : M_client_side(client_side),
+          M_server_side(server_side),
+          M_server(loopback(server_port)),
+          M_log(log) {}
+
+    // Until a stop signal or a failed poll.
+    void run() {
+        pollfd fds[2] = {{M_client_side, POLLIN, 0}, {M_server_side, POLLIN, 0}};
+        while (!g_stop) {
+            if (poll(fds, 2, 200) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            if (fds[0].revents & POLLIN) {
+                fromClient();
+            }
+            if (fds[1].revents & POLLIN) {
+                fromServer();
+            }
+        }
     }
 
-    FILE* log = std::fopen(log_path, "w");
+  private:
+    void fromClient() {
+        sockaddr_in from{};
+        const ssize_t n = receive(M_client_side, &from);
+        if (n >= 0) {
+            M_client = from;
+            M_client_known = true;
+            std::fprintf(M_log, "%s\n", printable(M_buf, static_cast<size_t>(n)).c_str());
+            std::fflush(M_log);
+            sendto(M_server_side, M_buf, static_cast<size_t>(n), 0,
+                   reinterpret_cast<sockaddr*>(&M_server), sizeof(M_server));
+        }
+    }
+
+    void fromServer() {
+        sockaddr_in from{};
+        const ssize_t n = receive(M_server_side, &from);
+        if (n >= 0) {
+            // The server answers from the port dedicated to this client: talk to it there.
+            M_server = from;
+            if (M_client_known) {
+                sendto(M_client_side, M_buf, static_cast<size_t>(n), 0,
+                       reinterpret_cast<sockaddr*>(&M_client), sizeof(M_client));
+            }
+        }
+    }
+
+    ssize_t receive(int fd, sockaddr_in* from) {
+        socklen_t from_len = sizeof(*from);
+        return recvfrom(fd, M_buf, sizeof(M_buf), 0, reinterpret_cast<sockaddr*>(from), &from_len);
+    }
+
+    static char M_buf[65536];
+    const int M_client_side;
+    const int M_server_side;
+    sockaddr_in M_server;
+    sockaddr_in M_client{};
+    bool M_client_known = false;
+    FILE* M_log;
+};
+
+char Relay::M_buf[65536];
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TapOptions options;
+    if (!parseArgs(argc, argv, &options)) {
+        return usage();
+    }
+    FILE* log = std::fopen(options.log_path, "w");
     if (log == nullptr) {
-        std::fprintf(stderr, "udp_tap: cannot write %s: %s\n", log_path, std::strerror(errno));
+        std::fprintf(stderr, "udp_tap: cannot write %s: %s\n", options.log_path,
+                     std::strerror(errno));
         return 2;
     }
-    const int client_side = bindLoopback(listen_port);
+    const int client_side = bindLoopback(options.listen_port);
     const int server_side = bindLoopback(0);
     if (client_side < 0 || server_side < 0) {
         std::fprintf(stderr, "udp_tap: cannot bind: %s\n", std::strerror(errno));
@@ -103,58 +192,8 @@ int main(int argc, char** argv) {
     getsockname(client_side, reinterpret_cast<sockaddr*>(&bound), &bound_len);
     std::printf("udp_tap: listening on 127.0.0.1:%d\n", ntohs(bound.sin_port));
     std::fflush(stdout);
-
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(static_cast<uint16_t>(server_port));
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sockaddr_in client{};
-    bool client_known = false;
-
-    static char buf[65536];
-    pollfd fds[2] = {{client_side, POLLIN, 0}, {server_side, POLLIN, 0}};
-    while (!g_stop) {
-        if (poll(fds, 2, 200) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        if (fds[0].revents & POLLIN) {
-            sockaddr_in from{};
-            socklen_t from_len = sizeof(from);
-            const ssize_t n = recvfrom(client_side, buf, sizeof(buf), 0,
-                                       reinterpret_cast<sockaddr*>(&from), &from_len);
-            if (n >= 0) {
-                client = from;
-                client_known = true;
-                std::fprintf(log, "%s\n", printable(buf, static_cast<size_t>(n)).c_str());
-                std::fflush(log);
-                sendto(server_side, buf, static_cast<size_t>(n), 0,
-                       reinterpret_cast<sockaddr*>(&server), sizeof(server));
-            }
-        }
-        if (fds[1].revents & POLLIN) {
-            sockaddr_in from{};
-            socklen_t from_len = sizeof(from);
-            const ssize_t n = recvfrom(server_side, buf, sizeof(buf), 0,
-                                       reinterpret_cast<sockaddr*>(&from), &from_len);
-            if (n >= 0) {
-                // The server answers from the port dedicated to this client: talk to it there.
-                server = from;
-                if (client_known) {
-                    sendto(client_side, buf, static_cast<size_t>(n), 0,
-                           reinterpret_cast<sockaddr*>(&client), sizeof(client));
-                }
-            }
-        }
-    }
+    practice::catchStopSignals(onSignal);
+    Relay(client_side, server_side, options.server_port, log).run();
     std::fclose(log);
     return 0;
 }
