@@ -76,8 +76,9 @@ class BasicClient {
     // the count of time-outs is, for a coach left waiting for months.
     static int sumWaitMSec(int waited_msec, int interval_msec);
 
-    // Levels 0 (off) to 9; others are reported and refused. Returns the level
-    // in force before the call. Each level 1..9 starts fresh zlib streams.
+    // Levels 0 (off) to MAX_COMPRESSION_LEVEL (net/gz_compressor.h); others
+    // are reported and refused. Returns the level in force before the call.
+    // Each level from 1 on starts fresh zlib streams.
     int setCompressionLevel(int level);
     int compressionLevel() const { return M_compression_level; }
 

@@ -8,6 +8,9 @@
 
 namespace zelk {
 
+// The highest compression level; 0 is none.
+constexpr int MAX_COMPRESSION_LEVEL = 9;
+
 struct GZCompressorImpl;
 struct GZDecompressorImpl;
 
@@ -15,8 +18,9 @@ struct GZDecompressorImpl;
 // sync flush (no trailer). The output buffer is allocated once and only grown.
 class GZCompressor {
   public:
-    // Levels above 9 are taken as 9; others go to zlib unchanged.
-    explicit GZCompressor(int level = 9);
+    // Levels above MAX_COMPRESSION_LEVEL are taken as that level; others go
+    // to zlib unchanged.
+    explicit GZCompressor(int level = MAX_COMPRESSION_LEVEL);
     ~GZCompressor();
 
     GZCompressor(const GZCompressor&) = delete;
@@ -27,7 +31,8 @@ class GZCompressor {
     // Z_MEM_ERROR (-4) with dest empty when the buffer could not be had.
     int compress(const char* src, int size, std::string& dest);
 
-    // Level for the following messages (above 9 taken as 9); zlib's status.
+    // Level for the following messages (above MAX_COMPRESSION_LEVEL taken as
+    // that level); zlib's status.
     int setLevel(int level);
 
     // The output buffer's size in bytes (0 before the first message).

@@ -6,6 +6,9 @@
 
 namespace zelk {
 
+// The signals that ask for termination.
+inline constexpr int TERMINATION_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Records sig as the pending termination request. Async-signal-safe: it only
 // writes a volatile sig_atomic_t, so it may serve as a signal handler.
 void requestTermination(int sig) noexcept;
@@ -20,7 +23,7 @@ bool terminationPending() noexcept;
 // Forgets the request (for tests that run several loops in one process).
 void clearTerminationRequest() noexcept;
 
-// Fills set with the signals that ask for termination: SIGINT, SIGTERM, SIGHUP.
+// Fills set with TERMINATION_SIGNALS.
 void terminationSignalSet(sigset_t* set) noexcept;
 
 }  // namespace zelk
