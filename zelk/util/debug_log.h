@@ -51,9 +51,9 @@ class DebugLog {
     /// FORMAT_BUFFER_SIZE - 1 characters.
     void writeText(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
-    // Drawing records. A colour is a name (null: none written) or red, green
-    // and blue, each 0 to 255 (values outside are clamped), written as
-    // "#rrggbb". A null text is written as an empty one.
+    /// Drawing records. A colour is a name (null: none written) or red, green
+    /// and blue, each 0 to 255 (values outside are clamped), written as
+    /// "#rrggbb". A null text is written as an empty one.
     void drawMessage(int level, double x, double y, const char* text, const char* color = nullptr);
     void drawMessage(int level, double x, double y, const char* text, int r, int g, int b);
     void drawPoint(int level, double x, double y, const char* color = nullptr);
