@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
 
@@ -47,6 +48,8 @@ void PlayerParam::setDefaults() {
     ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_DEFAULT)
 #undef ZELK_PLAYER_PARAM_DEFAULT
 }
+
+void resetPlayerParam() { PlayerParam::instance().setDefaults(); }
 
 bool PlayerParam::parse(const std::string& msg, double version) {
     const int old_player_types = M_player_types;

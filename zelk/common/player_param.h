@@ -59,9 +59,6 @@ class PlayerParam {
     /// message kept; the rest of the message still applies.
     bool parse(const std::string& msg, double version);
 
-    /// Back to the built-in defaults (for tests).
-    void setDefaults();
-
     ParamMap& paramMap() { return *M_param_map; }
     const ParamMap& paramMap() const { return *M_param_map; }
 
@@ -71,7 +68,10 @@ class PlayerParam {
 #undef ZELK_PLAYER_PARAM_ACCESSOR
 
   private:
+    friend void resetPlayerParam();
+
     PlayerParam();
+    void setDefaults();
     bool parsePositional(const std::string& msg);
 
     std::unique_ptr<ParamMap> M_param_map;

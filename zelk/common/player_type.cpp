@@ -10,6 +10,7 @@
 
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/geom/angle_deg.h"
 #include "zelk/util/scan.h"
 
@@ -548,6 +549,8 @@ void PlayerTypeSet::clear() {
     M_types.clear();
     M_fastest_type = constantFastestType(ServerParam::instance());
 }
+
+void resetPlayerTypeSet() { PlayerTypeSet::instance().clear(); }
 
 std::ostream& PlayerTypeSet::print(std::ostream& os) const {
     for (const auto& entry : M_types) {

@@ -191,15 +191,14 @@ class PlayerTypeSet {
     const_iterator end() const { return M_types.end(); }
     std::size_t size() const { return M_types.size(); }
 
-    /// Empty again, with the constant fastest type rebuilt from the current
-    /// server parameters (for tests).
-    void clear();
-
     /// Every stored type in id order.
     std::ostream& print(std::ostream& os) const;
 
   private:
+    friend void resetPlayerTypeSet();
+
     PlayerTypeSet();
+    void clear();
 
     Map M_types;
     PlayerType M_fastest_type;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
 
@@ -81,6 +82,8 @@ void ServerParam::setDefaults() {
 #undef ZELK_SERVER_PARAM
     computeDerivedValues();
 }
+
+void resetServerParam() { ServerParam::instance().setDefaults(); }
 
 void ServerParam::computeDerivedValues() {
     M_kickable_area = (M_kickable_margin + M_ball_size) + M_player_size;

@@ -30,9 +30,6 @@ class ServerParam {
     /// value could not be read (positional form).
     bool parse(const std::string& msg, double version);
 
-    /// Back to the built-in defaults and their derived values (for tests).
-    void setDefaults();
-
     /// kickable_area, catchable_area, control_radius_width and
     /// reachable_speed_max from the other parameters.
     void computeDerivedValues();
@@ -59,7 +56,10 @@ class ServerParam {
     double reachable_speed_max() const { return M_reachable_speed_max; }
 
   private:
+    friend void resetServerParam();
+
     ServerParam();
+    void setDefaults();
     bool parsePositional(const std::string& msg);
 
     std::unique_ptr<ParamMap> M_param_map;

@@ -13,6 +13,7 @@
 #include "zelk/net/gz_compressor.h"
 #include "zelk/net/termination.h"
 #include "zelk/net/udp_socket.h"
+#include "zelk/net/wait_sum.h"
 
 // The null checks below hold in every build type, NDEBUG or not.
 #undef NDEBUG
@@ -246,7 +247,7 @@ void BasicClient::flushOutput() {
     std::cout.flush();
 }
 
-int BasicClient::sumWaitMSec(int waited_msec, int interval_msec) {
+int sumWaitMSec(int waited_msec, int interval_msec) {
     return waited_msec > INT_MAX - interval_msec ? INT_MAX : waited_msec + interval_msec;
 }
 

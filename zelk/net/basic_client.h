@@ -71,11 +71,6 @@ class BasicClient {
     /// REQUIRES: agent != nullptr (assertion "agent").
     void run(SoccerAgent* agent);
 
-    /// The summed wait handed to handleTimeout after one more wait of
-    /// interval_msec (both >= 0): held at INT_MAX rather than overflowing, as
-    /// the count of time-outs is, for a coach left waiting for months.
-    static int sumWaitMSec(int waited_msec, int interval_msec);
-
     /// Levels 0 (off) to MAX_COMPRESSION_LEVEL (net/gz_compressor.h); others
     /// are reported and refused. Returns the level in force before the call.
     /// Each level from 1 on starts fresh zlib streams.
