@@ -3,6 +3,7 @@
 #define ZELK_UTIL_DEBUG_LOG_H
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "zelk/util/types.h"
@@ -88,6 +89,10 @@ class DebugLog {
     void appendf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void appendColor(const char* color);
     void appendColor(int r, int g, int b);
+    /// One drawing record: head, numbers, colour, end of line.
+    void drawShape(int level, char kind, std::initializer_list<double> numbers, const char* color);
+    void drawShape(int level, char kind, std::initializer_list<double> numbers, int r, int g,
+                   int b);
 
     const MatchTime* M_time;
     std::FILE* M_file;
