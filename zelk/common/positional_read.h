@@ -7,19 +7,12 @@
 
 namespace zelk {
 
-/// Reads the next value into value. False, with value unchanged, when the next
-/// text is not one: a value is taken only when the whole extraction succeeds.
-inline bool readPositional(std::istream& is, double& value) {
-    double v = 0.0;
-    if (!(is >> v)) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-inline bool readPositional(std::istream& is, int& value) {
-    int v = 0;
+/// Reads the next number (int or double) into value. False, with value
+/// unchanged, when the next text is not one: a value is taken only when the
+/// whole extraction succeeds.
+template <typename Number>
+bool readPositional(std::istream& is, Number& value) {
+    Number v{};
     if (!(is >> v)) {
         return false;
     }
