@@ -84,6 +84,12 @@ Wake waitForDatagram(int fd, int interval_msec, const sigset_t& wait_mask) {
     return ret == 0 ? Wake::TIMEOUT : Wake::DATAGRAM;
 }
 
+// The length of the text in data[0, size): up to its first NUL, if any.
+std::size_t textLength(const char* data, std::size_t size) {
+    const void* nul = std::memchr(data, '\0', size);
+    return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : size;
+}
+
 void reportDroppedDatagrams(long dropped) {
     if (dropped > 0) {
         std::cerr << "***WARNING*** datagrams dropped because they did not come from the server's "
@@ -176,23 +182,15 @@ int BasicClient::recvMessage() {
         return n;
     }
 
+    // The compressed text carries its NUL; the message is the text alone, as
+    // in the uncompressed form.
     if (M_compression_level > 0 && M_decompressor) {
         M_decompressor->decompress(M_recv_buf.data(), n, M_message);
-        // The compressed text carries its NUL; the message is the text alone,
-        // as in the uncompressed form.
-        const std::string::size_type nul = M_message.find('\0');
-        if (nul != std::string::npos) {
-            M_message.resize(nul);
-        }
-        return n;
+        M_message.resize(textLength(M_message.data(), M_message.size()));
+    } else {
+        M_message.assign(M_recv_buf.data(),
+                         textLength(M_recv_buf.data(), static_cast<std::size_t>(n)));
     }
-
-    const char* begin = M_recv_buf.data();
-    const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(n));
-    const std::size_t len = nul != nullptr
-                                ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin)
-                                : static_cast<std::size_t>(n);
-    M_message.assign(begin, len);
     return n;
 }
 
