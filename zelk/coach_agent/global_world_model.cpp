@@ -20,6 +20,12 @@ int saturatedSum(int a, int b) {
     return static_cast<int>(sum);
 }
 
+// The per-player types of side: the left ones for LEFT, the right ones for any other side.
+template <typename Types>
+Types& typesOf(Side side, Types& left, Types& right) {
+    return side == LEFT ? left : right;
+}
+
 // Whether a view at now follows the last one without a gap: the next cycle or
 // stopped step, or the clock running again within the cycle it stood in.
 bool continuesViews(const MatchTime& last, const MatchTime& now) {
@@ -195,7 +201,7 @@ int CoachWorldState::playerTypeOf(Side side, int unum) const {
         report(__LINE__) << " ***ERROR*** Invalid unum = " << unum << std::endl;
         return -1;
     }
-    return side == LEFT ? M_left_types[unum - 1] : M_right_types[unum - 1];
+    return typesOf(side, M_left_types, M_right_types)[unum - 1];
 }
 
 void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const MatchTime& now) {
@@ -221,7 +227,7 @@ void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const Match
     splitBySide(M_players, M_left_players, M_right_players);
 
     M_analyzer.update();
-    takeAnalyzedTypes(M_analyzer, M_our_side == LEFT ? M_right_types : M_left_types);
+    takeAnalyzedTypes(M_analyzer, typesOf(opposite(M_our_side), M_left_types, M_right_types));
 }
 
 std::ostream& CoachWorldState::print(std::ostream& os) const {
