@@ -384,7 +384,7 @@ void CoachAgentImpl::parseHear(const std::string& msg) {
     }
     if (sender == "referee") {
         parseRefereeHear(msg);
-    } else if (sender.size() >= 2 && sender.compare(0, 2, "(p") == 0) {
+    } else if (startsWith(sender, "(p")) {
         if (audio_sensor) {
             audio_sensor->parsePlayerMessage(msg, current_time);
         }
