@@ -101,7 +101,7 @@ constexpr Route MESSAGE_ROUTES[] = {
     {"(include ", &CoachAgentImpl::echoReceived},
 };
 
-// The replies "(ok ..." to the coach's commands; any other is echoed.
+// The replies "(ok ..." to the coach's commands that are more than echoed.
 constexpr Route OK_REPLY_ROUTES[] = {
     {"(ok say)", &CoachAgentImpl::ignore},
     {"(ok team_graphic ", &CoachAgentImpl::parseOkTeamGraphic},
@@ -491,7 +491,11 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
 
 void CoachAgentImpl::parseOkReply(const std::string& msg) {
     const Handler handler = routeOf(OK_REPLY_ROUTES, msg);
-    (this->*(handler != nullptr ? handler : &CoachAgentImpl::echoOk))(msg);
+    if (handler == nullptr) {
+        echoOk(msg);
+        return;
+    }
+    (this->*handler)(msg);
 }
 
 void CoachAgentImpl::parseOkTeamGraphic(const std::string& msg) {

@@ -206,8 +206,8 @@ void BasicClient::run(SoccerAgent* agent) {
         // pselect takes a held-back signal only when it has to wait, never while
         // the socket is readable, so a pending one is looked for here too.
         while (started && M_server_alive && !terminationPending()) {
-            // Taken afresh each time: the agent may have reconnected in a handler.
             const int interval = M_interval_msec;
+            // The socket is taken afresh: the agent may have reconnected in a handler.
             const Wake wake =
                 waitForDatagram(M_socket ? M_socket->fd() : -1, interval, held.waitMask());
             if (wake == Wake::FAILURE) {
