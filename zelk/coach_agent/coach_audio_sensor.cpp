@@ -72,6 +72,24 @@ void reportIllegalQuoted(const MatchTime& now, std::string_view text) {
               << " Illegal quated message. [" << text << "]" << std::endl;
 }
 
+// What a player said: from the blank after the sender on, up to the last
+// delimiter. False, reported, when there is no such text.
+bool readSaidText(std::string_view msg, std::size_t from, const MatchTime& now, std::string* text) {
+    // A message with nothing after the sender's number has no blank to find.
+    const std::size_t blank = msg.find(' ', from);
+    if (blank == std::string_view::npos) {
+        reportUnsupported(now, msg);
+        return false;
+    }
+    char delimiter = ')';
+    const std::string_view rest = messageBody(msg, blank, &delimiter);
+    if (!cutAtLastDelimiter(rest, delimiter, text)) {
+        reportIllegalQuoted(now, rest);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CoachAudioSensor::CoachAudioSensor(const std::string& team_name)
@@ -98,20 +116,9 @@ void CoachAudioSensor::parsePlayerMessage(const std::string& message, const Matc
         return;
     }
 
-    // A message with nothing after the sender's number has no blank to find.
-    const std::size_t blank = msg.find(' ', static_cast<std::size_t>(scan.pos() - msg.data()));
-    if (blank == std::string_view::npos) {
-        reportUnsupported(now, msg);
-        return;
-    }
-    char delimiter = ')';
-    const std::string_view rest = messageBody(msg, blank, &delimiter);
     std::string text;
-    if (!cutAtLastDelimiter(rest, delimiter, &text)) {
-        reportIllegalQuoted(now, rest);
-        return;
-    }
-    if (text.empty()) {
+    if (!readSaidText(msg, static_cast<std::size_t>(scan.pos() - msg.data()), now, &text) ||
+        text.empty()) {
         return;
     }
 
