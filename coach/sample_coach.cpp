@@ -167,7 +167,7 @@ void SampleCoach::announceOpponentTypes() {
     const CoachWorldState& wm = world();
     if (!wm.canSendFreeform()) return;
 
-    const Side their_side = wm.our_side() == LEFT ? RIGHT : LEFT;
+    const Side their_side = opposite(wm.our_side());
     int count = 0;
     for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
         const int t = wm.playerTypeOf(their_side, unum);

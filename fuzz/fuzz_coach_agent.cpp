@@ -26,11 +26,12 @@
 #include <vector>
 
 #include "coach/sample_coach.h"
+#include "fuzz_support.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "fuzz_support.h"
 #include "zelk/net/basic_client.h"
+#include "zelk/util/text.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ const char* const kBallOnly0 = "(see_global 0 ((g l) -52.5 0) ((g r) 52.5 0) ((b
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+using zelk::startsWith;
 
 // What the process-wide parameter sets hold between inputs.
 enum class Params { UNKNOWN, DEFAULTS, REAL };

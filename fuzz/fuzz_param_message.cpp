@@ -8,6 +8,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "fuzz_support.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
@@ -70,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sp.parse(msg, mode == 1 ? 19.0 : 7.0);
             // The derived values and the default type are what the agent builds next.
             (void)zelk::PlayerType(sp);
-            sp.setDefaults();
+            zelk::resetServerParam();
             break;
         default:
             pp.parse(msg, mode == 3 ? 19.0 : 7.0);
-            pp.setDefaults();
+            zelk::resetPlayerParam();
             break;
     }
     return 0;

@@ -8,6 +8,7 @@
 
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "fuzz_support.h"
 #include "zelk/geom/plane_vector.h"
 
@@ -46,7 +47,7 @@ void exercise(const zelk::PlayerType& type) {
     (void)set.get(type.id());
     (void)set.get(-1);
     set.print(os);
-    set.clear();
+    zelk::resetPlayerTypeSet();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 
 namespace zelk {
 namespace fuzz {
@@ -61,9 +62,9 @@ std::vector<std::string> split(const std::string& text, char sep) {
 }
 
 void resetParameterSingletons() {
-    ServerParam::instance().setDefaults();
-    PlayerParam::instance().setDefaults();
-    PlayerTypeSet::instance().clear();
+    resetServerParam();
+    resetPlayerParam();
+    resetPlayerTypeSet();
 }
 
 std::string readDataFile(const std::string& name) {

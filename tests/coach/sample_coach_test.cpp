@@ -12,6 +12,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/param/param_map.h"
 
@@ -50,9 +51,9 @@ class SampleCoachTest : public ::testing::Test {
     ~SampleCoachTest() override { restoreDefaults(); }
 
     static void restoreDefaults() {
-        ServerParam::instance().setDefaults();
-        PlayerParam::instance().setDefaults();
-        PlayerTypeSet::instance().clear();
+        resetServerParam();
+        resetPlayerParam();
+        resetPlayerTypeSet();
         OpponentTypeAnalyzer::resetMaxKickableArea2();
         SampleCoach::resetFirstSubstitution();
     }

@@ -15,6 +15,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/param/param_map.h"
 #include "test_peer_helpers.h"
@@ -59,9 +60,9 @@ class CoachAgentTest : public ::testing::Test {
     void TearDown() override { resetParameters(); }
 
     static void resetParameters() {
-        ServerParam::instance().setDefaults();
-        PlayerParam::instance().setDefaults();
-        PlayerTypeSet::instance().clear();
+        resetServerParam();
+        resetPlayerParam();
+        resetPlayerTypeSet();
     }
 
     // Configures with the peer's address plus args and starts the session;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelk/common/player_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
@@ -17,10 +18,10 @@ namespace {
 class CoachCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        PlayerParam::instance().setDefaults();
+        resetPlayerParam();
         ASSERT_TRUE(PlayerParam::instance().paramMap().findLongName("player_types")->analyze("18"));
     }
-    void TearDown() override { PlayerParam::instance().setDefaults(); }
+    void TearDown() override { resetPlayerParam(); }
 
     // The command's text and what it reported on standard error.
     static std::pair<std::string, std::string> write(const CoachCommand& com) {

@@ -13,6 +13,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
@@ -30,9 +31,9 @@ class WorldModelTest : public ::testing::Test {
     ~WorldModelTest() override { restoreDefaults(); }
 
     static void restoreDefaults() {
-        ServerParam::instance().setDefaults();
-        PlayerParam::instance().setDefaults();
-        PlayerTypeSet::instance().clear();
+        resetServerParam();
+        resetPlayerParam();
+        resetPlayerTypeSet();
         OpponentTypeAnalyzer::resetMaxKickableArea2();
     }
 

@@ -19,6 +19,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
@@ -46,9 +47,9 @@ class AnalyzerTest : public ::testing::Test {
     ~AnalyzerTest() override { restoreDefaults(); }
 
     static void restoreDefaults() {
-        ServerParam::instance().setDefaults();
-        PlayerParam::instance().setDefaults();
-        PlayerTypeSet::instance().clear();
+        resetServerParam();
+        resetPlayerParam();
+        resetPlayerTypeSet();
         OpponentTypeAnalyzer::resetMaxKickableArea2();
     }
 

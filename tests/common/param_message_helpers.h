@@ -15,6 +15,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 
 namespace zelk::test {
 
@@ -25,9 +26,9 @@ class ParamSetsTest : public ::testing::Test {
     void TearDown() override { restoreSingletons(); }
 
     static void restoreSingletons() {
-        ServerParam::instance().setDefaults();
-        PlayerParam::instance().setDefaults();
-        PlayerTypeSet::instance().clear();
+        resetServerParam();
+        resetPlayerParam();
+        resetPlayerTypeSet();
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "param_message_helpers.h"
 
@@ -671,7 +672,7 @@ TEST_F(PlayerTypeSetTest, RebuildDefaultTypeClearAndIterationOrder) {
     EXPECT_EQ(os.str().find("player_type id : 0\n"), 0u);
     EXPECT_NE(os.str().find("player_type id : 3\n"), std::string::npos);
 
-    set().clear();
+    resetPlayerTypeSet();
     EXPECT_EQ(set().size(), 0u);
     EXPECT_EQ(set().get(-1)->id(), -1);
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "param_message_helpers.h"
 
@@ -293,7 +294,7 @@ TEST_F(ServerParamTest, SetDefaultsRestoresEverything) {
     CaptureStderr();
     sp().parse(test::readDataMessage("server_param_v19.txt"), 19.0);
     GetCapturedStderr();
-    sp().setDefaults();
+    resetServerParam();
     EXPECT_DOUBLE_EQ(sp().stamina_max(), 4000.0);
     EXPECT_FALSE(sp().synch_mode());
     EXPECT_EQ(sp().log_date_format(), "%Y%m%d%H%M-");

@@ -15,6 +15,7 @@
 #include "zelk/net/gz_compressor.h"
 #include "net/peer_helpers.h"
 #include "zelk/net/termination.h"
+#include "zelk/net/wait_sum.h"
 #include "zelk/param/cmd_line_parser.h"
 
 namespace zelk {
@@ -97,8 +98,7 @@ TEST(BasicClientWaitTest, SummedWaitStopsAtTheLargestIntInsteadOfWrapping) {
                           {INT_MAX, 50, INT_MAX},
                           {INT_MAX, INT_MAX, INT_MAX}};
     for (const Case& c : cases) {
-        EXPECT_EQ(BasicClient::sumWaitMSec(c.waited, c.interval), c.sum)
-            << c.waited << " + " << c.interval;
+        EXPECT_EQ(sumWaitMSec(c.waited, c.interval), c.sum) << c.waited << " + " << c.interval;
     }
 }
 

@@ -1,7 +1,6 @@
 #include "zelk/coach_agent/coach_agent.h"
 
 #include <climits>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -15,25 +14,19 @@
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
 #include "zelk/net/basic_client.h"
+#include "zelk/net/gz_compressor.h"
 #include "zelk/param/cmd_line_parser.h"
 #include "zelk/param/conf_file_parser.h"
 #include "zelk/param/param_map.h"
 #include "zelk/util/scan.h"
+#include "zelk/util/text.h"
 
 namespace zelk {
 
 namespace {
 
-template <std::size_t N>
-bool startsWith(const std::string& text, const char (&keyword)[N]) {
-    return text.size() >= N - 1 && std::memcmp(text.data(), keyword, N - 1) == 0;
-}
-
 // A number beyond its type's range in a server text counts as no number.
 constexpr scan::Overflow STRICT = scan::Overflow::REFUSE;
-
-constexpr int COMPRESSION_MIN = 1;
-constexpr int COMPRESSION_MAX = 9;
 
 }  // namespace
 
@@ -64,10 +57,74 @@ class CoachAgentImpl {
     void parseHear(const std::string& msg);
     void parseRefereeHear(const std::string& msg);
     void parseChangePlayerType(const std::string& msg);
+    void takeThink(const std::string& msg);
+    void ignore(const std::string& msg);
+    void echoReceived(const std::string& msg);
+    void parsePlayerType(const std::string& msg);
+    void parsePlayerParam(const std::string& msg);
     void parseServerParam(const std::string& msg);
     void parseInitReply(const std::string& msg);
     void parseOkReply(const std::string& msg);
+    void parseOkTeamGraphic(const std::string& msg);
+    void noteOkLook(const std::string& msg);
+    void noteOkCheckBall(const std::string& msg);
+    void parseOkCompression(const std::string& msg);
+    void parseOkTeamNames(const std::string& msg);
+    void echoOk(const std::string& msg);
 };
+
+namespace {
+
+using Handler = void (CoachAgentImpl::*)(const std::string& msg);
+
+// A message head and what takes the messages that start with it.
+struct Route {
+    std::string_view prefix;
+    Handler handler;
+};
+
+// The server's messages to a coach, in the order they are tested.
+constexpr Route MESSAGE_ROUTES[] = {
+    {"(see_global ", &CoachAgentImpl::parseSeeGlobal},
+    {"(hear ", &CoachAgentImpl::parseHear},
+    {"(think)", &CoachAgentImpl::takeThink},
+    {"(change_player_type ", &CoachAgentImpl::parseChangePlayerType},
+    {"(clang ", &CoachAgentImpl::ignore},  // the coach does not read the coach language
+    {"(player_type ", &CoachAgentImpl::parsePlayerType},
+    {"(player_param ", &CoachAgentImpl::parsePlayerParam},
+    {"(server_param ", &CoachAgentImpl::parseServerParam},
+    {"(ok ", &CoachAgentImpl::parseOkReply},
+    {"(error ", &CoachAgentImpl::echoReceived},
+    {"(warning ", &CoachAgentImpl::echoReceived},
+    {"(score ", &CoachAgentImpl::echoReceived},
+    {"(init ", &CoachAgentImpl::parseInitReply},
+    {"(include ", &CoachAgentImpl::echoReceived},
+};
+
+// The replies "(ok ..." to the coach's commands that are more than echoed.
+constexpr Route OK_REPLY_ROUTES[] = {
+    {"(ok say)", &CoachAgentImpl::ignore},
+    {"(ok team_graphic ", &CoachAgentImpl::parseOkTeamGraphic},
+    {"(ok look ", &CoachAgentImpl::noteOkLook},
+    {"(ok check_ball ", &CoachAgentImpl::noteOkCheckBall},
+    {"(ok change_player_type ", &CoachAgentImpl::parseChangePlayerType},
+    {"(ok compression ", &CoachAgentImpl::parseOkCompression},
+    {"(ok eye ", &CoachAgentImpl::echoOk},
+    {"(ok team_names ", &CoachAgentImpl::parseOkTeamNames},
+};
+
+// The handler of the first route whose prefix starts msg, or null.
+template <std::size_t N>
+Handler routeOf(const Route (&routes)[N], const std::string& msg) {
+    for (const Route& route : routes) {
+        if (startsWith(msg, route.prefix)) {
+            return route.handler;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 CoachAgent::CoachAgent() : M_impl(std::make_unique<CoachAgentImpl>(*this)) {}
 
@@ -245,35 +302,29 @@ void CoachAgent::finishSession() {
 
 void CoachAgent::parseMessage(const std::string& msg) {
     CoachAgentImpl& impl = *M_impl;
-    if (startsWith(msg, "(see_global ")) {
-        impl.parseSeeGlobal(msg);
-    } else if (startsWith(msg, "(hear ")) {
-        impl.parseHear(msg);
-    } else if (startsWith(msg, "(think)")) {
-        impl.think_received = true;
-    } else if (startsWith(msg, "(change_player_type ")) {
-        impl.parseChangePlayerType(msg);
-    } else if (startsWith(msg, "(clang ")) {
-        // The coach does not read the coach language.
-    } else if (startsWith(msg, "(player_type ")) {
-        PlayerTypeSet::instance().insert(
-            PlayerType(ServerParam::instance(), msg, M_config.version()));
-    } else if (startsWith(msg, "(player_param ")) {
-        PlayerParam::instance().parse(msg, M_config.version());
-    } else if (startsWith(msg, "(server_param ")) {
-        impl.parseServerParam(msg);
-    } else if (startsWith(msg, "(ok ")) {
-        impl.parseOkReply(msg);
-    } else if (startsWith(msg, "(error ") || startsWith(msg, "(warning ") ||
-               startsWith(msg, "(score ")) {
-        impl.prefix(std::cerr) << " recv " << msg << std::endl;
-    } else if (startsWith(msg, "(init ")) {
-        impl.parseInitReply(msg);
-    } else if (startsWith(msg, "(include ")) {
-        impl.prefix(std::cerr) << " recv " << msg << std::endl;
-    } else {
+    const Handler handler = routeOf(MESSAGE_ROUTES, msg);
+    if (handler == nullptr) {
         impl.prefix(std::cerr) << " received unsupported Message : [" << msg << "]" << std::endl;
+        return;
     }
+    (impl.*handler)(msg);
+}
+
+void CoachAgentImpl::takeThink(const std::string& /*msg*/) { think_received = true; }
+
+void CoachAgentImpl::ignore(const std::string& /*msg*/) {}
+
+void CoachAgentImpl::echoReceived(const std::string& msg) {
+    prefix(std::cerr) << " recv " << msg << std::endl;
+}
+
+void CoachAgentImpl::parsePlayerType(const std::string& msg) {
+    PlayerTypeSet::instance().insert(
+        PlayerType(ServerParam::instance(), msg, agent.config().version()));
+}
+
+void CoachAgentImpl::parsePlayerParam(const std::string& msg) {
+    PlayerParam::instance().parse(msg, agent.config().version());
 }
 
 bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
@@ -333,7 +384,7 @@ void CoachAgentImpl::parseHear(const std::string& msg) {
     }
     if (sender == "referee") {
         parseRefereeHear(msg);
-    } else if (sender.size() >= 2 && sender.compare(0, 2, "(p") == 0) {
+    } else if (startsWith(sender, "(p")) {
         if (audio_sensor) {
             audio_sensor->parsePlayerMessage(msg, current_time);
         }
@@ -382,8 +433,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
             agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
             return;
         }
-        const Side opponent = (agent.world().our_side() == LEFT ? RIGHT : LEFT);
-        agent.M_world.setPlayerType(opponent, unum, -1);
+        agent.M_world.setPlayerType(opposite(agent.world().our_side()), unum, -1);
         return;
     }
     std::cerr << " ***ERROR*** parse error. " << msg << std::endl;
@@ -433,70 +483,69 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
     if (config.hear_say()) {
         audio_sensor = std::make_shared<CoachAudioSensor>(config.team_name());
     }
-    if (config.compression() >= COMPRESSION_MIN && config.compression() <= COMPRESSION_MAX) {
+    // Level 0 is no compression, which is where a session starts.
+    if (config.compression() >= 1 && config.compression() <= MAX_COMPRESSION_LEVEL) {
         agent.sendCommand(CoachCompressionCommand(config.compression()));
     }
 }
 
 void CoachAgentImpl::parseOkReply(const std::string& msg) {
-    if (startsWith(msg, "(ok say)")) {
+    const Handler handler = routeOf(OK_REPLY_ROUTES, msg);
+    if (handler == nullptr) {
+        echoOk(msg);
         return;
     }
-    if (startsWith(msg, "(ok team_graphic ")) {
-        scan::Scanner scan(msg);
-        int x = -1;
-        int y = -1;
-        if (scan.words({"(ok", "team_graphic"}) && scan.integer(&x, STRICT) &&
-            scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
-            agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
-        } else {
-            prefix(std::cout) << " recv illegal message. " << msg << '\n';
+    (this->*handler)(msg);
+}
+
+void CoachAgentImpl::parseOkTeamGraphic(const std::string& msg) {
+    scan::Scanner scan(msg);
+    int x = -1;
+    int y = -1;
+    if (scan.words({"(ok", "team_graphic"}) && scan.integer(&x, STRICT) &&
+        scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
+        agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
+    } else {
+        prefix(std::cout) << " recv illegal message. " << msg << '\n';
+    }
+}
+
+void CoachAgentImpl::noteOkLook(const std::string& /*msg*/) {
+    prefix(std::cout) << "recv (ok look ..." << '\n';
+}
+
+void CoachAgentImpl::noteOkCheckBall(const std::string& /*msg*/) {
+    prefix(std::cout) << " recv (ok check_ball ..." << '\n';
+}
+
+void CoachAgentImpl::parseOkCompression(const std::string& msg) {
+    scan::Scanner scan(msg);
+    int level = 0;
+    if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
+        prefix(std::cout) << " set compression level " << level << '\n';
+        if (agent.client()) {
+            agent.client()->setCompressionLevel(level);
         }
+    }
+}
+
+void CoachAgentImpl::parseOkTeamNames(const std::string& msg) {
+    echoOk(msg);
+    scan::Scanner scan(msg);
+    std::string_view left;
+    std::string_view right;
+    if (!scan.words({"(ok", "team_names", "(team", "l"}) ||
+        (scan.blank(), !scan.until(')', 31, &left))) {
         return;
     }
-    if (startsWith(msg, "(ok look ")) {
-        prefix(std::cout) << "recv (ok look ..." << '\n';
-        return;
+    agent.M_world.setTeamName(LEFT, std::string(left));
+    if (scan.literal(")") && scan.words({"(team", "r"}) &&
+        (scan.blank(), scan.until(')', 31, &right))) {
+        agent.M_world.setTeamName(RIGHT, std::string(right));
     }
-    if (startsWith(msg, "(ok check_ball ")) {
-        prefix(std::cout) << " recv (ok check_ball ..." << '\n';
-        return;
-    }
-    if (startsWith(msg, "(ok change_player_type ")) {
-        parseChangePlayerType(msg);
-        return;
-    }
-    if (startsWith(msg, "(ok compression ")) {
-        scan::Scanner scan(msg);
-        int level = 0;
-        if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
-            prefix(std::cout) << " set compression level " << level << '\n';
-            if (agent.client()) {
-                agent.client()->setCompressionLevel(level);
-            }
-        }
-        return;
-    }
-    if (startsWith(msg, "(ok eye ")) {
-        prefix(std::cout) << " recv " << msg << '\n';
-        return;
-    }
-    if (startsWith(msg, "(ok team_names ")) {
-        prefix(std::cout) << " recv " << msg << '\n';
-        scan::Scanner scan(msg);
-        std::string_view left;
-        std::string_view right;
-        if (!scan.words({"(ok", "team_names", "(team", "l"}) ||
-            (scan.blank(), !scan.until(')', 31, &left))) {
-            return;
-        }
-        agent.M_world.setTeamName(LEFT, std::string(left));
-        if (scan.literal(")") && scan.words({"(team", "r"}) &&
-            (scan.blank(), scan.until(')', 31, &right))) {
-            agent.M_world.setTeamName(RIGHT, std::string(right));
-        }
-        return;
-    }
+}
+
+void CoachAgentImpl::echoOk(const std::string& msg) {
     prefix(std::cout) << " recv " << msg << '\n';
 }
 

@@ -36,6 +36,32 @@ std::string_view messageBody(std::string_view msg, std::size_t pos, char* delimi
     return msg.substr(pos);
 }
 
+// Who spoke, as the head of a player's message names him.
+struct PlayerSender {
+    std::string_view team;  // quoted, as heard
+    int unum = 0;
+};
+
+// " ( hear %ld ( %7s %31s %d" and the blanks after it, the sender starting
+// with 'p'.
+bool readPlayerSender(scan::Scanner& scan, PlayerSender* from) {
+    long time = 0;
+    std::string_view sender;
+    scan.blank();
+    bool ok = scan.literal("(");
+    if (ok) {
+        scan.blank();
+        ok = scan.literal("hear") && scan.integer(&time);
+    }
+    if (ok) {
+        scan.blank();
+        ok = scan.literal("(") && scan.word(7, &sender) && scan.word(31, &from->team) &&
+             scan.integer(&from->unum);
+    }
+    scan.blank();
+    return ok && sender[0] == 'p';
+}
+
 void reportUnsupported(const MatchTime& now, std::string_view message) {
     std::cerr << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage()"
               << " heard unsupported message. [" << message << "]" << std::endl;
@@ -44,6 +70,24 @@ void reportUnsupported(const MatchTime& now, std::string_view message) {
 void reportIllegalQuoted(const MatchTime& now, std::string_view text) {
     std::cerr << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage."
               << " Illegal quated message. [" << text << "]" << std::endl;
+}
+
+// What a player said: from the blank after the sender on, up to the last
+// delimiter. False, reported, when there is no such text.
+bool readSaidText(std::string_view msg, std::size_t from, const MatchTime& now, std::string* text) {
+    // A message with nothing after the sender's number has no blank to find.
+    const std::size_t blank = msg.find(' ', from);
+    if (blank == std::string_view::npos) {
+        reportUnsupported(now, msg);
+        return false;
+    }
+    char delimiter = ')';
+    const std::string_view rest = messageBody(msg, blank, &delimiter);
+    if (!cutAtLastDelimiter(rest, delimiter, text)) {
+        reportIllegalQuoted(now, rest);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,55 +99,26 @@ void CoachAudioSensor::parsePlayerMessage(const std::string& message, const Matc
     // A NUL ends the text as it ends a server datagram.
     const std::string_view msg(message.c_str());
 
-    long time = 0;
-    std::string_view sender;
-    std::string_view team;
-    int unum = 0;
     scan::Scanner scan(msg);
-    scan.blank();
-    bool ok = scan.literal("(");
-    if (ok) {
-        scan.blank();
-        ok = scan.literal("hear") && scan.integer(&time);
-    }
-    if (ok) {
-        scan.blank();
-        ok = scan.literal("(") && scan.word(7, &sender) && scan.word(31, &team) &&
-             scan.integer(&unum);
-    }
-    scan.blank();
-    if (!ok || sender[0] != 'p') {
+    PlayerSender from;
+    if (!readPlayerSender(scan, &from)) {
         reportUnsupported(now, msg);
         return;
     }
-
-    if (unum < 1 || TEAM_SIZE < unum) {
+    const int unum = from.unum;
+    if (!isUnum(unum)) {
         std::cerr << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage."
                   << " Illegal player number = " << unum << std::endl;
         return;
     }
 
-    if (team != M_quoted_team_name) {
+    if (from.team != M_quoted_team_name) {
         return;
     }
 
-    // A message with nothing after the sender's number has no blank to find.
-    std::size_t pos = static_cast<std::size_t>(scan.pos() - msg.data());
-    while (pos < msg.size() && msg[pos] != ' ') {
-        ++pos;
-    }
-    if (pos == msg.size()) {
-        reportUnsupported(now, msg);
-        return;
-    }
-    char delimiter = ')';
-    const std::string_view rest = messageBody(msg, pos, &delimiter);
     std::string text;
-    if (!cutAtLastDelimiter(rest, delimiter, &text)) {
-        reportIllegalQuoted(now, rest);
-        return;
-    }
-    if (text.empty()) {
+    if (!readSaidText(msg, static_cast<std::size_t>(scan.pos() - msg.data()), now, &text) ||
+        text.empty()) {
         return;
     }
 
@@ -167,7 +182,7 @@ void CoachAudioSensor::readTrainerMessage(const std::string& message, const Matc
 }
 
 bool CoachAudioSensor::addParser(int unum, std::shared_ptr<SayMessageParser> parser) {
-    if (unum < 1 || TEAM_SIZE < unum) {
+    if (!isUnum(unum)) {
         std::cerr << "coach_audio_sensor:" << __LINE__ << " "
                   << " ***ERROR*** CoachAudioSensor::addParser()"
                   << " Illega uniform number = " << unum << std::endl;
@@ -192,7 +207,7 @@ bool CoachAudioSensor::addParser(int unum, std::shared_ptr<SayMessageParser> par
 }
 
 bool CoachAudioSensor::removeSayMessageParser(int unum, char header) {
-    if (unum < 1 || TEAM_SIZE < unum) {
+    if (!isUnum(unum)) {
         std::cerr << "coach_audio_sensor:" << __LINE__ << " "
                   << " ***ERROR*** CoachAudioSensor::removeSayMessageParser()"
                   << " Illega uniform number = " << unum << std::endl;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zelk/common/player_param.h"
+#include "zelk/util/types.h"
 
 namespace zelk {
 
@@ -52,7 +53,7 @@ CoachChangePlayerTypesCommand::CoachChangePlayerTypesCommand(
 }
 
 void CoachChangePlayerTypesCommand::add(int unum, int type) {
-    if (unum < 1 || unum > 11) {
+    if (!isUnum(unum)) {
         std::cerr << "CoachChangePlayerTypesCommand::add() Illegal player number " << unum
                   << std::endl;
         return;

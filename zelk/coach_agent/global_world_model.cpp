@@ -9,8 +9,6 @@ namespace zelk {
 
 namespace {
 
-bool validUnum(int unum) { return 1 <= unum && unum <= TEAM_SIZE; }
-
 // Starts a report line with this module's source location.
 std::ostream& report(int line) { return std::cerr << "global_world_model " << line; }
 
@@ -20,6 +18,72 @@ int saturatedSum(int a, int b) {
     if (sum > INT_MAX) return INT_MAX;
     if (sum < INT_MIN) return INT_MIN;
     return static_cast<int>(sum);
+}
+
+// The per-player types of side: the left ones for LEFT, the right ones for any other side.
+template <typename Types>
+Types& typesOf(Side side, Types& left, Types& right) {
+    return side == LEFT ? left : right;
+}
+
+// Whether a view at now follows the last one without a gap: the next cycle or
+// stopped step, or the clock running again within the cycle it stood in.
+bool continuesViews(const MatchTime& last, const MatchTime& now) {
+    return oneStepAfter(last, now) ||
+           (now.cycle == last.cycle && last.stopped > 0 && now.stopped == 0);
+}
+
+// Takes a player seen again into its entry: a point or a tackle that goes on
+// counts one more view, one that ended starts over; the last pointing
+// direction stays until the next point.
+void mergeSeenAgain(PlayerState& entry, const PlayerState& seen) {
+    const int point_count = entry.point_count;
+    const double point_dir = entry.point_dir;
+    const int tackle_count = entry.tackle_count;
+    entry = seen;
+    entry.point_count = seen.point_count > 0 ? point_count + 1 : 0;
+    entry.point_dir = seen.point_count > 0 ? seen.point_dir : point_dir;
+    entry.tackle_count = seen.tackle_count > 0 ? tackle_count + 1 : 0;
+}
+
+// Makes players the view's players in its order. Entries are spliced, not
+// copied, so references to a player seen again stay valid.
+void mergePlayers(const std::vector<PlayerState>& view, std::list<PlayerState>& players) {
+    std::list<PlayerState> seen;
+    for (const PlayerState& p : view) {
+        auto it = players.begin();
+        while (it != players.end() && !(it->side == p.side && it->unum == p.unum)) ++it;
+        if (it == players.end()) {
+            seen.push_back(p);
+            continue;
+        }
+        mergeSeenAgain(*it, p);
+        seen.splice(seen.end(), players, it);
+    }
+    players.swap(seen);
+}
+
+// Every player that is not on the left counts as right.
+void splitBySide(const std::list<PlayerState>& players, std::vector<const PlayerState*>& left,
+                 std::vector<const PlayerState*>& right) {
+    left.clear();
+    right.clear();
+    for (const PlayerState& p : players) {
+        if (p.side == LEFT) {
+            left.push_back(&p);
+        } else {
+            right.push_back(&p);
+        }
+    }
+}
+
+// The analyzer's verdicts replace the stored types; an undecided player keeps his.
+void takeAnalyzedTypes(const OpponentTypeAnalyzer& analyzer,
+                       std::array<int, TEAM_SIZE>& their_types) {
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+        const int t = analyzer.type(unum);
+        if (t != -1) their_types[unum - 1] = t;
+    }
 }
 
 }  // namespace
@@ -110,7 +174,7 @@ void CoachWorldState::setPlayerType(Side side, int unum, int type) {
         report(__LINE__) << " ***ERROR*** Invalid side = " << static_cast<int>(side) << std::endl;
         return;
     }
-    if (!validUnum(unum)) {
+    if (!isUnum(unum)) {
         report(__LINE__) << " ***ERROR*** Invalid unum " << unum << std::endl;
         return;
     }
@@ -133,18 +197,15 @@ int CoachWorldState::playerTypeOf(Side side, int unum) const {
         report(__LINE__) << " ***ERROR*** Invalid side = " << static_cast<int>(side) << std::endl;
         return -1;
     }
-    if (!validUnum(unum)) {
+    if (!isUnum(unum)) {
         report(__LINE__) << " ***ERROR*** Invalid unum = " << unum << std::endl;
         return -1;
     }
-    return side == LEFT ? M_left_types[unum - 1] : M_right_types[unum - 1];
+    return typesOf(side, M_left_types, M_right_types)[unum - 1];
 }
 
 void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const MatchTime& now) {
-    const bool continuous =
-        oneStepAfter(M_last_see_time, now) ||
-        (now.cycle == M_last_see_time.cycle && M_last_see_time.stopped > 0 && now.stopped == 0);
-    if (!continuous) {
+    if (!continuesViews(M_last_see_time, now)) {
         report(__LINE__) << " missed cycles? last updated time = " << M_last_see_time
                          << " current = " << now << std::endl;
     }
@@ -162,61 +223,11 @@ void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const Match
     M_ball_vel_rounding = sensor.ball_vel_rounding();
     M_view_has_action_flags = sensor.has_action_flags();
 
-    // Entries are spliced, not copied, so references to them stay valid.
-    std::list<PlayerState> seen;
-    for (const PlayerState& p : sensor.players()) {
-        auto it = M_players.begin();
-        while (it != M_players.end() && !(it->side == p.side && it->unum == p.unum)) ++it;
-        if (it == M_players.end()) {
-            seen.push_back(p);
-            continue;
-        }
-        PlayerState& e = *it;
-        e.side = p.side;
-        e.unum = p.unum;
-        e.goalie = p.goalie;
-        e.pos = p.pos;
-        e.vel = p.vel;
-        e.body = p.body;
-        e.face = p.face;
-        e.kicked = p.kicked;
-        e.fouled = p.fouled;
-        e.card = p.card;
-        e.pos_rounding = p.pos_rounding;
-        e.vel_rounding = p.vel_rounding;
-        e.body_rounding = p.body_rounding;
-        if (p.point_count <= 0) {
-            e.point_count = 0;
-        } else {
-            ++e.point_count;
-            e.point_dir = p.point_dir;
-        }
-        if (p.tackle_count <= 0) {
-            e.tackle_count = 0;
-        } else {
-            ++e.tackle_count;
-        }
-        seen.splice(seen.end(), M_players, it);
-    }
-    M_players.swap(seen);
-
-    M_left_players.clear();
-    M_right_players.clear();
-    for (const PlayerState& p : M_players) {
-        if (p.side == LEFT) {
-            M_left_players.push_back(&p);
-        } else {
-            M_right_players.push_back(&p);
-        }
-    }
+    mergePlayers(sensor.players(), M_players);
+    splitBySide(M_players, M_left_players, M_right_players);
 
     M_analyzer.update();
-
-    std::array<int, TEAM_SIZE>& their_types = M_our_side == LEFT ? M_right_types : M_left_types;
-    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
-        const int t = M_analyzer.type(unum);
-        if (t != -1) their_types[unum - 1] = t;
-    }
+    takeAnalyzedTypes(M_analyzer, typesOf(opposite(M_our_side), M_left_types, M_right_types));
 }
 
 std::ostream& CoachWorldState::print(std::ostream& os) const {

@@ -3,6 +3,8 @@
 #include <climits>
 #include <unordered_map>
 
+#include "zelk/util/text.h"
+
 namespace zelk {
 
 namespace {
@@ -162,8 +164,8 @@ std::pair<PlayModeType, Side> PlayMode::parse(const std::string& text) {
     if (it != table.end()) {
         return it->second;
     }
-    const bool goal_l = text.compare(0, 6, "goal_l") == 0;
-    const bool goal_r = !goal_l && text.compare(0, 6, "goal_r") == 0;
+    const bool goal_l = startsWith(text, "goal_l");
+    const bool goal_r = !goal_l && startsWith(text, "goal_r");
     if (!goal_l && !goal_r) {
         return {MODE_UNKNOWN, NEUTRAL};
     }

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "zelk/common/positional_read.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
 
@@ -12,18 +14,6 @@ namespace {
 
 // The positional form carries the first 19 parameters of the table.
 constexpr int POSITIONAL_COUNT = 19;
-
-// Values are taken only when the whole extraction succeeds, so a failed read
-// leaves the parameter as it was.
-template <typename T>
-bool readPositional(std::istream& is, T& value) {
-    T v{};
-    if (!(is >> v)) {
-        return false;
-    }
-    value = v;
-    return true;
-}
 
 }  // namespace
 
@@ -47,6 +37,8 @@ void PlayerParam::setDefaults() {
     ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_DEFAULT)
 #undef ZELK_PLAYER_PARAM_DEFAULT
 }
+
+void resetPlayerParam() { PlayerParam::instance().setDefaults(); }
 
 bool PlayerParam::parse(const std::string& msg, double version) {
     const int old_player_types = M_player_types;

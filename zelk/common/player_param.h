@@ -9,7 +9,7 @@ namespace zelk {
 
 class ParamMap;
 
-// The player parameter table in message order: name, C++ type, default.
+/// The player parameter table in message order: name, C++ type, default.
 #define ZELK_PLAYER_PARAM_TABLE(X)                  \
     X(player_types, int, 7)                         \
     X(subs_max, int, 3)                             \
@@ -35,32 +35,29 @@ class ParamMap;
     X(new_dash_power_rate_delta_max, double, 0.002) \
     X(new_stamina_inc_max_delta_factor, double, -10000.0)
 
-// Built-in defaults until the server's "(player_param" message replaces them.
-// Each parameter has a read accessor named like it (player_types(), pt_max(),
-// ...) and is bound by name in paramMap() in table order.
+/// Built-in defaults until the server's "(player_param" message replaces them.
+/// Each parameter has a read accessor named like it (player_types(), pt_max(),
+/// ...) and is bound by name in paramMap() in table order.
 class PlayerParam {
   public:
-    // The most player types the coach takes from a server.
+    /// The most player types the coach takes from a server.
     static constexpr int MAX_PLAYER_TYPES = 1000;
 
-    // The process-wide set, created with the defaults on first use.
+    /// The process-wide set, created with the defaults on first use.
     static PlayerParam& instance();
 
     PlayerParam(const PlayerParam&) = delete;
     PlayerParam& operator=(const PlayerParam&) = delete;
     ~PlayerParam();
 
-    // Reads a player parameter message: the named form from version 8.0 on
-    // (unknown or rejected pairs reported on std::cerr and skipped), below
-    // that the positional form of three integers and sixteen reals (silent;
-    // stops at the first unreadable value). Returns false when the message did
-    // not tokenize or a positional value could not be read. A player_types
-    // outside [0, MAX_PLAYER_TYPES] is reported and the value before the
-    // message kept; the rest of the message still applies.
+    /// Reads a player parameter message: the named form from version 8.0 on
+    /// (unknown or rejected pairs reported on std::cerr and skipped), below
+    /// that the positional form of three integers and sixteen reals (silent;
+    /// stops at the first unreadable value). Returns false when the message did
+    /// not tokenize or a positional value could not be read. A player_types
+    /// outside [0, MAX_PLAYER_TYPES] is reported and the value before the
+    /// message kept; the rest of the message still applies.
     bool parse(const std::string& msg, double version);
-
-    // Back to the built-in defaults (for tests).
-    void setDefaults();
 
     ParamMap& paramMap() { return *M_param_map; }
     const ParamMap& paramMap() const { return *M_param_map; }
@@ -71,7 +68,10 @@ class PlayerParam {
 #undef ZELK_PLAYER_PARAM_ACCESSOR
 
   private:
+    friend void resetPlayerParam();
+
     PlayerParam();
+    void setDefaults();
     bool parsePositional(const std::string& msg);
 
     std::unique_ptr<ParamMap> M_param_map;

@@ -10,6 +10,7 @@
 
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/geom/angle_deg.h"
 #include "zelk/util/scan.h"
 
@@ -55,6 +56,71 @@ std::int32_t getInt32(const unsigned char* p) {
 
 double dashStaminaUse(double dash_power) {
     return dash_power > 0.0 ? dash_power : -2.0 * dash_power;
+}
+
+// " ( player_type ( %s %d ) %n": the head up to the first parameter pair. A
+// name longer than the name buffer and a negative id are refused.
+bool readTypeHead(scan::Scanner& scan, int* id) {
+    std::string_view name;
+    scan.blank();
+    bool ok = scan.literal("(");
+    if (ok) {
+        scan.blank();
+        ok = scan.literal("player_type");
+    }
+    if (ok) {
+        scan.blank();
+        ok = scan.literal("(") && scan.word(std::string_view::npos, &name) &&
+             name.size() <= NAME_BUFFER_LENGTH;
+    }
+    if (ok) {
+        scan.blank();
+        ok = scan.integer(id, scan::Overflow::REFUSE);
+    }
+    if (ok) {
+        scan.blank();
+        ok = scan.literal(")") && *id >= 0;
+    }
+    if (ok) {
+        scan.blank();
+    }
+    return ok;
+}
+
+// " ( %s %lf ) %n": one parameter pair, its name not yet checked.
+bool readParameterPair(scan::Scanner& scan, std::string_view* name, double* value) {
+    bool ok = scan.literal("(") && scan.word(std::string_view::npos, name);
+    if (ok) {
+        scan.blank();
+        ok = scan.real(value);
+    }
+    if (ok) {
+        scan.blank();
+        ok = scan.literal(")");
+    }
+    if (ok) {
+        scan.blank();
+    }
+    return ok;
+}
+
+struct NamedField {
+    std::string_view name;  // sized, so matching a name needs no strlen
+    double* value;
+};
+
+// The field of this name, or null; a name longer than the name buffer is none.
+template <std::size_t N>
+double* findField(const NamedField (&fields)[N], std::string_view name) {
+    if (name.size() > NAME_BUFFER_LENGTH) {
+        return nullptr;
+    }
+    for (const NamedField& f : fields) {
+        if (name == f.name) {
+            return f.value;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -131,40 +197,14 @@ void PlayerType::setDefaultParameters(const ServerParam& sp) {
 void PlayerType::parseNamed(const std::string& msg) {
     // A NUL ends the text as it ends a server datagram.
     scan::Scanner scan(std::string_view(msg.c_str()));
-    // " ( player_type ( %s %d ) %n"; a name longer than the name buffer is refused.
-    std::string_view name;
     int id = -1;
-    scan.blank();
-    bool ok = scan.literal("(");
-    if (ok) {
-        scan.blank();
-        ok = scan.literal("player_type");
-    }
-    if (ok) {
-        scan.blank();
-        ok = scan.literal("(") && scan.word(std::string_view::npos, &name) &&
-             name.size() <= NAME_BUFFER_LENGTH;
-    }
-    if (ok) {
-        scan.blank();
-        ok = scan.integer(&id, scan::Overflow::REFUSE);
-    }
-    if (ok) {
-        scan.blank();
-        ok = scan.literal(")") && id >= 0;
-    }
-    if (!ok) {
+    if (!readTypeHead(scan, &id)) {
         std::cerr << "PlayerType id read error. " << msg << std::endl;
         return;
     }
-    scan.blank();
     M_id = id;
 
-    struct Field {
-        std::string_view name;  // sized, so matching a name needs no strlen
-        double* value;
-    };
-    const Field fields[] = {
+    const NamedField fields[] = {
         {"player_speed_max", &M_player_speed_max},
         {"stamina_inc_max", &M_stamina_inc_max},
         {"player_decay", &M_player_decay},
@@ -177,35 +217,15 @@ void PlayerType::parseNamed(const std::string& msg) {
         {"effort_max", &M_effort_max},
         {"effort_min", &M_effort_min},
     };
-
-    // " ( %s %lf ) %n" per pair.
     while (!scan.atEnd() && *scan.pos() != ')') {
         const std::size_t pair_start = offsetIn(msg, scan);
+        std::string_view name;
         double value = 0.0;
-        bool pair_ok = scan.literal("(") && scan.word(std::string_view::npos, &name);
-        if (pair_ok) {
-            scan.blank();
-            pair_ok = scan.real(&value);
-        }
-        if (pair_ok) {
-            scan.blank();
-            pair_ok = scan.literal(")");
-        }
-        if (!pair_ok) {
+        if (!readParameterPair(scan, &name, &value)) {
             std::cerr << "PlayerType parameter read error: " << msg.substr(pair_start) << std::endl;
             return;
         }
-        scan.blank();
-
-        double* target = nullptr;
-        if (name.size() <= NAME_BUFFER_LENGTH) {
-            for (const Field& f : fields) {
-                if (name == f.name) {
-                    target = f.value;
-                    break;
-                }
-            }
-        }
+        double* const target = findField(fields, name);
         if (target == nullptr) {
             std::cerr << "player_type: param name error " << msg.substr(offsetIn(msg, scan))
                       << std::endl;
@@ -529,6 +549,8 @@ void PlayerTypeSet::clear() {
     M_types.clear();
     M_fastest_type = constantFastestType(ServerParam::instance());
 }
+
+void resetPlayerTypeSet() { PlayerTypeSet::instance().clear(); }
 
 std::ostream& PlayerTypeSet::print(std::ostream& os) const {
     for (const auto& entry : M_types) {

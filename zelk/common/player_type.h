@@ -16,44 +16,44 @@ namespace zelk {
 
 class ServerParam;
 
-// A player type's twelve parameters and derived values. A value type.
-// Every constructor finishes by computing the derived values.
+/// A player type's twelve parameters and derived values. A value type.
+/// Every constructor finishes by computing the derived values.
 class PlayerType {
   public:
-    // Entries of the dash distance table at most.
+    /// Entries of the dash distance table at most.
     static constexpr std::size_t DASH_DISTANCE_TABLE_SIZE = 50;
 
-    // Fixed binary form: id as a 16-bit signed integer, then the eleven
-    // parameters in field order as 32-bit signed fixed-point numbers
-    // (value x 65536, rounded; saturated at the 32-bit range), all in
-    // network byte order.
+    /// Fixed binary form: id as a 16-bit signed integer, then the eleven
+    /// parameters in field order as 32-bit signed fixed-point numbers
+    /// (value x 65536, rounded; saturated at the 32-bit range), all in
+    /// network byte order.
     static constexpr std::size_t BINARY_RECORD_SIZE = 2 + 11 * 4;
     using BinaryRecord = std::array<unsigned char, BINARY_RECORD_SIZE>;
 
-    // Returned by dashCyclesBeforeRecoveryLoss when a dash costs no stamina
-    // net (recovery is never lost) and by cyclesToCover for a distance that
-    // is never covered.
+    /// Returned by dashCyclesBeforeRecoveryLoss when a dash costs no stamina
+    /// net (recovery is never lost) and by cyclesToCover for a distance that
+    /// is never covered.
     static constexpr int NEVER = 2147483647;
 
-    // From a "(player_type" message: the named form from version 8.0 on, the
-    // positional form below. Fields the message does not carry keep the
-    // default type's values (see the default-type constructor) and id stays
-    // -1 when it cannot be read. Reading errors are reported on std::cerr
-    // ("PlayerType id read error. ", "PlayerType parameter read error: ",
-    // "player_type: param name error "); the type is built all the same.
+    /// From a "(player_type" message: the named form from version 8.0 on, the
+    /// positional form below. Fields the message does not carry keep the
+    /// default type's values (see the default-type constructor) and id stays
+    /// -1 when it cannot be read. Reading errors are reported on std::cerr
+    /// ("PlayerType id read error. ", "PlayerType parameter read error: ",
+    /// "player_type: param name error "); the type is built all the same.
     PlayerType(const ServerParam& sp, const std::string& msg, double version);
 
-    // From explicit values. An id below -1 or not below player_types is
-    // reported ("PlayerType. Invalid player type id ") and kept.
+    /// From explicit values. An id below -1 or not below player_types is
+    /// reported ("PlayerType. Invalid player type id ") and kept.
     PlayerType(const ServerParam& sp, int id, double player_speed_max, double stamina_inc_max,
                double player_decay, double inertia_moment, double dash_power_rate,
                double player_size, double kickable_margin, double kick_rand, double extra_stamina,
                double effort_max, double effort_min);
 
-    // The default type (id 0) from the server parameters.
+    /// The default type (id 0) from the server parameters.
     explicit PlayerType(const ServerParam& sp);
 
-    // From the binary form; derived values from ServerParam::instance().
+    /// From the binary form; derived values from ServerParam::instance().
     explicit PlayerType(const BinaryRecord& record);
 
     int id() const { return M_id; }
@@ -73,59 +73,59 @@ class PlayerType {
     double reachable_speed_max() const { return M_reachable_speed_max; }
     double player_speed_max_squared() const { return M_player_speed_max_squared; }
     double reachable_speed_max_squared() const { return M_reachable_speed_max_squared; }
-    // Dashes from rest until within 0.01 of reachable_speed_max; -1 if the
-    // simulated dashes never got there.
+    /// Dashes from rest until within 0.01 of reachable_speed_max; -1 if the
+    /// simulated dashes never got there.
     int cycles_to_top_speed() const { return M_cycles_to_top_speed; }
-    // Entry k: distance covered after k + 1 full-power dashes from rest.
+    /// Entry k: distance covered after k + 1 full-power dashes from rest.
     const std::vector<double>& dash_distances() const { return M_dash_distances; }
 
-    // Dash power that holds player_speed_max at this effort, at most
-    // ServerParam::instance().maxpower(); that maximum when
-    // effort x dash_power_rate is not positive.
+    /// Dash power that holds player_speed_max at this effort, at most
+    /// ServerParam::instance().maxpower(); that maximum when
+    /// effort x dash_power_rate is not positive.
     double dashPowerForTopSpeed(double effort) const;
 
-    // Dashes of this power from rest to get within 0.01 of the top speed
-    // they reach; -1 when there is no finite answer (power 0 among others).
+    /// Dashes of this power from rest to get within 0.01 of the top speed
+    /// they reach; -1 when there is no finite answer (power 0 among others).
     int cyclesToTopSpeed(double dash_power) const;
 
-    // Dashes of this power before stamina falls to the recovery-loss
-    // threshold; 0 when already there; NEVER when a dash costs nothing net.
+    /// Dashes of this power before stamina falls to the recovery-loss
+    /// threshold; 0 when already there; NEVER when a dash costs nothing net.
     int dashCyclesBeforeRecoveryLoss(const ServerParam& sp, double dash_power, double stamina,
                                      double recovery) const;
 
-    // One cycle of the stamina model with a dash of this power.
+    /// One cycle of the stamina model with a dash of this power.
     void simulateDashStamina(const ServerParam& sp, double dash_power, double& stamina,
                              double& effort, double& recovery) const;
 
-    // n cycles without dashing (nothing for n <= 0).
+    /// n cycles without dashing (nothing for n <= 0).
     void simulateRestStamina(const ServerParam& sp, int n, double& stamina, double& effort,
                              double recovery) const;
 
-    // n dashes of this power (nothing for n <= 0): a linear part while
-    // recovery holds, then cycle by cycle. Stamina never ends above
-    // stamina_max.
+    /// n dashes of this power (nothing for n <= 0): a linear part while
+    /// recovery holds, then cycle by cycle. Stamina never ends above
+    /// stamina_max.
     void staminaAfterDashes(const ServerParam& sp, double dash_power, int n, double& stamina,
                             double& effort, double& recovery) const;
 
-    // Kick power rate with the ball at this distance and direction
-    // difference (degrees).
+    /// Kick power rate with the ball at this distance and direction
+    /// difference (degrees).
     double kickPowerRateAt(const ServerParam& sp, double ball_dist, double dir_diff) const;
 
-    // Shortens accel so that velocity + accel stays within player_speed_max.
-    // False (accel unchanged) when no limiting is needed.
+    /// Shortens accel so that velocity + accel stays within player_speed_max.
+    /// False (accel unchanged) when no limiting is needed.
     bool limitAcceleration(const PlaneVector& velocity, PlaneVector& accel) const;
-    // The same with the acceleration as direction (degrees) and length;
-    // the new length is stored on success.
+    /// The same with the acceleration as direction (degrees) and length;
+    /// the new length is stored on success.
     bool limitAcceleration(const PlaneVector& velocity, double accel_dir,
                            double& accel_length) const;
 
-    // Full-power dashes from rest to cover this distance; NEVER when it is
-    // beyond the table and the type cannot move.
+    /// Full-power dashes from rest to cover this distance; NEVER when it is
+    /// beyond the table and the type cannot move.
     int cyclesToCover(double distance) const;
 
     BinaryRecord toBinaryRecord() const;
 
-    // Multi-line dump of the id and the eleven parameters, ended by endl.
+    /// Multi-line dump of the id and the eleven parameters, ended by endl.
     std::ostream& print(std::ostream& os) const;
 
   private:
@@ -155,8 +155,8 @@ class PlayerType {
     std::vector<double> M_dash_distances;
 };
 
-// All player types received from the server, by ascending id, plus the
-// fastest type answered for the unknown id -1. One per process.
+/// All player types received from the server, by ascending id, plus the
+/// fastest type answered for the unknown id -1. One per process.
 class PlayerTypeSet {
   public:
     using Map = std::map<int, PlayerType>;
@@ -167,22 +167,22 @@ class PlayerTypeSet {
     PlayerTypeSet(const PlayerTypeSet&) = delete;
     PlayerTypeSet& operator=(const PlayerTypeSet&) = delete;
 
-    // -1: the fastest type; a stored id: that type; else reported
-    // ("PlayerTypeSet: get : player type id error ") and null. The pointer
-    // lives until the next insert, rebuild or clear.
+    /// -1: the fastest type; a stored id: that type; else reported
+    /// ("PlayerTypeSet: get : player type id error ") and null. The pointer
+    /// lives until the next insert, rebuild or clear.
     const PlayerType* get(int id) const;
 
-    // Stores a type under its id; an id already stored keeps the stored type.
-    // Refused and reported when the set is full ("player types over flow") or
-    // the id is not in 0 .. player_types - 1 ("PlayerTypeSet: insert : player
-    // type id error "). Completing the set rebuilds the fastest type.
-    // Returns true when the type was stored.
+    /// Stores a type under its id; an id already stored keeps the stored type.
+    /// Refused and reported when the set is full ("player types over flow") or
+    /// the id is not in 0 .. player_types - 1 ("PlayerTypeSet: insert : player
+    /// type id error "). Completing the set rebuilds the fastest type.
+    /// Returns true when the type was stored.
     bool insert(const PlayerType& type);
 
-    // The fastest stored type, compared with the current fastest type.
+    /// The fastest stored type, compared with the current fastest type.
     void rebuildFastestType();
 
-    // Inserts the default type and makes it the fastest type.
+    /// Inserts the default type and makes it the fastest type.
     void rebuildDefaultType(const ServerParam& sp);
 
     const PlayerType& fastest_type() const { return M_fastest_type; }
@@ -191,15 +191,14 @@ class PlayerTypeSet {
     const_iterator end() const { return M_types.end(); }
     std::size_t size() const { return M_types.size(); }
 
-    // Empty again, with the constant fastest type rebuilt from the current
-    // server parameters (for tests).
-    void clear();
-
-    // Every stored type in id order.
+    /// Every stored type in id order.
     std::ostream& print(std::ostream& os) const;
 
   private:
+    friend void resetPlayerTypeSet();
+
     PlayerTypeSet();
+    void clear();
 
     Map M_types;
     PlayerType M_fastest_type;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "zelk/common/positional_read.h"
+#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
 
@@ -13,39 +15,6 @@ namespace {
 // The positional form (protocol below 8) carries the first 97 parameters of
 // the table and then these six, in this order.
 constexpr int POSITIONAL_TABLE_PREFIX = 97;
-
-// Values are taken only when the whole extraction succeeds, so a failed read
-// leaves the parameter as it was.
-bool readPositional(std::istream& is, double& value) {
-    double v = 0.0;
-    if (!(is >> v)) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-bool readPositional(std::istream& is, int& value) {
-    int v = 0;
-    if (!(is >> v)) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-// Booleans travel as the integers 0 and 1 only.
-bool readPositional(std::istream& is, bool& value) {
-    int v = 0;
-    if (!(is >> v) || (v != 0 && v != 1)) {
-        return false;
-    }
-    value = (v == 1);
-    return true;
-}
-
-// No string parameter belongs to the positional form.
-bool readPositional(std::istream&, std::string&) { return false; }
 
 }  // namespace
 
@@ -81,6 +50,8 @@ void ServerParam::setDefaults() {
 #undef ZELK_SERVER_PARAM
     computeDerivedValues();
 }
+
+void resetServerParam() { ServerParam::instance().setDefaults(); }
 
 void ServerParam::computeDerivedValues() {
     M_kickable_area = (M_kickable_margin + M_ball_size) + M_player_size;

@@ -9,32 +9,29 @@ namespace zelk {
 
 class ParamMap;
 
-// Built-in defaults until the server's "(server_param" message replaces them.
-// Every parameter has a read accessor named like it (ball_size(),
-// say_coach_cnt_max(), ...); the parameters are bound by name in paramMap()
-// in message order.
+/// Built-in defaults until the server's "(server_param" message replaces them.
+/// Every parameter has a read accessor named like it (ball_size(),
+/// say_coach_cnt_max(), ...); the parameters are bound by name in paramMap()
+/// in message order.
 class ServerParam {
   public:
-    // The process-wide set, created with the defaults on first use.
+    /// The process-wide set, created with the defaults on first use.
     static ServerParam& instance();
 
     ServerParam(const ServerParam&) = delete;
     ServerParam& operator=(const ServerParam&) = delete;
     ~ServerParam();
 
-    // Reads a server parameter message: the named form from version 8.0 on
-    // (unknown or rejected pairs are reported on std::cerr and skipped), the
-    // positional form of 103 values below (silent; stops at the first
-    // unreadable value). Derived values are recomputed in every case.
-    // Returns false when the message did not tokenize (named form) or a
-    // value could not be read (positional form).
+    /// Reads a server parameter message: the named form from version 8.0 on
+    /// (unknown or rejected pairs are reported on std::cerr and skipped), the
+    /// positional form of 103 values below (silent; stops at the first
+    /// unreadable value). Derived values are recomputed in every case.
+    /// Returns false when the message did not tokenize (named form) or a
+    /// value could not be read (positional form).
     bool parse(const std::string& msg, double version);
 
-    // Back to the built-in defaults and their derived values (for tests).
-    void setDefaults();
-
-    // kickable_area, catchable_area, control_radius_width and
-    // reachable_speed_max from the other parameters.
+    /// kickable_area, catchable_area, control_radius_width and
+    /// reachable_speed_max from the other parameters.
     void computeDerivedValues();
 
     ParamMap& paramMap() { return *M_param_map; }
@@ -59,7 +56,10 @@ class ServerParam {
     double reachable_speed_max() const { return M_reachable_speed_max; }
 
   private:
+    friend void resetServerParam();
+
     ServerParam();
+    void setDefaults();
     bool parsePositional(const std::string& msg);
 
     std::unique_ptr<ParamMap> M_param_map;

@@ -7,8 +7,8 @@ namespace zelk {
 class BasicClient;
 class CmdLineParser;
 
-// An agent attached to one client. It reads its command line once (init) and
-// then only reacts to what the client's loop reports.
+/// An agent attached to one client. It reads its command line once (init) and
+/// then only reacts to what the client's loop reports.
 class SoccerAgent {
   public:
     SoccerAgent() = default;
@@ -17,29 +17,29 @@ class SoccerAgent {
     SoccerAgent(const SoccerAgent&) = delete;
     SoccerAgent& operator=(const SoccerAgent&) = delete;
 
-    // Attaches the client (borrowed; it must outlive the agent's use of it),
-    // builds a command-line parser over argv (empty namespace) for the length
-    // of this call and returns configure's result.
-    // REQUIRES: client != nullptr (assertion "client").
+    /// Attaches the client (borrowed; it must outlive the agent's use of it),
+    /// builds a command-line parser over argv (empty namespace) for the length
+    /// of this call and returns configure's result.
+    /// REQUIRES: client != nullptr (assertion "client").
     bool init(BasicClient* client, int argc, const char* const* argv);
 
-    // The attached client, nullptr before init.
+    /// The attached client, nullptr before init.
     BasicClient* client() const { return M_client; }
 
-    // Reads the agent's options; false stops the program before connecting.
+    /// Reads the agent's options; false stops the program before connecting.
     virtual bool configure(CmdLineParser& parser) = 0;
 
-    // Called once when the loop starts; false ends the loop at once.
+    /// Called once when the loop starts; false ends the loop at once.
     virtual bool startSession() = 0;
 
-    // One or more datagrams are waiting; the agent must drain them all.
+    /// One or more datagrams are waiting; the agent must drain them all.
     virtual void handleMessage() = 0;
 
-    // A wait ended without a datagram: the count of consecutive time-outs and
-    // the sum of their intervals in milliseconds.
+    /// A wait ended without a datagram: the count of consecutive time-outs and
+    /// the sum of their intervals in milliseconds.
     virtual void handleTimeout(int timeout_count, int waited_msec) = 0;
 
-    // Called once when the session ends, whatever the reason.
+    /// Called once when the session ends, whatever the reason.
     virtual void finishSession() = 0;
 
   private:

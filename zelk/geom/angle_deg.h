@@ -8,8 +8,8 @@ namespace zelk {
 /// passes through wrapTo180, so degree() lies in [-180, 180] (both ends kept).
 class AngleDeg {
   public:
-    static constexpr double DEG_TO_RAD = 0.017453292519943295;  // pi / 180
-    static constexpr double RAD_TO_DEG = 57.29577951308232;     // 180 / pi
+    static constexpr double DEG_TO_RAD = 0.017453292519943295;  ///< pi / 180
+    static constexpr double RAD_TO_DEG = 57.29577951308232;     ///< 180 / pi
 
     AngleDeg(double deg = 0.0) : M_degree(wrapTo180(deg)) {}  // NOLINT: implicit on purpose
 

@@ -13,12 +13,92 @@
 #include "zelk/net/gz_compressor.h"
 #include "zelk/net/termination.h"
 #include "zelk/net/udp_socket.h"
+#include "zelk/net/wait_sum.h"
 
 // The null checks below hold in every build type, NDEBUG or not.
 #undef NDEBUG
 #include <cassert>
 
 namespace zelk {
+
+namespace {
+
+// Termination signals stay blocked outside the loop's waits while this lives;
+// pselect lets them in atomically, so one arriving during a handler interrupts
+// the next wait at once instead of being lost between the check and the wait.
+// At the end one held back is taken (its handler records it) and the caller's
+// mask comes back.
+class TerminationSignalsHeld {
+  public:
+    TerminationSignalsHeld() {
+        terminationSignalSet(&M_signals);
+        sigprocmask(SIG_BLOCK, &M_signals, &M_old_mask);
+        M_wait_mask = M_old_mask;
+        for (const int sig : TERMINATION_SIGNALS) {
+            sigdelset(&M_wait_mask, sig);
+        }
+    }
+    ~TerminationSignalsHeld() {
+        sigprocmask(SIG_UNBLOCK, &M_signals, nullptr);
+        sigprocmask(SIG_SETMASK, &M_old_mask, nullptr);
+    }
+    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+    // The caller's mask with the termination signals let in.
+    const sigset_t& waitMask() const { return M_wait_mask; }
+
+  private:
+    sigset_t M_signals;
+    sigset_t M_old_mask;
+    sigset_t M_wait_mask;
+};
+
+// What ended one wait of the loop.
+enum class Wake { DATAGRAM, TIMEOUT, SIGNAL, FAILURE };
+
+// Waits up to interval_msec for fd to become readable, with wait_mask in
+// force. A failure is reported ("select: " and the reason).
+Wake waitForDatagram(int fd, int interval_msec, const sigset_t& wait_mask) {
+    if (fd < 0 || fd >= FD_SETSIZE) {
+        std::cerr << "select: " << std::strerror(EBADF) << std::endl;
+        return Wake::FAILURE;
+    }
+    fd_set read_set;
+    FD_ZERO(&read_set);
+    FD_SET(fd, &read_set);
+
+    timespec wait_time;
+    wait_time.tv_sec = interval_msec / 1000;
+    wait_time.tv_nsec = static_cast<long>(interval_msec % 1000) * 1000000L;
+
+    const int ret = ::pselect(fd + 1, &read_set, nullptr, nullptr, &wait_time, &wait_mask);
+    if (ret < 0) {
+        const int err = errno;
+        if (err == EINTR) {
+            return Wake::SIGNAL;
+        }
+        std::cerr << "select: " << std::strerror(err) << std::endl;
+        return Wake::FAILURE;
+    }
+    return ret == 0 ? Wake::TIMEOUT : Wake::DATAGRAM;
+}
+
+// The length of the text in data[0, size): up to its first NUL, if any.
+std::size_t textLength(const char* data, std::size_t size) {
+    const void* nul = std::memchr(data, '\0', size);
+    return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : size;
+}
+
+void reportDroppedDatagrams(long dropped) {
+    if (dropped > 0) {
+        std::cerr << "***WARNING*** datagrams dropped because they did not come from the server's "
+                     "address: "
+                  << dropped << std::endl;
+    }
+}
+
+}  // namespace
 
 BasicClient::BasicClient()
     : M_server_alive(false),
@@ -102,99 +182,58 @@ int BasicClient::recvMessage() {
         return n;
     }
 
+    // The compressed text carries its NUL; the message is the text alone, as
+    // in the uncompressed form.
     if (M_compression_level > 0 && M_decompressor) {
         M_decompressor->decompress(M_recv_buf.data(), n, M_message);
-        // The compressed text carries its NUL; the message is the text alone,
-        // as in the uncompressed form.
-        const std::string::size_type nul = M_message.find('\0');
-        if (nul != std::string::npos) {
-            M_message.resize(nul);
-        }
-        return n;
+        M_message.resize(textLength(M_message.data(), M_message.size()));
+    } else {
+        M_message.assign(M_recv_buf.data(),
+                         textLength(M_recv_buf.data(), static_cast<std::size_t>(n)));
     }
-
-    const char* begin = M_recv_buf.data();
-    const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(n));
-    const std::size_t len = nul != nullptr
-                                ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin)
-                                : static_cast<std::size_t>(n);
-    M_message.assign(begin, len);
     return n;
 }
 
 void BasicClient::run(SoccerAgent* agent) {
     assert(agent);
+    {
+        const TerminationSignalsHeld held;
+        const bool started = agent->startSession();
+        flushOutput();
 
-    // Termination signals stay blocked outside the wait; pselect lets them in
-    // atomically, so one arriving during a handler interrupts the next wait at
-    // once instead of being lost between the check and the wait.
-    sigset_t termination_set;
-    sigset_t old_mask;
-    terminationSignalSet(&termination_set);
-    sigprocmask(SIG_BLOCK, &termination_set, &old_mask);
-    sigset_t wait_mask = old_mask;
-    sigdelset(&wait_mask, SIGINT);
-    sigdelset(&wait_mask, SIGTERM);
-    sigdelset(&wait_mask, SIGHUP);
-
-    bool started = agent->startSession();
-    flushOutput();
-
-    int timeout_count = 0;
-    int waited_msec = 0;
-    // pselect takes a held-back signal only when it has to wait, never while
-    // the socket is readable, so a pending one is looked for here too.
-    while (started && M_server_alive && !terminationPending()) {
-        // Taken afresh each time: the agent may have reconnected in a handler.
-        const int fd = M_socket ? M_socket->fd() : -1;
-        if (fd < 0 || fd >= FD_SETSIZE) {
-            std::cerr << "select: " << std::strerror(EBADF) << std::endl;
-            break;
-        }
-        fd_set read_set;
-        FD_ZERO(&read_set);
-        FD_SET(fd, &read_set);
-
-        const int interval = M_interval_msec;
-        timespec wait_time;
-        wait_time.tv_sec = interval / 1000;
-        wait_time.tv_nsec = static_cast<long>(interval % 1000) * 1000000L;
-
-        const int ret = ::pselect(fd + 1, &read_set, nullptr, nullptr, &wait_time, &wait_mask);
-        if (ret < 0) {
-            const int err = errno;
-            if (err == EINTR) {
-                continue;  // a signal, not a failure: the loop condition decides
+        int timeout_count = 0;
+        int waited_msec = 0;
+        // pselect takes a held-back signal only when it has to wait, never while
+        // the socket is readable, so a pending one is looked for here too.
+        while (started && M_server_alive && !terminationPending()) {
+            const int interval = M_interval_msec;
+            // The socket is taken afresh: the agent may have reconnected in a handler.
+            const Wake wake =
+                waitForDatagram(M_socket ? M_socket->fd() : -1, interval, held.waitMask());
+            if (wake == Wake::FAILURE) {
+                break;
             }
-            std::cerr << "select: " << std::strerror(err) << std::endl;
-            break;
+            if (wake == Wake::SIGNAL) {
+                continue;  // not a failure: the loop condition decides
+            }
+            if (wake == Wake::TIMEOUT) {
+                timeout_count = timeout_count < INT_MAX ? timeout_count + 1 : INT_MAX;
+                waited_msec = sumWaitMSec(waited_msec, interval);
+                agent->handleTimeout(timeout_count, waited_msec);
+            } else {
+                agent->handleMessage();
+                timeout_count = 0;
+                waited_msec = 0;
+            }
+            // After the handler, so its replies left before the lines are written.
+            flushOutput();
         }
-        if (ret == 0) {
-            timeout_count = timeout_count < INT_MAX ? timeout_count + 1 : INT_MAX;
-            waited_msec = sumWaitMSec(waited_msec, interval);
-            agent->handleTimeout(timeout_count, waited_msec);
-        } else {
-            agent->handleMessage();
-            timeout_count = 0;
-            waited_msec = 0;
-        }
-        // After the handler, so its replies left before the lines are written.
         flushOutput();
     }
-    flushOutput();
-
-    // A signal held back while the session ended on its own is taken now, so
-    // that the program entry writes "Killed. Exiting..." before the finished line.
-    sigprocmask(SIG_UNBLOCK, &termination_set, nullptr);
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-
-    const long dropped = droppedDatagramCount();
-    if (dropped > 0) {
-        std::cerr << "***WARNING*** datagrams dropped because they did not come from the server's "
-                     "address: "
-                  << dropped << std::endl;
-    }
-
+    // A signal held back while the session ended on its own has been taken
+    // now, so that the program entry writes "Killed. Exiting..." before the
+    // finished line.
+    reportDroppedDatagrams(droppedDatagramCount());
     if (terminationSignal() == 0) {
         agent->finishSession();
     }
@@ -206,12 +245,12 @@ void BasicClient::flushOutput() {
     std::cout.flush();
 }
 
-int BasicClient::sumWaitMSec(int waited_msec, int interval_msec) {
+int sumWaitMSec(int waited_msec, int interval_msec) {
     return waited_msec > INT_MAX - interval_msec ? INT_MAX : waited_msec + interval_msec;
 }
 
 int BasicClient::setCompressionLevel(int level) {
-    if (level < 0 || 9 < level) {
+    if (level < 0 || MAX_COMPRESSION_LEVEL < level) {
         std::cerr << "***ERROR*** unsupported compression level " << level << std::endl;
         return M_compression_level;
     }

@@ -13,76 +13,72 @@ class GZDecompressor;
 class SoccerAgent;
 class UDPSocket;
 
-// Sends the agent's texts as datagrams (text and its NUL, or the zlib form
-// while compression is on) and drives the agent from one select loop.
+/// Sends the agent's texts as datagrams (text and its NUL, or the zlib form
+/// while compression is on) and drives the agent from one select loop.
 class BasicClient {
   public:
-    // Size of the receive buffer: a longer datagram yields this many bytes.
+    /// Size of the receive buffer: a longer datagram yields this many bytes.
     static constexpr int MAX_MESG = 8192;
-    // How many datagrams a drain takes between two looks for a held-back signal.
+    /// How many datagrams a drain takes between two looks for a held-back signal.
     static constexpr int SIGNAL_CHECK_EVERY = 16;
 
     BasicClient();
-    virtual ~BasicClient();  // closes the socket, releases the streams
+    virtual ~BasicClient();  ///< closes the socket, releases the streams
 
     BasicClient(const BasicClient&) = delete;
     BasicClient& operator=(const BasicClient&) = delete;
 
-    // Opens a new socket towards host:port (releasing any previous one). On
-    // success the server counts as alive and the interval is applied; on
-    // failure reports "BasicClinet::connectTo() Failed to create connection."
-    // and clears the server-alive flag.
+    /// Opens a new socket towards host:port (releasing any previous one). On
+    /// success the server counts as alive and the interval is applied; on
+    /// failure reports "BasicClinet::connectTo() Failed to create connection."
+    /// and clears the server-alive flag.
     bool connectTo(const std::string& host, int port, int interval_msec);
 
     void setServerAlive(bool alive) { M_server_alive = alive; }
     bool isServerAlive() const { return M_server_alive; }
 
-    // Wait time of one select; values below 10 are reported and refused.
+    /// Wait time of one select; values below 10 are reported and refused.
     void setIntervalMSec(int interval_msec);
     int intervalMSec() const { return M_interval_msec; }
 
-    // Sends msg (NUL-terminated) as one datagram: the bytes sent, 0 when
-    // nothing was sent (no socket, empty compressed form), -1 when the socket
-    // did not send it whole.
+    /// Sends msg (NUL-terminated) as one datagram: the bytes sent, 0 when
+    /// nothing was sent (no socket, empty compressed form), -1 when the socket
+    /// did not send it whole.
     int sendMessage(const char* msg);
 
-    // Takes one waiting datagram: its size in bytes, 0 when none is waiting
-    // or a termination request is pending (net/termination.h), negative on a receive error
-    // (message() unchanged when <= 0). The message is the text up to the first NUL byte
-    // (decompressed first while compression is on). A recorded request is seen
-    // at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th.
+    /// Takes one waiting datagram: its size in bytes, 0 when none is waiting
+    /// or a termination request is pending (net/termination.h), negative on a receive error
+    /// (message() unchanged when <= 0). The message is the text up to the first NUL byte
+    /// (decompressed first while compression is on). A recorded request is seen
+    /// at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th.
     int recvMessage();
 
-    // The text of the last datagram taken.
+    /// The text of the last datagram taken.
     const std::string& message() const { return M_message; }
 
-    // Runs the agent: startSession, then one select per wait while the server
-    // is alive (handleMessage when readable, handleTimeout with the count of
-    // consecutive time-outs and their summed intervals), then finishSession.
-    // When a termination was requested (net/termination.h) the loop is left
-    // at once and finishSession is NOT called: the program entry does that.
-    // Standard output is flushed once after startSession and after each
-    // handler, and when the loop ends: handlers end their lines with '\n'
-    // and the lines of one wake-up leave in one write, after its replies.
-    // SIGINT, SIGTERM and SIGHUP are blocked outside the wait while it runs,
-    // so that a request arriving during a handler is noticed at the next wait
-    // (recvMessage stops a drain for it); one held back when the loop ends on
-    // its own is taken before finishSession, which then is not called either.
-    // REQUIRES: agent != nullptr (assertion "agent").
+    /// Runs the agent: startSession, then one select per wait while the server
+    /// is alive (handleMessage when readable, handleTimeout with the count of
+    /// consecutive time-outs and their summed intervals), then finishSession.
+    /// When a termination was requested (net/termination.h) the loop is left
+    /// at once and finishSession is NOT called: the program entry does that.
+    /// Standard output is flushed once after startSession and after each
+    /// handler, and when the loop ends: handlers end their lines with '\n'
+    /// and the lines of one wake-up leave in one write, after its replies.
+    /// SIGINT, SIGTERM and SIGHUP are blocked outside the wait while it runs,
+    /// so that a request arriving during a handler is noticed at the next wait
+    /// (recvMessage stops a drain for it); one held back when the loop ends on
+    /// its own is taken before finishSession, which then is not called either.
+    /// REQUIRES: agent != nullptr (assertion "agent").
     void run(SoccerAgent* agent);
 
-    // The summed wait handed to handleTimeout after one more wait of
-    // interval_msec (both >= 0): held at INT_MAX rather than overflowing, as
-    // the count of time-outs is, for a coach left waiting for months.
-    static int sumWaitMSec(int waited_msec, int interval_msec);
-
-    // Levels 0 (off) to 9; others are reported and refused. Returns the level
-    // in force before the call. Each level 1..9 starts fresh zlib streams.
+    /// Levels 0 (off) to MAX_COMPRESSION_LEVEL (net/gz_compressor.h); others
+    /// are reported and refused. Returns the level in force before the call.
+    /// Each level from 1 on starts fresh zlib streams.
     int setCompressionLevel(int level);
     int compressionLevel() const { return M_compression_level; }
 
-    // Datagrams dropped because they did not come from the server's address
-    // (0 without a socket).
+    /// Datagrams dropped because they did not come from the server's address
+    /// (0 without a socket).
     long droppedDatagramCount() const;
 
   private:

@@ -16,6 +16,23 @@
 
 namespace zelk {
 
+namespace {
+
+// Every IPv4 address of a resolver's answer, in its order.
+void takeIPv4Addresses(const addrinfo* res, std::vector<in_addr_t>& addresses) {
+    addresses.clear();
+    for (const addrinfo* r = res; r != nullptr; r = r->ai_next) {
+        if (r->ai_family == AF_INET && r->ai_addr != nullptr &&
+            r->ai_addrlen >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+            sockaddr_in one;
+            std::memcpy(&one, r->ai_addr, sizeof(one));
+            addresses.push_back(one.sin_addr.s_addr);
+        }
+    }
+}
+
+}  // namespace
+
 BasicSocket::BasicSocket() : M_fd(-1), M_peer(std::make_unique<AddrImpl>()) {}
 
 BasicSocket::~BasicSocket() { close(); }
@@ -74,15 +91,7 @@ bool BasicSocket::setAddr(const std::string& host, int port) {
 
     sockaddr_in found;
     std::memcpy(&found, res->ai_addr, sizeof(found));
-    M_peer->resolved.clear();
-    for (const addrinfo* r = res; r != nullptr; r = r->ai_next) {
-        if (r->ai_family == AF_INET && r->ai_addr != nullptr &&
-            r->ai_addrlen >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
-            sockaddr_in one;
-            std::memcpy(&one, r->ai_addr, sizeof(one));
-            M_peer->resolved.push_back(one.sin_addr.s_addr);
-        }
-    }
+    takeIPv4Addresses(res, M_peer->resolved);
     ::freeaddrinfo(res);
 
     std::memset(&M_peer->addr, 0, sizeof(M_peer->addr));

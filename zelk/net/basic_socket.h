@@ -7,44 +7,44 @@
 
 namespace zelk {
 
-// Owns one IPv4 socket descriptor and the peer's address. Every step reports
-// its own failure on std::cerr; a failed step leaves the socket closed.
+/// Owns one IPv4 socket descriptor and the peer's address. Every step reports
+/// its own failure on std::cerr; a failed step leaves the socket closed.
 class BasicSocket {
   public:
-    // The peer's IPv4 socket address record (network byte order).
+    /// The peer's IPv4 socket address record (network byte order).
     struct AddrImpl;
 
     BasicSocket();
-    virtual ~BasicSocket();  // closes the socket
+    virtual ~BasicSocket();  ///< closes the socket
 
     BasicSocket(const BasicSocket&) = delete;
     BasicSocket& operator=(const BasicSocket&) = delete;
 
-    // Creates an IPv4 socket of the given type, close-on-exec.
+    /// Creates an IPv4 socket of the given type, close-on-exec.
     bool open(int type);
 
-    // Binds to the port on all local addresses (0: the system chooses).
-    // False without a descriptor (silently) or on failure (reported, closed).
+    /// Binds to the port on all local addresses (0: the system chooses).
+    /// False without a descriptor (silently) or on failure (reported, closed).
     bool bind(int port);
 
-    // Resolves host (IPv4) and makes host:port the peer. On failure reports,
-    // closes and returns false.
+    /// Resolves host (IPv4) and makes host:port the peer. On failure reports,
+    /// closes and returns false.
     bool setAddr(const std::string& host, int port);
 
-    // -1 on failure, otherwise the result of setting the non-blocking flag.
+    /// -1 on failure, otherwise the result of setting the non-blocking flag.
     int setNonBlocking();
 
-    // 0 when nothing was open, else the result of closing; the descriptor
-    // becomes -1 and the peer address is zeroed.
+    /// 0 when nothing was open, else the result of closing; the descriptor
+    /// becomes -1 and the peer address is zeroed.
     int close();
 
-    // The descriptor, -1 while closed.
+    /// The descriptor, -1 while closed.
     int fd() const { return M_fd; }
 
-    // The peer's port in host byte order (0 while unset).
+    /// The peer's port in host byte order (0 while unset).
     int peerPort() const;
 
-    // The peer's IPv4 address as dotted text ("0.0.0.0" while unset).
+    /// The peer's IPv4 address as dotted text ("0.0.0.0" while unset).
     std::string peerHost() const;
 
   protected:

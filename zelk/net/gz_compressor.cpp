@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,7 +92,7 @@ int runStream(z_stream& stream, OutputBuffer& out, std::size_t first_capacity, c
     return status;
 }
 
-int clampLevel(int level) { return level > 9 ? 9 : level; }
+int clampLevel(int level) { return std::min(level, MAX_COMPRESSION_LEVEL); }
 
 }  // namespace
 

@@ -31,17 +31,26 @@ bool terminationArrived(const sigset_t& termination_set) {
     return terminationSignal() != 0;
 }
 
-}  // namespace
-
-int runProgram(SoccerAgent& agent, int argc, char** argv) {
+// Has each termination signal recorded by handleSignal; stops at the first
+// that cannot be set.
+bool setSignalHandlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = &handleSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
+    for (const int sig : TERMINATION_SIGNALS) {
+        if (sigaction(sig, &action, nullptr) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
 
-    if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0 ||
-        sigaction(SIGHUP, &action, nullptr) != 0) {
+}  // namespace
+
+int runProgram(SoccerAgent& agent, int argc, char** argv) {
+    if (!setSignalHandlers()) {
         const int err = errno;  // writing the line may change errno
         std::cerr << "main_coach: " << __LINE__
                   << ": could not set signal handler: " << std::strerror(err) << std::endl;

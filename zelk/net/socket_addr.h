@@ -13,8 +13,8 @@ namespace zelk {
 
 struct BasicSocket::AddrImpl {
     sockaddr_in addr;
-    // Every IPv4 address the host name resolved to (network byte order): a
-    // server with several may answer from any of them.
+    /// Every IPv4 address the host name resolved to (network byte order): a
+    /// server with several may answer from any of them.
     std::vector<in_addr_t> resolved;
 
     AddrImpl() { std::memset(&addr, 0, sizeof(addr)); }

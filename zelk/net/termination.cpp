@@ -23,17 +23,21 @@ bool terminationPending() noexcept {
     if (sigpending(&pending) != 0) {
         return false;
     }
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
-           sigismember(&pending, SIGHUP) == 1;
+    for (const int sig : TERMINATION_SIGNALS) {
+        if (sigismember(&pending, sig) == 1) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void clearTerminationRequest() noexcept { g_termination_signal = 0; }
 
 void terminationSignalSet(sigset_t* set) noexcept {
     sigemptyset(set);
-    sigaddset(set, SIGINT);
-    sigaddset(set, SIGTERM);
-    sigaddset(set, SIGHUP);
+    for (const int sig : TERMINATION_SIGNALS) {
+        sigaddset(set, sig);
+    }
 }
 
 }  // namespace zelk

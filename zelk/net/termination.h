@@ -6,21 +6,24 @@
 
 namespace zelk {
 
-// Records sig as the pending termination request. Async-signal-safe: it only
-// writes a volatile sig_atomic_t, so it may serve as a signal handler.
+/// The signals that ask for termination.
+inline constexpr int TERMINATION_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+/// Records sig as the pending termination request. Async-signal-safe: it only
+/// writes a volatile sig_atomic_t, so it may serve as a signal handler.
 void requestTermination(int sig) noexcept;
 
-// The recorded signal number, 0 when none was recorded.
+/// The recorded signal number, 0 when none was recorded.
 int terminationSignal() noexcept;
 
-// True when a request was recorded or one of the termination signals is
-// waiting, blocked, to be delivered.
+/// True when a request was recorded or one of the termination signals is
+/// waiting, blocked, to be delivered.
 bool terminationPending() noexcept;
 
-// Forgets the request (for tests that run several loops in one process).
+/// Forgets the request (for tests that run several loops in one process).
 void clearTerminationRequest() noexcept;
 
-// Fills set with the signals that ask for termination: SIGINT, SIGTERM, SIGHUP.
+/// Fills set with TERMINATION_SIGNALS.
 void terminationSignalSet(sigset_t* set) noexcept;
 
 }  // namespace zelk

@@ -35,6 +35,14 @@ bool fromServer(const BasicSocket::AddrImpl& peer, const sockaddr_in& from) {
     return isLoopback(peer.addr.sin_addr.s_addr) && isLoopback(sender);
 }
 
+// Only the first datagram from elsewhere is named; the rest are counted.
+void reportFirstForeign(const sockaddr_in& from) {
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
+    std::cerr << "***WARNING*** dropped a datagram from " << text << ':' << ntohs(from.sin_port)
+              << ", which is not the server's address; further ones are counted." << std::endl;
+}
+
 }  // namespace
 
 UDPSocket::UDPSocket(const std::string& host, int port) {
@@ -89,12 +97,7 @@ int UDPSocket::receive(char* buffer, int capacity) {
         if (check_sender && !fromServer(*M_peer, from)) {
             ++M_dropped_count;
             if (M_dropped_count == 1) {
-                char text[INET_ADDRSTRLEN] = {};
-                ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
-                std::cerr << "***WARNING*** dropped a datagram from " << text << ':'
-                          << ntohs(from.sin_port)
-                          << ", which is not the server's address; further ones are counted."
-                          << std::endl;
+                reportFirstForeign(from);
             }
             continue;
         }

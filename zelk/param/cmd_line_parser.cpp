@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zelk/param/param_map.h"
+#include "zelk/util/text.h"
 
 namespace zelk {
 
@@ -24,11 +25,52 @@ void appendSplit(const std::string& arg, std::list<std::string>* args) {
     args->push_back(arg);
 }
 
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
+bool looksLikeOption(const std::string& arg) { return arg.size() >= 2 && arg[0] == '-'; }
+
+// The option name in arg: after "<namespace>::" or "--" a long name, after
+// "-" a short one. False for an argument that names no option.
+bool optionName(const std::string& arg, const std::string& ns_prefix, std::string* name,
+                bool* long_name) {
+    *long_name = true;
+    if (!ns_prefix.empty() && startsWith(arg, ns_prefix)) {
+        *name = arg.substr(ns_prefix.size());
+    } else if (startsWith(arg, "--")) {
+        *name = arg.substr(2);
+    } else if (looksLikeOption(arg)) {
+        *name = arg.substr(1);
+        *long_name = false;
+    } else {
+        return false;
+    }
+    return true;
 }
 
-bool looksLikeOption(const std::string& arg) { return arg.size() >= 2 && arg[0] == '-'; }
+using ArgList = std::list<std::string>;
+
+// Gives param the option at it: a switch takes none, any other the argument
+// after it. A taken option leaves args with its value; a refused value stays,
+// and is looked at next as an argument of its own. Returns where to go on,
+// or args.end() when the value is missing.
+ArgList::iterator takeOption(ArgList& args, ArgList::iterator it, ParamEntry& param,
+                             const std::string& name) {
+    if (param.isSwitch()) {
+        param.analyze("");
+        return args.erase(it);
+    }
+    const auto value_it = std::next(it);
+    if (value_it == args.end()) {
+        std::cerr << "***ERROR*** CmdLineParser. Value must be specified for [--" << name << "]"
+                  << std::endl;
+        return args.end();
+    }
+    if (!param.analyze(*value_it)) {
+        std::cerr << "***ERROR*** CmdLineParser. Invalid option. name=[" << name << "] value=["
+                  << *value_it << "]" << std::endl;
+        return value_it;
+    }
+    args.erase(it);
+    return args.erase(value_it);
+}
 
 }  // namespace
 
@@ -50,58 +92,24 @@ CmdLineParser::CmdLineParser(const std::list<std::string>& args, const std::stri
     : M_args(args), M_namespace(ns) {}
 
 bool CmdLineParser::parse(ParamMap& param_map) {
-    const std::string prefix = M_namespace.empty() ? std::string() : M_namespace + "::";
+    const std::string ns_prefix = M_namespace.empty() ? std::string() : M_namespace + "::";
 
     auto it = M_args.begin();
     while (it != M_args.end()) {
-        const std::string& arg = *it;
         std::string name;
         bool long_name = true;
-        if (!prefix.empty() && startsWith(arg, prefix)) {
-            name = arg.substr(prefix.size());
-        } else if (startsWith(arg, "--")) {
-            name = arg.substr(2);
-        } else if (looksLikeOption(arg)) {
-            name = arg.substr(1);
-            long_name = false;
-        } else {
+        if (!optionName(*it, ns_prefix, &name, &long_name)) {
             ++it;
             continue;
         }
-
         if (name.empty()) {
             std::cerr << "***ERROR*** CmdLineParser. Empty parameter name" << std::endl;
             ++it;
             continue;
         }
-
         const ParamPtr param =
             long_name ? param_map.findLongName(name) : param_map.findShortName(name);
-        if (!param) {
-            ++it;
-            continue;
-        }
-
-        if (param->isSwitch()) {
-            param->analyze("");
-            it = M_args.erase(it);
-            continue;
-        }
-
-        auto value_it = std::next(it);
-        if (value_it == M_args.end()) {
-            std::cerr << "***ERROR*** CmdLineParser. Value must be specified for [--" << name << "]"
-                      << std::endl;
-            break;
-        }
-        if (param->analyze(*value_it)) {
-            M_args.erase(it);
-            it = M_args.erase(value_it);
-        } else {
-            std::cerr << "***ERROR*** CmdLineParser. Invalid option. name=[" << name << "] value=["
-                      << *value_it << "]" << std::endl;
-            it = value_it;
-        }
+        it = param ? takeOption(M_args, it, *param, name) : std::next(it);
     }
 
     M_positional_args.clear();

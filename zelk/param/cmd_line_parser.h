@@ -10,29 +10,29 @@
 
 namespace zelk {
 
-// Command-line option source. Every parse() consumes the arguments that name
-// an option of the given map (and their values); the rest stays for later
-// parses and for the caller's "invalid options" check.
+/// Command-line option source. Every parse() consumes the arguments that name
+/// an option of the given map (and their values); the rest stays for later
+/// parses and for the caller's "invalid options" check.
 class CmdLineParser : public ParamParser {
   public:
-    // Takes argv[1..argc-1]; "=" alone is dropped and "-name=value" /
-    // "--name=value" (no quote before the '=') is split in two.
+    /// Takes argv[1..argc-1]; "=" alone is dropped and "-name=value" /
+    /// "--name=value" (no quote before the '=') is split in two.
     CmdLineParser(int argc, const char* const* argv, const std::string& ns = "");
 
-    // Takes args unchanged (no splitting).
+    /// Takes args unchanged (no splitting).
     explicit CmdLineParser(const std::list<std::string>& args, const std::string& ns = "");
 
-    // Returns true when no argument is left afterwards. Reports an empty
-    // option name, a missing value and a refused value on std::cerr.
+    /// Returns true when no argument is left afterwards. Reports an empty
+    /// option name, a missing value and a refused value on std::cerr.
     bool parse(ParamMap& param_map) override;
 
-    // Arguments not consumed yet.
+    /// Arguments not consumed yet.
     const std::list<std::string>& args() const { return M_args; }
 
-    // Remaining arguments that do not look like options (rebuilt by parse()).
+    /// Remaining arguments that do not look like options (rebuilt by parse()).
     const std::vector<std::string>& positionalArgs() const { return M_positional_args; }
 
-    // Writes every remaining argument followed by one space; flushes.
+    /// Writes every remaining argument followed by one space; flushes.
     void print(std::ostream& os) const;
 
   private:

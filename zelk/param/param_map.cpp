@@ -258,12 +258,27 @@ ParamPtr ParamMap::findShortName(const std::string& short_name) const {
     return it == M_short_name_map.end() ? ParamPtr() : it->second;
 }
 
-std::ostream& ParamMap::printHelp(std::ostream& os, bool with_default) const {
-    // A description line breaks at the first space more than this many
-    // characters past the start of the line.
+namespace {
+
+// Writes a description on indented lines, each broken at the first space more
+// than the wrap column past its start.
+void printDescription(std::ostream& os, const std::string& desc) {
     constexpr std::string::size_type kWrapColumn = 66;
     const char* const kIndent = "\n        ";
+    std::string::size_type start = 0;
+    for (std::string::size_type sp = desc.find(' '); sp != std::string::npos;
+         sp = desc.find(' ', sp + 1)) {
+        if (sp > start + kWrapColumn) {
+            os << kIndent << desc.substr(start, sp - start);
+            start = sp + 1;
+        }
+    }
+    os << kIndent << desc.substr(start);
+}
 
+}  // namespace
+
+std::ostream& ParamMap::printHelp(std::ostream& os, bool with_default) const {
     if (!M_group_name.empty()) {
         os << M_group_name << ":\n";
     }
@@ -280,17 +295,8 @@ std::ostream& ParamMap::printHelp(std::ostream& os, bool with_default) const {
             p->printValue(os);
             os << "\")";
         }
-        const std::string& desc = p->description();
-        if (!desc.empty()) {
-            std::string::size_type start = 0;
-            for (std::string::size_type sp = desc.find(' '); sp != std::string::npos;
-                 sp = desc.find(' ', sp + 1)) {
-                if (sp > start + kWrapColumn) {
-                    os << kIndent << desc.substr(start, sp - start);
-                    start = sp + 1;
-                }
-            }
-            os << kIndent << desc.substr(start);
+        if (!p->description().empty()) {
+            printDescription(os, p->description());
         }
         os << "\n";
     }

@@ -9,8 +9,8 @@
 
 namespace zelk {
 
-// One registered option: names, help text and a bound program variable that
-// analyze() converts value texts into. Entries never own the bound variable.
+/// One registered option: names, help text and a bound program variable that
+/// analyze() converts value texts into. Entries never own the bound variable.
 class ParamEntry {
   public:
     ParamEntry(const std::string& long_name, const std::string& short_name,
@@ -24,14 +24,14 @@ class ParamEntry {
     const std::string& shortName() const { return M_short_name; }
     const std::string& description() const { return M_description; }
 
-    // True only for value-less on/off options.
+    /// True only for value-less on/off options.
     virtual bool isSwitch() const;
 
-    // Converts value_str into the bound variable. Returns false (variable
-    // unchanged, reason reported on std::cerr) when the text is not accepted.
+    /// Converts value_str into the bound variable. Returns false (variable
+    /// unchanged, reason reported on std::cerr) when the text is not accepted.
     virtual bool analyze(const std::string& value_str) = 0;
 
-    // Writes the bound variable's current value; returns os.
+    /// Writes the bound variable's current value; returns os.
     virtual std::ostream& printValue(std::ostream& os) const = 0;
 
   private:
@@ -40,15 +40,15 @@ class ParamEntry {
     std::string M_description;
 };
 
-// Option bound to a variable of type T; instantiated for int, double, bool
-// and std::string only.
-//  - int/double: the whole text must convert (no surrounding blanks); a failure
-//    writes "bad lexical cast: ...  [value]".
-//  - bool: "true","on","1","yes" / "false","off","0","no" exactly; the empty
-//    text returns false silently; other text is reported.
-//  - std::string: stored unchanged, never fails.
-// printValue of bool switches the stream to boolalpha (it stays so).
-// REQUIRES: value_ptr != nullptr.
+/// Option bound to a variable of type T; instantiated for int, double, bool
+/// and std::string only.
+///  - int/double: the whole text must convert (no surrounding blanks); a failure
+///    writes "bad lexical cast: ...  [value]".
+///  - bool: "true","on","1","yes" / "false","off","0","no" exactly; the empty
+///    text returns false silently; other text is reported.
+///  - std::string: stored unchanged, never fails.
+/// printValue of bool switches the stream to boolalpha (it stays so).
+/// REQUIRES: value_ptr != nullptr.
 template <typename T>
 class ParamGeneric : public ParamEntry {
   public:
@@ -69,9 +69,9 @@ extern template class ParamGeneric<double>;
 extern template class ParamGeneric<bool>;
 extern template class ParamGeneric<std::string>;
 
-// Value-less on/off option. analyze("") and the true-words set true, the
-// false-words set false, anything else is reported and refused. Prints
-// "on"/"off". REQUIRES: value_ptr != nullptr.
+/// Value-less on/off option. analyze("") and the true-words set true, the
+/// false-words set false, anything else is reported and refused. Prints
+/// "on"/"off". REQUIRES: value_ptr != nullptr.
 class ParamSwitch : public ParamEntry {
   public:
     ParamSwitch(const std::string& long_name, const std::string& short_name, bool* value_ptr,
@@ -87,8 +87,8 @@ class ParamSwitch : public ParamEntry {
     bool* M_value_ptr;
 };
 
-// Registration argument that asks for a ParamSwitch instead of a
-// ParamGeneric<bool>. REQUIRES: ptr != nullptr.
+/// Registration argument that asks for a ParamSwitch instead of a
+/// ParamGeneric<bool>. REQUIRES: ptr != nullptr.
 class BoolSwitch {
   public:
     explicit BoolSwitch(bool* ptr);
@@ -102,9 +102,9 @@ using ParamPtr = std::shared_ptr<ParamEntry>;
 
 class ParamMap;
 
-// Chaining helper of a ParamMap: each call registers one option and returns
-// the registrar. A null value pointer is reported and nothing is registered.
-// Borrows its map, which must outlive it (the map owns it).
+/// Chaining helper of a ParamMap: each call registers one option and returns
+/// the registrar. A null value pointer is reported and nothing is registered.
+/// Borrows its map, which must outlive it (the map owns it).
 class Registrar {
   public:
     explicit Registrar(ParamMap& param_map);
@@ -127,9 +127,9 @@ class Registrar {
     ParamMap& M_param_map;
 };
 
-// Named option registry. Owns its entries (shared), never the bound
-// variables, which must outlive the map. Not copyable (the registrar refers
-// back to this map).
+/// Named option registry. Owns its entries (shared), never the bound
+/// variables, which must outlive the map. Not copyable (the registrar refers
+/// back to this map).
 class ParamMap {
   public:
     using Registrar = zelk::Registrar;
@@ -142,30 +142,30 @@ class ParamMap {
     const std::string& group_name() const { return M_group_name; }
     const std::vector<ParamPtr>& entries() const { return M_entries; }
 
-    // The registrar, for map.add()("name", "n", &var, "help")...
+    /// The registrar, for map.add()("name", "n", &var, "help")...
     Registrar& add();
 
-    // Registers a ready-made entry. A null pointer, an empty long name, a
-    // name holding '=' or an already used long/short name is reported on
-    // std::cerr and leaves the map unchanged.
+    /// Registers a ready-made entry. A null pointer, an empty long name, a
+    /// name holding '=' or an already used long/short name is reported on
+    /// std::cerr and leaves the map unchanged.
     Registrar& add(ParamPtr param);
 
-    // Registers every entry of other, in its order, with the same checks.
-    // Adding a map to itself does nothing.
+    /// Registers every entry of other, in its order, with the same checks.
+    /// Adding a map to itself does nothing.
     void add(ParamMap& other);
 
-    // Removes the entry with this long name (and its short name); unknown
-    // names change nothing.
+    /// Removes the entry with this long name (and its short name); unknown
+    /// names change nothing.
     void remove(const std::string& long_name);
 
-    // Exact look-ups; null when absent (the empty short name is never found).
+    /// Exact look-ups; null when absent (the empty short name is never found).
     ParamPtr findLongName(const std::string& long_name) const;
     ParamPtr findShortName(const std::string& short_name) const;
 
-    // Help listing in registration order; flushes. Returns os.
+    /// Help listing in registration order; flushes. Returns os.
     std::ostream& printHelp(std::ostream& os, bool with_default = true) const;
 
-    // One "long_name<TAB>value" line per entry; flushes. Returns os.
+    /// One "long_name<TAB>value" line per entry; flushes. Returns os.
     std::ostream& printValues(std::ostream& os) const;
 
   private:

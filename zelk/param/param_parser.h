@@ -5,13 +5,13 @@ namespace zelk {
 
 class ParamMap;
 
-// An option source: finds each named value in a map and lets the entry store it.
+/// An option source: finds each named value in a map and lets the entry store it.
 class ParamParser {
   public:
     virtual ~ParamParser();
 
-    // Applies this source's values to param_map; the meaning of the result is
-    // given by each parser.
+    /// Applies this source's values to param_map; the meaning of the result is
+    /// given by each parser.
     virtual bool parse(ParamMap& param_map) = 0;
 };
 

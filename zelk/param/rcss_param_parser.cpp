@@ -48,6 +48,70 @@ std::string cleanValue(const std::string& value) {
     return value;
 }
 
+// " ( %s %n": the type name after the opening parenthesis; pos is set after
+// the blanks that follow it. False (nothing set) for no name or one longer
+// than the buffer took.
+bool readTypeName(const std::string& msg, std::string* type_name, std::string::size_type* pos) {
+    const std::string::size_type open = skipSpaces(msg, 0);
+    if (open >= msg.size() || msg[open] != '(') {
+        return false;
+    }
+    const std::string::size_type name_begin = skipSpaces(msg, open + 1);
+    std::string::size_type name_end = name_begin;
+    while (name_end < msg.size() && !scan::isSpace(msg[name_end])) {
+        ++name_end;
+    }
+    if (name_end == name_begin || name_end - name_begin > kMaxTypeNameLength) {
+        return false;
+    }
+    *type_name = msg.substr(name_begin, name_end - name_begin);
+    *pos = skipSpaces(msg, name_end);
+    return true;
+}
+
+enum class PairRead { READ, NONE_LEFT, FAILED };
+
+// The next "(name value" pair from pos on, the value ending at ')' or a
+// quoted one at its closing quote (kept with its quotes); pos is moved past
+// it. A pair that breaks off is reported.
+PairRead readPair(const std::string& msg, std::string::size_type* pos, std::string* name,
+                  std::string* value) {
+    const std::string::size_type open = msg.find('(', *pos);
+    if (open == std::string::npos) {
+        return PairRead::NONE_LEFT;
+    }
+    const std::string::size_type space = msg.find(' ', open + 1);
+    if (space == std::string::npos) {
+        std::cerr << "***ERROR*** RCSSParamParser. "
+                  << "Failed to parse parameter name. " << msg << std::endl;
+        return PairRead::FAILED;
+    }
+    *name = msg.substr(open + 1, space - open - 1);
+
+    const std::string::size_type end = msg.find_first_of(")\"", space);
+    if (end == std::string::npos) {
+        std::cerr << "***ERROR*** RCSSParamParser. "
+                  << "Failed to parse parameter value for [" << *name << "] in " << msg
+                  << std::endl;
+        return PairRead::FAILED;
+    }
+    if (msg[end] != '"') {
+        *value = msg.substr(space + 1, end - space - 1);
+        *pos = end;
+        return PairRead::READ;
+    }
+    const std::string::size_type close = msg.find('"', end + 1);
+    if (close == std::string::npos) {
+        std::cerr << "***ERROR*** RCSSParamParser. "
+                  << "Failed to parse string parameter value for [" << *name << "] in " << msg
+                  << std::endl;
+        return PairRead::FAILED;
+    }
+    *value = msg.substr(end, close - end + 1);
+    *pos = close + 1;
+    return PairRead::READ;
+}
+
 }  // namespace
 
 RCSSParamParser::RCSSParamParser(const std::string& msg) {
@@ -57,63 +121,24 @@ RCSSParamParser::RCSSParamParser(const std::string& msg) {
 }
 
 bool RCSSParamParser::tokenize(const std::string& msg) {
-    // " ( %s %n": blanks, '(', blanks, a non-blank word, blanks.
-    std::string::size_type pos = skipSpaces(msg, 0);
-    std::string::size_type name_begin = std::string::npos;
-    if (pos < msg.size() && msg[pos] == '(') {
-        name_begin = skipSpaces(msg, pos + 1);
-    }
-    std::string::size_type name_end = name_begin;
-    while (name_end < msg.size() && !scan::isSpace(msg[name_end])) {
-        ++name_end;
-    }
-    if (name_begin == std::string::npos || name_end == name_begin ||
-        name_end - name_begin > kMaxTypeNameLength) {
+    std::string::size_type pos = 0;
+    if (!readTypeName(msg, &M_type_name, &pos)) {
         std::cerr << "***ERROR*** RCSSParamParser. "
                   << "Failed to parse parameter type name. " << msg << std::endl;
         return false;
     }
-    M_type_name = msg.substr(name_begin, name_end - name_begin);
-    pos = skipSpaces(msg, name_end);
-
-    while (true) {
-        const std::string::size_type open = msg.find('(', pos);
-        if (open == std::string::npos) {
-            return true;
-        }
-        const std::string::size_type space = msg.find(' ', open + 1);
-        if (space == std::string::npos) {
-            std::cerr << "***ERROR*** RCSSParamParser. "
-                      << "Failed to parse parameter name. " << msg << std::endl;
-            return false;
-        }
-        std::string name = msg.substr(open + 1, space - open - 1);
-
-        const std::string::size_type end = msg.find_first_of(")\"", space);
-        if (end == std::string::npos) {
-            std::cerr << "***ERROR*** RCSSParamParser. "
-                      << "Failed to parse parameter value for [" << name << "] in " << msg
-                      << std::endl;
-            return false;
-        }
-
+    for (;;) {
+        std::string name;
         std::string value;
-        if (msg[end] == '"') {
-            const std::string::size_type close = msg.find('"', end + 1);
-            if (close == std::string::npos) {
-                std::cerr << "***ERROR*** RCSSParamParser. "
-                          << "Failed to parse string parameter value for [" << name << "] in "
-                          << msg << std::endl;
+        switch (readPair(msg, &pos, &name, &value)) {
+            case PairRead::NONE_LEFT:
+                return true;
+            case PairRead::FAILED:
                 return false;
-            }
-            value = msg.substr(end, close - end + 1);
-            pos = close + 1;
-        } else {
-            value = msg.substr(space + 1, end - space - 1);
-            pos = end;
+            case PairRead::READ:
+                M_pairs.emplace_back(std::move(name), cleanValue(value));
+                break;
         }
-
-        M_pairs.emplace_back(std::move(name), cleanValue(value));
     }
 }
 

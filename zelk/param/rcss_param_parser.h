@@ -9,18 +9,18 @@
 
 namespace zelk {
 
-// Option source for the server's "(server_param (name value)...)" and
-// "(player_param ...)" messages.
+/// Option source for the server's "(server_param (name value)...)" and
+/// "(player_param ...)" messages.
 class RCSSParamParser : public ParamParser {
   public:
     using Pair = std::pair<std::string, std::string>;
 
-    // Tokenizes msg into (name, value) pairs at once. On any tokenizing failure
-    // (reported on std::cerr) it holds no pairs at all.
+    /// Tokenizes msg into (name, value) pairs at once. On any tokenizing failure
+    /// (reported on std::cerr) it holds no pairs at all.
     explicit RCSSParamParser(const std::string& msg);
 
-    // False when there are no pairs; otherwise applies every pair (unknown
-    // names and refused values are reported and skipped) and returns true.
+    /// False when there are no pairs; otherwise applies every pair (unknown
+    /// names and refused values are reported and skipped) and returns true.
     bool parse(ParamMap& param_map) override;
 
     const std::string& type_name() const { return M_type_name; }

@@ -159,98 +159,68 @@ void DebugLog::drawMessage(int level, double x, double y, const char* text, int 
     M_pending += '\n';
 }
 
-void DebugLog::drawPoint(int level, double x, double y, const char* color) {
+void DebugLog::drawShape(int level, char kind, std::initializer_list<double> numbers,
+                         const char* color) {
     if (!accepts(level)) {
         return;
     }
-    appendHead(M_pending, M_time->cycle, level, 'p', {x, y});
+    appendHead(M_pending, M_time->cycle, level, kind, numbers);
     appendColor(color);
     M_pending += '\n';
 }
 
-void DebugLog::drawPoint(int level, double x, double y, int r, int g, int b) {
+void DebugLog::drawShape(int level, char kind, std::initializer_list<double> numbers, int r, int g,
+                         int b) {
     if (!accepts(level)) {
         return;
     }
-    appendHead(M_pending, M_time->cycle, level, 'p', {x, y});
+    appendHead(M_pending, M_time->cycle, level, kind, numbers);
     appendColor(r, g, b);
     M_pending += '\n';
 }
 
+void DebugLog::drawPoint(int level, double x, double y, const char* color) {
+    drawShape(level, 'p', {x, y}, color);
+}
+
+void DebugLog::drawPoint(int level, double x, double y, int r, int g, int b) {
+    drawShape(level, 'p', {x, y}, r, g, b);
+}
+
 void DebugLog::drawLine(int level, double x1, double y1, double x2, double y2, const char* color) {
-    if (!accepts(level)) {
-        return;
-    }
-    appendHead(M_pending, M_time->cycle, level, 'l', {x1, y1, x2, y2});
-    appendColor(color);
-    M_pending += '\n';
+    drawShape(level, 'l', {x1, y1, x2, y2}, color);
 }
 
 void DebugLog::drawLine(int level, double x1, double y1, double x2, double y2, int r, int g,
                         int b) {
-    if (!accepts(level)) {
-        return;
-    }
-    appendHead(M_pending, M_time->cycle, level, 'l', {x1, y1, x2, y2});
-    appendColor(r, g, b);
-    M_pending += '\n';
+    drawShape(level, 'l', {x1, y1, x2, y2}, r, g, b);
 }
 
 void DebugLog::drawTriangle(int level, double x1, double y1, double x2, double y2, double x3,
                             double y3, const char* color) {
-    if (!accepts(level)) {
-        return;
-    }
-    appendHead(M_pending, M_time->cycle, level, 't', {x1, y1, x2, y2, x3, y3});
-    appendColor(color);
-    M_pending += '\n';
+    drawShape(level, 't', {x1, y1, x2, y2, x3, y3}, color);
 }
 
 void DebugLog::drawTriangle(int level, double x1, double y1, double x2, double y2, double x3,
                             double y3, int r, int g, int b) {
-    if (!accepts(level)) {
-        return;
-    }
-    appendHead(M_pending, M_time->cycle, level, 't', {x1, y1, x2, y2, x3, y3});
-    appendColor(r, g, b);
-    M_pending += '\n';
+    drawShape(level, 't', {x1, y1, x2, y2, x3, y3}, r, g, b);
 }
 
 void DebugLog::drawRect(int level, double v1, double v2, double v3, double v4, const char* color) {
-    if (!accepts(level)) {
-        return;
-    }
-    appendHead(M_pending, M_time->cycle, level, 'r', {v1, v2, v3, v4});
-    appendColor(color);
-    M_pending += '\n';
+    drawShape(level, 'r', {v1, v2, v3, v4}, color);
 }
 
 void DebugLog::drawRect(int level, double v1, double v2, double v3, double v4, int r, int g,
                         int b) {
-    if (!accepts(level)) {
-        return;
-    }
-    appendHead(M_pending, M_time->cycle, level, 'r', {v1, v2, v3, v4});
-    appendColor(r, g, b);
-    M_pending += '\n';
+    drawShape(level, 'r', {v1, v2, v3, v4}, r, g, b);
 }
 
 void DebugLog::drawCircle(int level, double x, double y, double radius, const char* color) {
-    if (!accepts(level)) {
-        return;
-    }
-    appendHead(M_pending, M_time->cycle, level, 'c', {x, y, radius});
-    appendColor(color);
-    M_pending += '\n';
+    drawShape(level, 'c', {x, y, radius}, color);
 }
 
 void DebugLog::drawCircle(int level, double x, double y, double radius, int r, int g, int b) {
-    if (!accepts(level)) {
-        return;
-    }
-    appendHead(M_pending, M_time->cycle, level, 'c', {x, y, radius});
-    appendColor(r, g, b);
-    M_pending += '\n';
+    drawShape(level, 'c', {x, y, radius}, r, g, b);
 }
 
 }  // namespace zelk

@@ -3,6 +3,7 @@
 #define ZELK_UTIL_DEBUG_LOG_H
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "zelk/util/types.h"
@@ -51,9 +52,9 @@ class DebugLog {
     /// FORMAT_BUFFER_SIZE - 1 characters.
     void writeText(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
-    // Drawing records. A colour is a name (null: none written) or red, green
-    // and blue, each 0 to 255 (values outside are clamped), written as
-    // "#rrggbb". A null text is written as an empty one.
+    /// Drawing records. A colour is a name (null: none written) or red, green
+    /// and blue, each 0 to 255 (values outside are clamped), written as
+    /// "#rrggbb". A null text is written as an empty one.
     void drawMessage(int level, double x, double y, const char* text, const char* color = nullptr);
     void drawMessage(int level, double x, double y, const char* text, int r, int g, int b);
     void drawPoint(int level, double x, double y, const char* color = nullptr);
@@ -88,6 +89,10 @@ class DebugLog {
     void appendf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void appendColor(const char* color);
     void appendColor(int r, int g, int b);
+    /// One drawing record: head, numbers, colour, end of line.
+    void drawShape(int level, char kind, std::initializer_list<double> numbers, const char* color);
+    void drawShape(int level, char kind, std::initializer_list<double> numbers, int r, int g,
+                   int b);
 
     const MatchTime* M_time;
     std::FILE* M_file;

@@ -17,6 +17,12 @@ enum Side : int {
     RIGHT = -1,
 };
 
+/// The other team's side: RIGHT for LEFT, LEFT for RIGHT and for NEUTRAL.
+constexpr Side opposite(Side side) { return side == LEFT ? RIGHT : LEFT; }
+
+/// Whether unum is a uniform number, 1 to TEAM_SIZE.
+constexpr bool isUnum(int unum) { return 1 <= unum && unum <= TEAM_SIZE; }
+
 /// Game time: the server's cycle and how many cycles its clock has stood
 /// still within that cycle. The unset time is (-1, 0).
 struct MatchTime {
