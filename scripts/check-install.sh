@@ -66,8 +66,14 @@ for layer in geom util param common net coach_agent; do
     [ -f "$LIBDIR/libzelk_$layer.a" ] || fail "missing $(basename "$LIBDIR")/libzelk_$layer.a"
 done
 
-for internal in net/socket_addr.h net/termination.h util/scan.h; do
-    [ ! -e "$PREFIX/include/zelk/$internal" ] || fail "internal header installed: include/zelk/$internal"
+# Headers marked internal stay out of the install; every other library header is in it.
+for hdr in "$ROOT"/zelk/*/*.h "$ROOT"/zelk/*/*.def; do
+    rel=${hdr#"$ROOT"/}
+    if grep -q '^// Internal to the library' "$hdr"; then
+        [ ! -e "$PREFIX/include/$rel" ] || fail "internal header installed: include/$rel"
+    else
+        [ -f "$PREFIX/include/$rel" ] || fail "public header not installed: include/$rel"
+    fi
 done
 installed_headers=$(cd "$PREFIX/include" && find zelk -name '*.h' | sort)
 [ -n "$installed_headers" ] || fail "no headers under include/zelk"
