@@ -14,12 +14,16 @@ void restoreParameterDefaults() {
 }
 
 void setServerParam(const std::string& name, const std::string& value) {
-    ASSERT_TRUE(ServerParam::instance().paramMap().findLongName(name)->analyze(value)) << name;
+    const ParamPtr entry = ServerParam::instance().paramMap().findLongName(name);
+    ASSERT_TRUE(entry) << "no server parameter " << name;
+    ASSERT_TRUE(entry->analyze(value)) << name;
     ServerParam::instance().computeDerivedValues();
 }
 
 void setPlayerParam(const std::string& name, const std::string& value) {
-    ASSERT_TRUE(PlayerParam::instance().paramMap().findLongName(name)->analyze(value)) << name;
+    const ParamPtr entry = PlayerParam::instance().paramMap().findLongName(name);
+    ASSERT_TRUE(entry) << "no player parameter " << name;
+    ASSERT_TRUE(entry->analyze(value)) << name;
 }
 
 void setPlayerTypes(int n) { setPlayerParam("player_types", std::to_string(n)); }
