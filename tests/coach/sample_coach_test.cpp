@@ -7,23 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "coach/loopback_peer_helpers.h"
-#include "coach/world_view_helpers.h"
+#include "support/output_capture.h"
+#include "support/parameters.h"
+#include "support/udp_peer.h"
+#include "support/views.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {
 
+using test::lineUp;
+using test::seeGlobalText;
+using test::setPlayerParam;
+using test::View;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing_views::lineUp;
-using testing_views::seeGlobalText;
-using testing_views::View;
 
 class TestCoach : public SampleCoach {
   public:
@@ -38,7 +40,6 @@ struct TypeShape {
 class SampleCoachTest : public ::testing::Test {
   protected:
     SampleCoachTest() {
-        restoreDefaults();
         M_coach = std::make_unique<TestCoach>();
         const std::string port = std::to_string(M_server.port());
         const char* argv[] = {"sample_coach", "-t",     "Hawks",     "--host",
@@ -46,22 +47,8 @@ class SampleCoachTest : public ::testing::Test {
         EXPECT_TRUE(M_coach->init(&M_client, 7, argv));
         EXPECT_TRUE(M_coach->startSession());
         M_coach->parseMessage("(init l ok)");
-        M_server.received();  // init and eye
+        M_server.receiveTexts();  // init and eye
     }
-    ~SampleCoachTest() override { restoreDefaults(); }
-
-    static void restoreDefaults() {
-        resetServerParam();
-        resetPlayerParam();
-        resetPlayerTypeSet();
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
-        SampleCoach::resetFirstSubstitution();
-    }
-
-    static void setPlayerParam(const std::string& name, const std::string& value) {
-        ASSERT_TRUE(PlayerParam::instance().paramMap().findLongName(name)->analyze(value));
-    }
-
     // Types 0.. in order; their reach follows speed_max, their dashes to top
     // speed the dash power rate (decay 0.4, effort 1).
     static void useTypes(const std::vector<TypeShape>& shapes) {
@@ -83,13 +70,17 @@ class SampleCoachTest : public ::testing::Test {
 
     std::vector<std::string> changes() {
         std::vector<std::string> out;
-        for (const std::string& d : M_server.received()) {
+        for (const std::string& d : M_server.receiveTexts()) {
             if (d.rfind("(change_player_type ", 0) == 0) out.push_back(d);
         }
         return out;
     }
 
-    test::LoopbackPeer M_server;
+    test::DefaultParameters M_defaults{[] {
+        OpponentTypeAnalyzer::resetMaxKickableArea2();
+        SampleCoach::resetFirstSubstitution();
+    }};
+    test::UdpPeer M_server;
     BasicClient M_client;
     std::unique_ptr<TestCoach> M_coach;
 };
@@ -101,11 +92,10 @@ const std::vector<TypeShape> kFourTypes = {
 
 TEST_F(SampleCoachTest, FirstSubstitutionGivesEachGroupTheBestFreeType) {
     useTypes(kFourTypes);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture;
     viewsBeforeKickOff(11);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = capture.stderrText();
+    const std::string out = capture.stdoutText();
 
     EXPECT_EQ(err,
               "id speed step inc  power  stam decay moment dprate   karea  krand effmax effmin\n"
@@ -132,8 +122,7 @@ TEST_F(SampleCoachTest, FirstSubstitutionGivesEachGroupTheBestFreeType) {
 
 TEST_F(SampleCoachTest, SubstitutesOnceWhenTheStoppedCountReachesEleven) {
     useTypes(kFourTypes);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture;
     viewsBeforeKickOff(10);
     EXPECT_EQ(M_coach->world().time(), MatchTime(0, 10));
     EXPECT_TRUE(changes().empty());
@@ -152,8 +141,7 @@ TEST_F(SampleCoachTest, SubstitutesOnceWhenTheStoppedCountReachesEleven) {
         second.parseMessage(seeGlobalText(lineUp(0)));
         second.decideAction();
     }
-    ::testing::internal::GetCapturedStderr();
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = capture.stdoutText();
     EXPECT_TRUE(second.used_types().empty());
     EXPECT_EQ(out.find("change player", out.rfind("type 3\n") + 1), std::string::npos);
 }
@@ -185,9 +173,8 @@ TEST_F(SampleCoachTest, NoTypeSlowerThanTheDefaultIsChosen) {
     std::vector<const PlayerType*> all;
     for (const auto& e : PlayerTypeSet::instance()) all.push_back(&e.second);
     EXPECT_EQ(M_coach->chooseType(all), 1);
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     M_coach->changeGroupType({9}, 1);
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(M_coach->chooseType(all), 0);
 }
 
@@ -208,7 +195,7 @@ TEST_F(SampleCoachTest, NonFiniteSpeedRanksAsTheSlowest) {
         {{{0.95, 0.006}, {nan, 0.006}, {nan, 0.01}}, 0},
     };
     for (const Case& c : cases) {
-        restoreDefaults();
+        M_defaults.restore();
         useTypes(c.types);
         std::vector<const PlayerType*> all;
         for (const auto& e : PlayerTypeSet::instance()) all.push_back(&e.second);
@@ -219,11 +206,9 @@ TEST_F(SampleCoachTest, NonFiniteSpeedRanksAsTheSlowest) {
 TEST_F(SampleCoachTest, GroupsLargerThanPtMaxAreWarnedAboutAndStillChanged) {
     useTypes(kFourTypes);
     setPlayerParam("pt_max", "1");
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture;
     viewsBeforeKickOff(11);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    ::testing::internal::GetCapturedStdout();
+    const std::string err = capture.stderrText();
     EXPECT_THAT(err,
                 HasSubstr("Hawks coach:  ***WARNING** too many player 3 to substitute to 2\n"
                           "Hawks coach:  ***WARNING** too many player 3 to substitute to 1\n"
@@ -233,20 +218,18 @@ TEST_F(SampleCoachTest, GroupsLargerThanPtMaxAreWarnedAboutAndStillChanged) {
 
 TEST_F(SampleCoachTest, TypeAlreadyGivenIsRefused) {
     useTypes(kFourTypes);
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     M_coach->changeGroupType({7, 8}, 3);
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     M_coach->changeGroupType({4, 5}, 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Hawks coach:  ***ERROR*** player type 3  is already used.\n");
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(capture.stderrText(), "Hawks coach:  ***ERROR*** player type 3  is already used.\n");
     EXPECT_THAT(changes(), ElementsAre("(change_player_type 7 3)", "(change_player_type 8 3)"));
 }
 
 TEST_F(SampleCoachTest, WithoutTypesOnlyTheHeaderIsPrinted) {
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     viewsBeforeKickOff(12);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capture.stderrText(),
               "id speed step inc  power  stam decay moment dprate   karea  krand effmax effmin\n");
     EXPECT_TRUE(changes().empty());
     EXPECT_TRUE(SampleCoach::first_substitution_done());
@@ -294,7 +277,7 @@ class AnnouncementTest : public SampleCoachTest {
 
     std::vector<std::string> freeforms() {
         std::vector<std::string> out;
-        for (const std::string& d : M_server.received()) {
+        for (const std::string& d : M_server.receiveTexts()) {
             if (d.rfind("(say ", 0) == 0) out.push_back(d);
         }
         return out;
@@ -305,18 +288,18 @@ TEST_F(AnnouncementTest, ChangesHeldBackDuringPlayGoOutTogetherInOneMessage) {
     hear(1, "play_on");
     M_coach->parseMessage("(change_player_type 4)");
     M_coach->parseMessage("(change_player_type 7)");
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     opponentSevenRuns();
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = stdout_capture.stdoutText();
     EXPECT_EQ(out, "[102, 0] Hawks Coach: determined opponent 7 type = 1\n");
     EXPECT_TRUE(freeforms().empty()) << "no free-form message early in play";
     EXPECT_THAT(M_coach->announced_opponent_types(), ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
 
     hear(103, "kick_in_l");
-    ::testing::internal::CaptureStdout();
+    stdout_capture.clear();
     M_coach->decideAction();
     M_coach->decideAction();
-    out = ::testing::internal::GetCapturedStdout();
+    out = stdout_capture.stdoutText();
     const std::string msg =
         "(player_types (1 0)(2 0)(3 0)(4 -1)(5 0)(6 0)(7 1)(8 0)(9 0)(10 0)(11 0))";
     EXPECT_EQ(out, "Hawks Coach: [103, 0] send freeform " + msg + "\n");
@@ -327,15 +310,14 @@ TEST_F(AnnouncementTest, ChangesHeldBackDuringPlayGoOutTogetherInOneMessage) {
 TEST_F(AnnouncementTest, ChangeBackToUnknownIsStoredButNotSentByItself) {
     hear(1, "kick_in_r");
     M_coach->parseMessage("(change_player_type 7)");
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     opponentSevenRuns();
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(freeforms().size(), 1u);
 
     M_coach->parseMessage("(change_player_type 7)");
-    ::testing::internal::CaptureStdout();
+    stdout_capture.clear();
     M_coach->decideAction();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(stdout_capture.stdoutText(), "");
     EXPECT_EQ(M_coach->announced_opponent_types()[6], -1);
     EXPECT_TRUE(freeforms().empty());
 }

@@ -8,6 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
+#include "support/output_capture.h"
+#include "support/parameters.h"
+#include "support/udp_peer.h"
+#include "support/wire.h"
 #include "zelk/coach_agent/coach_audio_sensor.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/coach_agent/team_graphic.h"
@@ -15,15 +20,14 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/param/param_map.h"
-#include "test_peer_helpers.h"
 
 namespace zelk {
 namespace {
 
-using test::TestPeer;
+using test::setPlayerTypes;
+using test::setServerParam;
 using test::wire;
 
 // Records the time of every decision.
@@ -40,31 +44,10 @@ std::string view(long cycle) {
            " ((p \"Beta\" 1 goalie) 50 0 0 0 180 0))";
 }
 
-void setServerParam(const std::string& name, const std::string& value) {
-    ASSERT_TRUE(ServerParam::instance().paramMap().findLongName(name)->analyze(value)) << name;
-    ServerParam::instance().computeDerivedValues();
-}
-
-void setPlayerTypes(int n) {
-    ASSERT_TRUE(PlayerParam::instance()
-                    .paramMap()
-                    .findLongName("player_types")
-                    ->analyze(std::to_string(n)));
-}
-
 // The coach, its client and a loopback server: each test connects, lets the
 // peer answer the handshake and then drives the agent as the loop would.
-class CoachAgentTest : public ::testing::Test {
+class CoachAgentTest : public test::DefaultParametersTest {
   protected:
-    void SetUp() override { resetParameters(); }
-    void TearDown() override { resetParameters(); }
-
-    static void resetParameters() {
-        resetServerParam();
-        resetPlayerParam();
-        resetPlayerTypeSet();
-    }
-
     // Configures with the peer's address plus args and starts the session;
     // checks the init datagram byte for byte.
     void connect(const std::vector<std::string>& args = {},
@@ -109,16 +92,16 @@ class CoachAgentTest : public ::testing::Test {
         for (std::string line; std::getline(types, line);) {
             msgs.push_back(line);
         }
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         for (const auto& m : msgs) {
             deliver({m});
         }
-        ::testing::internal::GetCapturedStderr();
     }
 
     std::vector<std::string> sent(int wait_msec = 30) { return peer.receiveAll(wait_msec); }
 
-    TestPeer peer;
+    // Answers from a port of its own, as the real server does.
+    test::UdpPeer peer{test::UdpPeer::AnswerFrom::kOtherPort};
     BasicClient client;
     RecordingCoach coach;
 };
@@ -154,7 +137,7 @@ TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
         {"(init ", ""},
     };
     for (const auto& c : cases) {
-        TestPeer server;
+        test::UdpPeer server{test::UdpPeer::AnswerFrom::kOtherPort};
         BasicClient cl;
         RecordingCoach co;
         const std::string port = std::to_string(server.port());
@@ -164,9 +147,9 @@ TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
         server.receiveOne();
         server.send(c.reply);
         settle();
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         co.handleMessage();
-        EXPECT_EQ(c.err, ::testing::internal::GetCapturedStderr()) << "reply: " << c.reply;
+        EXPECT_EQ(c.err, capture.stderrText()) << "reply: " << c.reply;
         EXPECT_FALSE(cl.isServerAlive()) << "reply: " << c.reply;
         EXPECT_EQ(NEUTRAL, co.world().our_side());
     }
@@ -176,17 +159,16 @@ TEST_F(CoachAgentTest, CompressionIsRequestedAndSwitchedOnWhenConfirmed) {
     handshake({"--compression", "6"});
     EXPECT_EQ((std::vector<std::string>{wire("(eye on)"), wire("(compression 6)")}), sent());
 
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     deliver({"(ok compression 6)"});
-    EXPECT_EQ("TALVEN_base coach: [-1, 0] set compression level 6\n",
-              ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("TALVEN_base coach: [-1, 0] set compression level 6\n", stdout_capture.stdoutText());
     EXPECT_EQ(6, client.compressionLevel());
 
     EXPECT_TRUE(coach.doCheckBall());
     const std::vector<std::string> out = sent();
     ASSERT_EQ(1u, out.size());
     EXPECT_NE(wire("(check_ball)"), out[0]);
-    EXPECT_EQ(wire("(check_ball)"), test::inflateMessage(out[0]));
+    EXPECT_EQ(wire("(check_ball)"), test::inflateBytes(out[0]));
 
     peer.sendRaw(test::deflateMessage(view(0)));
     settle();
@@ -221,35 +203,34 @@ TEST_F(CoachAgentTest, ChargeFoulOfARecentServerStopsTheClock) {
     handshake();
     deliver({"(hear 0 referee play_on)"});
     deliver({view(120)});
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     deliver({"(hear 120 referee foul_charge_l)", view(120)});
     deliver({view(120)});
     deliver({view(120)});
-    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", capture.stderrText());
     EXPECT_EQ(MatchTime(120, 3), coach.currentTime());
     EXPECT_EQ(MatchTime(120, 3), coach.world().time());
 }
 
 TEST_F(CoachAgentTest, CycleJumpWhileTheClockStandsStillIsReported) {
     handshake();
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     deliver({view(3000)});
     deliver({view(3000)});
-    ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(MatchTime(3000, 1), coach.currentTime());
 
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     deliver({"(hear 3002 (p \"Beta\" 3) \"hello\")"});
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
     EXPECT_EQ(
         "coach: server cycle stopped mode: previous server time is incorrect?? [3000, 1] -> 3002\n",
         err);
     EXPECT_EQ(MatchTime(3002, 0), coach.currentTime());
 
     // The next cycle is no jump.
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     deliver({"(hear 3003 (p \"Beta\" 3) \"hello\")"});
-    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", capture.stderrText());
 }
 
 TEST_F(CoachAgentTest, HearWithTheSameCycleLeavesTheStoppedCountAlone) {
@@ -263,26 +244,24 @@ TEST_F(CoachAgentTest, SeveralCyclesInOneWakeUpWriteTheMissedActionWarning) {
     handshake();
     sendParameters();
     setServerParam("synch_mode", "false");  // the recorded server ran synchronously
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     deliver({"(hear 10 referee play_on)"});
-    ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(MatchTime(10, 0), coach.currentTime());
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     deliver({view(10)});
-    ::testing::internal::GetCapturedStderr();
 
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     deliver({view(11), view(12)});
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
     EXPECT_EQ(
         "TALVEN_base coach: parser used several steps -- missed an action!  received2 messages"
         "     start time=[10, 0] end time=[12, 0]\n",
         err);
     EXPECT_EQ((std::vector<MatchTime>{MatchTime(10, 0), MatchTime(12, 0)}), coach.decisions);
 
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     deliver({view(13)});
-    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", capture.stderrText());
 }
 
 TEST_F(CoachAgentTest, ThinkIsAnsweredWithDoneAndDecidesOncePerTime) {
@@ -311,16 +290,15 @@ TEST_F(CoachAgentTest, ThinkIsAnsweredWithDoneAndDecidesOncePerTime) {
 TEST_F(CoachAgentTest, TimeOverSaysByeOnceAndEndsTheLoop) {
     handshake();
     sent();
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     deliver({"(hear 100 referee time_over)"});
-    ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(coach.playMode().isGameOver());
     EXPECT_FALSE(client.isServerAlive());
     EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
 
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     coach.finishSession();
-    EXPECT_EQ("TALVEN_base coach: finished.\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("TALVEN_base coach: finished.\n", stdout_capture.stdoutText());
     EXPECT_TRUE(sent().empty());
 }
 
@@ -331,10 +309,9 @@ TEST_F(CoachAgentTest, NothingIsSentAfterTheFarewell) {
     sendParameters();
     sent();
     const std::size_t decisions_before = coach.decisions.size();
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     deliver(
         {view(3000), "(hear 3000 referee time_up)", "(hear 3000 referee time_over)", "(think)"});
-    ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(client.isServerAlive());
     EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
     EXPECT_EQ(decisions_before, coach.decisions.size());
@@ -343,9 +320,9 @@ TEST_F(CoachAgentTest, NothingIsSentAfterTheFarewell) {
 TEST_F(CoachAgentTest, FinishSessionSaysByeWhileTheServerIsAlive) {
     handshake();
     sent();
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     coach.finishSession();
-    EXPECT_EQ("TALVEN_base coach: finished.\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("TALVEN_base coach: finished.\n", stdout_capture.stdoutText());
     EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
     EXPECT_FALSE(client.isServerAlive());
 }
@@ -353,53 +330,51 @@ TEST_F(CoachAgentTest, FinishSessionSaysByeWhileTheServerIsAlive) {
 TEST_F(CoachAgentTest, SilenceWithTheEyeOnEndsAfterTheWaitLimit) {
     handshake();
     sent();
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     coach.handleTimeout(100, 5000);
     EXPECT_TRUE(client.isServerAlive());
     coach.handleTimeout(101, 5050);
-    EXPECT_EQ("TALVEN_base coach: waited 5 seconds. server down??\n",
-              ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("TALVEN_base coach: waited 5 seconds. server down??\n", stdout_capture.stdoutText());
     EXPECT_FALSE(client.isServerAlive());
     EXPECT_TRUE(sent().empty()) << "no bye after silence";
 }
 
 TEST_F(CoachAgentTest, SilenceWithTheEyeOffProbesWithCheckBallFirst) {
     handshake({"--use_eye", "off"});
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     int count = 0;
     for (int waited = 50; waited <= 10000; waited += 50) {
         coach.handleTimeout(++count, waited);
     }
-    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", stdout_capture.stdoutText());
     EXPECT_TRUE(client.isServerAlive());
     const std::vector<std::string> probes = sent(100);
     EXPECT_EQ(std::vector<std::string>(100, wire("(check_ball)")), probes);
 
-    ::testing::internal::CaptureStdout();
+    stdout_capture.clear();
     coach.handleTimeout(++count, 10050);
-    EXPECT_EQ("TALVEN_base coach: waited 10 seconds. server down??\n",
-              ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("TALVEN_base coach: waited 10 seconds. server down??\n", stdout_capture.stdoutText());
     EXPECT_FALSE(client.isServerAlive());
 }
 
 TEST_F(CoachAgentTest, HandlersWithoutAClientReportAndDoNothing) {
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     coach.handleMessage();
     coach.handleTimeout(1, 100000);
     EXPECT_EQ(
         "CoachAgent::handleMessage(). Client is not registered.\n"
         "CoachAgent::handleTimeout(). Client is not registered.\n",
-        ::testing::internal::GetCapturedStderr());
+        capture.stderrText());
     EXPECT_FALSE(coach.startSession());
 }
 
 TEST_F(CoachAgentTest, EmptyHostStopsBeforeConnecting) {
     const char* argv[] = {"sample_coach", "--host", ""};
     ASSERT_TRUE(coach.init(&client, 3, argv));
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_FALSE(coach.startSession());
     EXPECT_EQ("TALVEN_base coach: ***ERROR*** coach: server host name is empty\n",
-              ::testing::internal::GetCapturedStderr());
+              capture.stderrText());
     EXPECT_FALSE(client.isServerAlive());
 }
 
@@ -411,17 +386,17 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
     EXPECT_EQ(2, coach.world().playerTypeOf(LEFT, 7)) << "the server changed our player 7";
     EXPECT_EQ(0, coach.world().playerTypeOf(RIGHT, 7));
 
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     coach.parseMessage("(change_player_type x)");
     coach.parseMessage("(ok change_player_type 3)");
     EXPECT_EQ(
         " ***ERROR*** parse error. (change_player_type x)\n"
         " ***ERROR*** parse error. (ok change_player_type 3)\n",
-        ::testing::internal::GetCapturedStderr());
+        capture.stderrText());
 }
 
 TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     coach.parseMessage("(ok team_names (team l A))");
     EXPECT_EQ("A", coach.world().left_team_name());
     EXPECT_EQ("", coach.world().right_team_name());
@@ -429,21 +404,20 @@ TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {
     EXPECT_EQ(
         "TALVEN_base coach: [-1, 0] recv (ok team_names (team l A))\n"
         "TALVEN_base coach: [-1, 0] recv (ok team_names (team l Left) (team r Right))\n",
-        ::testing::internal::GetCapturedStdout());
+        stdout_capture.stdoutText());
     EXPECT_EQ("Left", coach.world().left_team_name());
     EXPECT_EQ("Right", coach.world().right_team_name());
 
     // A name beyond 31 characters is cut to 31 and the right side is not read.
-    ::testing::internal::CaptureStdout();
+    stdout_capture.clear();
     const std::string long_name(40, 'n');
     coach.parseMessage("(ok team_names (team l " + long_name + ") (team r R2))");
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::string(31, 'n'), coach.world().left_team_name());
     EXPECT_EQ("Right", coach.world().right_team_name());
 }
 
 TEST_F(CoachAgentTest, TeamGraphicConfirmationsAreStoredOrReportedAsIllegal) {
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     coach.parseMessage("(ok team_graphic 3 2)");
     coach.parseMessage("(ok team_graphic -1 2)");
     coach.parseMessage("(ok team_graphic 3)");
@@ -452,7 +426,7 @@ TEST_F(CoachAgentTest, TeamGraphicConfirmationsAreStoredOrReportedAsIllegal) {
         "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic -1 2)\n"
         "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic 3)\n"
         "TALVEN_base coach: [-1, 0] recv illegal message. (ok team_graphic +-0 2)\n",
-        ::testing::internal::GetCapturedStdout());
+        stdout_capture.stdoutText());
     EXPECT_EQ((std::set<std::pair<int, int>>{{3, 2}}), coach.team_graphic_ok_tiles());
 }
 
@@ -481,11 +455,10 @@ TEST_F(CoachAgentTest, LoggedMessagesAndUnsupportedOnes) {
         {"", false, p + " received unsupported Message : []\n"},
     };
     for (const auto& c : cases) {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture;
         coach.parseMessage(c.msg);
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = capture.stderrText();
+        const std::string out = capture.stdoutText();
         EXPECT_EQ(c.to_stdout ? c.line : "", out) << "input: " << c.msg;
         EXPECT_EQ(c.to_stdout ? "" : c.line, err) << "input: " << c.msg;
     }
@@ -513,9 +486,9 @@ TEST_F(CoachAgentTest, UnreadableTimedMessagesAreReportedAndDropped) {
         {"(hear 0 " + std::string(300, '(') + ")", ""},
     };
     for (const auto& c : cases) {
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         coach.parseMessage(c.msg);
-        EXPECT_EQ(c.err, ::testing::internal::GetCapturedStderr()) << "input: " << c.msg;
+        EXPECT_EQ(c.err, capture.stderrText()) << "input: " << c.msg;
         EXPECT_EQ(MatchTime(0, 0), coach.currentTime()) << "input: " << c.msg;
         EXPECT_EQ(BEFORE_KICK_OFF, coach.playMode().type()) << "input: " << c.msg;
     }
@@ -535,15 +508,12 @@ TEST_F(CoachAgentTest, TruncatedMessagesAreHandledOrDropped) {
         "(ok compression 0)",
         "(init l ok)",
     };
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture;
     for (const auto& msg : samples) {
         for (std::size_t n = 0; n <= msg.size(); ++n) {
             coach.parseMessage(msg.substr(0, n));
         }
     }
-    ::testing::internal::GetCapturedStderr();
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(MatchTime(5, 0), coach.currentTime());
 }
 
@@ -583,10 +553,10 @@ TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
     for (const auto& c : cases) {
         std::string msg = base;
         msg.replace(pos, key.size(), std::string("(slow_down_factor ") + c.factor + ")");
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         coach.parseMessage(msg);
         // The recorded message also carries parameters this version does not know.
-        std::istringstream err(::testing::internal::GetCapturedStderr());
+        std::istringstream err(capture.stderrText());
         std::string interval_lines;
         for (std::string line; std::getline(err, line);) {
             if (line.find("interval msec") != std::string::npos) interval_lines += line + "\n";
@@ -600,7 +570,7 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
     setPlayerTypes(18);
     handshake();
     sent();
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_FALSE(coach.doChangePlayerType(0, 1));
     EXPECT_FALSE(coach.doChangePlayerType(12, 1));
     EXPECT_FALSE(coach.doChangePlayerType(5, 18));
@@ -610,7 +580,7 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
         "TALVEN_basecoach: :[-1, 0] doChangePlayerType. invalid player number = 12\n"
         "TALVEN_base coach: [-1, 0]doChangePlayerType. invalid player type = 18\n"
         "TALVEN_base coach: [-1, 0]doChangePlayerType. invalid player type = -1\n",
-        ::testing::internal::GetCapturedStderr());
+        capture.stderrText());
     EXPECT_TRUE(sent().empty());
 
     EXPECT_TRUE(coach.doChangePlayerType(5, 17));
@@ -619,9 +589,8 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
 
     EXPECT_TRUE(coach.doChangePlayerTypes({{2, 3}, {4, 1}}));
     EXPECT_EQ(std::vector<std::string>{wire("(change_player_types (2 3)(4 1))")}, sent());
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     EXPECT_FALSE(coach.doChangePlayerTypes({{0, 3}}));
-    ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(sent().empty());
 }
 
@@ -633,13 +602,13 @@ TEST_F(CoachAgentTest, FreeformLengthIsCheckedAgainstTheServerLimit) {
     EXPECT_EQ(std::vector<std::string>{wire("(say (freeform \"abcdefghij\"))")}, sent());
     EXPECT_EQ(1, coach.world().freeform_sent());
 
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_FALSE(coach.sayFreeform("abcdefghijk"));
     EXPECT_FALSE(coach.sayFreeform(""));
     EXPECT_EQ(
         "TALVEN_base coach: [-1, 0] ***WARNING** invalid free form message length = 11\n"
         "TALVEN_base coach: [-1, 0] ***WARNING** invalid free form message length = 0\n",
-        ::testing::internal::GetCapturedStderr());
+        capture.stderrText());
     EXPECT_EQ(1, coach.world().freeform_sent());
     EXPECT_TRUE(sent().empty());
 }
@@ -651,10 +620,10 @@ TEST_F(CoachAgentTest, FreeformStopsWhenTheAllowanceIsUsedUp) {
     sent();
     EXPECT_TRUE(coach.sayFreeform("abc"));
     EXPECT_TRUE(coach.sayFreeform("abc"));
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_FALSE(coach.sayFreeform("abc"));
     EXPECT_EQ("TALVEN_base coach: [-1, 0] ***WARNING*** cannot send freeform now. \n",
-              ::testing::internal::GetCapturedStderr());
+              capture.stderrText());
     EXPECT_EQ(2, coach.world().freeform_sent());
     EXPECT_EQ(2u, sent().size());
 }
@@ -666,13 +635,12 @@ TEST_F(CoachAgentTest, OldProtocolSaysPlainlyAndNotDuringPlayOn) {
     EXPECT_TRUE(coach.sayFreeform("abc"));
     EXPECT_EQ(std::vector<std::string>{wire("(say abc)")}, sent());
 
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     deliver({"(hear 1 referee play_on)"});
-    ::testing::internal::GetCapturedStderr();
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     EXPECT_FALSE(coach.sayFreeform("abc"));
     EXPECT_EQ("TALVEN_base coach: [1, 0] ***WARNING*** cannot send message while playon. \n",
-              ::testing::internal::GetCapturedStderr());
+              capture.stderrText());
     EXPECT_EQ(1, coach.world().freeform_sent());
 }
 
@@ -680,15 +648,14 @@ TEST_F(CoachAgentTest, InitAndByeWithoutAWorkingServer) {
     // Not connected: the init is refused, and bye clears the flag whatever the send did.
     const char* argv[] = {"sample_coach"};
     ASSERT_TRUE(coach.init(&client, 1, argv));
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     coach.doInit();
-    EXPECT_EQ("TALVEN_base coach: server is not alive\n", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("TALVEN_base coach: server is not alive\n", capture.stderrText());
 
     client.setServerAlive(true);
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     coach.doInit();
-    EXPECT_EQ("TALVEN_base coach: Failed to init coach...\nExit ...\n",
-              ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("TALVEN_base coach: Failed to init coach...\nExit ...\n", capture.stderrText());
     EXPECT_FALSE(client.isServerAlive());
 
     client.setServerAlive(true);
@@ -699,9 +666,9 @@ TEST_F(CoachAgentTest, InitAndByeWithoutAWorkingServer) {
 TEST_F(CoachAgentTest, FailedConnectionEndsTheSessionWithoutInit) {
     const char* argv[] = {"sample_coach", "--host", "no.such.host.invalid"};
     ASSERT_TRUE(coach.init(&client, 3, argv));
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_TRUE(coach.startSession());
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
     EXPECT_NE(std::string::npos, err.find("TALVEN_base coach: ***ERROR*** Failed to connect.\n"
                                           "TALVEN_base coach: server is not alive\n"))
         << err;
@@ -739,18 +706,18 @@ TEST_F(TeamGraphicSendTest, LimitsSendsPerGameTimeCountingRefusedCalls) {
     deliver({view(0)});
     sent();
 
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic));
     EXPECT_EQ(
         "TALVEN_base coach: [0, 1] ***WARNING*** The xpm tile (5,5) does not found in the team "
         "graphic.\n",
-        ::testing::internal::GetCapturedStderr());
+        capture.stderrText());
     EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
     EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     EXPECT_FALSE(coach.doSendTeamGraphic(0, 0, graphic));
     EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic)) << "over the limit: no lookup";
-    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", capture.stderrText());
     EXPECT_EQ(2u, sent().size());
 
     deliver({view(0)});

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "coach_agent/cerr_capture_helpers.h"
+#include "support/files.h"
+#include "support/output_capture.h"
 #include "zelk/util/debug_log.h"
 
 namespace zelk {
 namespace {
-
-using test::CerrCapture;
 
 // Drops the "coach_audio_sensor:<line>" location so the rest can be compared
 // exactly; the line number is the implementation's own.
@@ -65,11 +64,7 @@ class FakeParser : public SayMessageParser {
 class CoachAudioSensorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char path[] = "/tmp/zelk_audio_log_XXXXXX";
-        const int fd = ::mkstemp(path);
-        ASSERT_NE(fd, -1);
-        ::close(fd);
-        M_log_path = path;
+        M_log_path = test::tempPath();
         ASSERT_TRUE(debug_log.open(M_log_path));
         debug_log.setTime(&M_log_time);
         debug_log.setLevelFlags(2);
@@ -84,9 +79,9 @@ class CoachAudioSensorTest : public ::testing::Test {
 
     // Parses one message at now and returns what went to std::cerr.
     std::string hear(const std::string& message, MatchTime now = MatchTime(120, 0)) {
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         sensor.parsePlayerMessage(message, now);
-        return err.text();
+        return err.stderrText();
     }
 
     std::vector<std::string> storedTexts() const {
@@ -123,9 +118,9 @@ TEST_F(CoachAudioSensorTest, OwnTeamTextIsStoredWithoutItsDelimiters) {
     };
     for (const auto& c : cases) {
         CoachAudioSensor fresh("Zelk");
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         fresh.parsePlayerMessage(c.message, MatchTime(120, 0));
-        EXPECT_EQ(err.text(), "") << "message: " << c.message;
+        EXPECT_EQ(err.stderrText(), "") << "message: " << c.message;
         ASSERT_EQ(fresh.player_messages().size(), 1u) << "message: " << c.message;
         const PlayerMessage& m = fresh.player_messages().front();
         EXPECT_EQ(m.text, c.text) << "message: " << c.message;
@@ -277,9 +272,9 @@ TEST_F(CoachAudioSensorTest, RegistryRefusalsAreReported) {
          "  ***ERROR*** CoachAudioSensor::removeSayMessageParser() Illega uniform number = 0\n"},
     };
     for (const auto& c : cases) {
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         EXPECT_FALSE(c.call()) << "case: " << c.name;
-        EXPECT_EQ(withoutLocation(err.text()), c.report) << "case: " << c.name;
+        EXPECT_EQ(withoutLocation(err.stderrText()), c.report) << "case: " << c.name;
     }
     EXPECT_EQ(sensor.say_message_parsers()[10].size(), 1u);
     EXPECT_EQ(sensor.say_message_parsers()[10].at('a'), a);
@@ -294,10 +289,10 @@ TEST_F(CoachAudioSensorTest, RemovingReleasesTheSensorsShare) {
     EXPECT_EQ(a.use_count(), 2);
 
     {
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         EXPECT_FALSE(sensor.removeSayMessageParser(5, 'b'));
         EXPECT_FALSE(sensor.removeSayMessageParser(4, 'a'));
-        EXPECT_EQ(err.text(),
+        EXPECT_EQ(err.stderrText(),
                   " ***WARNING*** CoachAudioSensor::removeSayMessageParser() header [b] is not "
                   "registered.\n"
                   " ***WARNING*** CoachAudioSensor::removeSayMessageParser() header [a] is not "
@@ -319,18 +314,18 @@ TEST_F(CoachAudioSensorTest, TrainerMessageIsStoredWithoutDelimiters) {
         {R"((hear 50 referee ""))", ""},
     };
     for (const auto& c : cases) {
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         sensor.readTrainerMessage(c.message, MatchTime(50, 2));
-        EXPECT_EQ(err.text(), "") << "message: " << c.message;
+        EXPECT_EQ(err.stderrText(), "") << "message: " << c.message;
         EXPECT_EQ(sensor.trainer_message(), c.text) << "message: " << c.message;
         EXPECT_EQ(sensor.trainer_message_time(), MatchTime(50, 2));
     }
 }
 
 TEST_F(CoachAudioSensorTest, UnclosedTrainerTextIsReportedAndKeptUncut) {
-    CerrCapture err;
+    test::OutputCapture err(test::Captured::kStderr);
     sensor.readTrainerMessage(R"((hear 50 referee "abc)", MatchTime(50, 0));
-    EXPECT_EQ(err.text(),
+    EXPECT_EQ(err.stderrText(),
               "[50, 0] ***ERROR*** CoachAudioSensor::parsePlayerMessage. Illegal quated message. "
               "[abc]\n");
     EXPECT_EQ(sensor.trainer_message(), "abc");
@@ -340,9 +335,9 @@ TEST_F(CoachAudioSensorTest, UnclosedTrainerTextIsReportedAndKeptUncut) {
 TEST_F(CoachAudioSensorTest, UnreadableTrainerMessageIsReportedAndChangesNothing) {
     sensor.readTrainerMessage(R"((hear 40 referee "old"))", MatchTime(40, 0));
     for (const char* message : {"(hear x)", "(hear 50", "(see 50 referee \"x\")", ""}) {
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         sensor.readTrainerMessage(message, MatchTime(50, 0));
-        EXPECT_EQ(err.text(),
+        EXPECT_EQ(err.stderrText(),
                   std::string("[50, 0] ***ERRORR*** failed to parse trainer message. [") + message +
                       "]\n")
             << "message: " << message;

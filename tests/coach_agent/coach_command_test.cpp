@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/output_capture.h"
+#include "support/parameters.h"
 #include "zelk/common/player_param.h"
-#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
@@ -17,18 +18,16 @@ namespace {
 // every test runs with the 18 types of a recent server.
 class CoachCommandTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        resetPlayerParam();
-        ASSERT_TRUE(PlayerParam::instance().paramMap().findLongName("player_types")->analyze("18"));
-    }
-    void TearDown() override { resetPlayerParam(); }
+    void SetUp() override { test::setPlayerTypes(18); }
+
+    test::DefaultParameters M_defaults;
 
     // The command's text and what it reported on standard error.
     static std::pair<std::string, std::string> write(const CoachCommand& com) {
         std::ostringstream os;
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         com.toStr(os);
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string err = capture.stderrText();
         return {os.str(), err};
     }
 };
@@ -93,7 +92,7 @@ TEST_F(CoachCommandTest, ChangePlayerTypeRefusesTypeOutsideTheServersTypes) {
 }
 
 TEST_F(CoachCommandTest, ChangePlayerTypesOverwritesInPlaceAndRefusesBadPairs) {
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     CoachChangePlayerTypesCommand com(2, 3);
     com.add(5, 1);
     com.add(2, 4);
@@ -107,7 +106,7 @@ TEST_F(CoachCommandTest, ChangePlayerTypesOverwritesInPlaceAndRefusesBadPairs) {
         "CoachChangePlayerTypesCommand::add() Illegal player number 0\n"
         "CoachChangePlayerTypesCommand::add() Illegal player type id 18\n"
         "CoachChangePlayerTypesCommand::add() Illegal player type id -1\n",
-        ::testing::internal::GetCapturedStderr());
+        capture.stderrText());
     EXPECT_EQ("(change_player_types (2 4)(5 1))", write(com).first);
 }
 
@@ -115,9 +114,8 @@ TEST_F(CoachCommandTest, ChangePlayerTypesFromPairsKeepsOrderAndWritesNothingWhe
     const CoachChangePlayerTypesCommand com({{9, 2}, {1, 0}, {4, 17}});
     EXPECT_EQ("(change_player_types (9 2)(1 0)(4 17))", write(com).first);
 
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     const CoachChangePlayerTypesCommand none({{12, 1}});
-    ::testing::internal::GetCapturedStderr();
     const auto out = write(none);
     EXPECT_EQ("", out.first);
     EXPECT_EQ("CoachChangePlayerTypesCommand::toStr()  Empty data!\n", out.second);
@@ -125,9 +123,9 @@ TEST_F(CoachCommandTest, ChangePlayerTypesFromPairsKeepsOrderAndWritesNothingWhe
 
 TEST_F(CoachCommandTest, TeamGraphicKeepsEightLinesOfEightCharacters) {
     const std::vector<std::string> nine(9, "0123456789");
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     const CoachTeamGraphicCommand com(3, 4, nine);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
 
     std::string expected_err = "team_graphic: xpm over flow\n";
     for (int i = 0; i < 8; ++i) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/output_capture.h"
 #include "zelk/coach_agent/coach_agent.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/param/param_map.h"
@@ -90,9 +92,9 @@ TEST(CoachConfigTest, HelpPrintsBothListingsClearsTheServerAndStops) {
     BasicClient client;
     client.setServerAlive(true);
 
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     const bool ok = initWith(coach, client, {"--port", "6000", "--help"});
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = stdout_capture.stdoutText();
 
     EXPECT_FALSE(ok);
     EXPECT_FALSE(client.isServerAlive());
@@ -112,10 +114,7 @@ TEST(CoachConfigTest, HelpPrintsBothListingsClearsTheServerAndStops) {
 }
 
 TEST(CoachConfigTest, CommandLineWinsOverTheConfigurationFile) {
-    char path[] = "/tmp/coach_config_testXXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const std::string path = test::tempPath();
     {
         std::ofstream file(path);
         file << "port 6001\nteam_name : FileTeam\nhost=example.org\n";
@@ -124,7 +123,7 @@ TEST(CoachConfigTest, CommandLineWinsOverTheConfigurationFile) {
     IdleCoach coach;
     BasicClient client;
     ASSERT_TRUE(initWith(coach, client, {"--coach-config", path, "--port", "6000"}));
-    std::remove(path);
+    std::remove(path.c_str());
 
     EXPECT_EQ(6000, coach.config().port());
     EXPECT_EQ("FileTeam", coach.config().team_name());
@@ -134,10 +133,9 @@ TEST(CoachConfigTest, CommandLineWinsOverTheConfigurationFile) {
 TEST(CoachConfigTest, UnreadableConfigurationFileStillAppliesTheCommandLine) {
     IdleCoach coach;
     BasicClient client;
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     const bool ok =
         initWith(coach, client, {"--coach-config", "/nonexistent/coach.conf", "--port", "6000"});
-    ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ok);
     EXPECT_EQ(6000, coach.config().port());
 }
@@ -157,20 +155,17 @@ TEST(CoachConfigTest, ShortNamesAndValuedBoolOptionsSetTheirFields) {
 }
 
 TEST(CoachConfigTest, ConfigurationFileCannotSetTheSystemOptions) {
-    char path[] = "/tmp/coach_config_testXXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const std::string path = test::tempPath();
     {
         std::ofstream file(path);
         file << "help on\nport 6100\n";
     }
     IdleCoach coach;
     BasicClient client;
-    ::testing::internal::CaptureStdout();
+    test::OutputCapture stdout_capture(test::Captured::kStdout);
     const bool ok = initWith(coach, client, {"--coach-config", path});
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    std::remove(path);
+    const std::string out = stdout_capture.stdoutText();
+    std::remove(path.c_str());
     EXPECT_TRUE(ok);
     EXPECT_EQ("", out);
     EXPECT_EQ(6100, coach.config().port());

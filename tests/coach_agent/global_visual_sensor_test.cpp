@@ -7,15 +7,27 @@
 #include <sstream>
 #include <string>
 
+#include "support/output_capture.h"
+#include "support/recorded_match.h"
+#include "support/views.h"
 #include "zelk/geom/angle_deg.h"
-#include "view_fixture_helpers.h"
 
 namespace zelk {
 namespace {
 
 using test::currentView;
 using test::oldView;
-using test::recordedFrames;
+using test::View;
+using test::ViewPlayer;
+
+// The views of the recorded match, one a step.
+std::vector<View> recordedViews() {
+    std::vector<View> views;
+    for (const test::RecordedStep& step : test::recordedMatch().steps) views.push_back(step.view);
+    return views;
+}
+
+const View& recordedView(std::size_t i) { return test::recordedMatch().steps.at(i).view; }
 
 const char* const HEAD = "(see_global 7 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1.5 -2 0.25 0.5)";
 const char* const OLD_HEAD = "(see_global 7 ((goal l) -52.5 0) ((goal r) 52.5 0) ((ball) 3 4 0 0)";
@@ -25,17 +37,14 @@ std::string oldMessage(const std::string& players) { return OLD_HEAD + players +
 
 class FieldViewSensorTest : public ::testing::Test {
   protected:
-    void SetUp() override { M_saved = std::cerr.rdbuf(M_errors.rdbuf()); }
-    void TearDown() override { std::cerr.rdbuf(M_saved); }
-
     void parse(const std::string& text, double version = 19.0) {
-        M_errors.str("");
+        M_errors.clear();
         M_sensor.parse(text, version, MatchTime(42, 1));
     }
-    std::string errors() const { return M_errors.str(); }
+    std::string errors() const { return M_errors.stderrText(); }
     // The report with the source location (module name and line) removed.
     std::string reportText() const {
-        const std::string e = M_errors.str();
+        const std::string e = M_errors.stderrText();
         const std::string module = "global_visual_sensor ";
         if (e.compare(0, module.size(), module) != 0) {
             return "<no location prefix> " + e;
@@ -49,8 +58,7 @@ class FieldViewSensorTest : public ::testing::Test {
     const std::vector<PlayerState>& players() const { return M_sensor.players(); }
 
     FieldViewSensor M_sensor;
-    std::ostringstream M_errors;
-    std::streambuf* M_saved = nullptr;
+    test::OutputCapture M_errors{test::Captured::kStderr};
 };
 
 TEST_F(FieldViewSensorTest, StartsEmpty) {
@@ -66,27 +74,28 @@ TEST_F(FieldViewSensorTest, StartsEmpty) {
 }
 
 TEST_F(FieldViewSensorTest, RecordedViewsGiveTheRecordedState) {
-    const auto& frames = recordedFrames();
+    const std::vector<View> frames = recordedViews();
     ASSERT_EQ(frames.size(), 502u);
     for (const auto& frame : frames) {
         parse(currentView(frame));
         ASSERT_EQ(errors(), "") << "cycle " << frame.cycle;
-        EXPECT_EQ(M_sensor.ball_pos(), frame.ball_pos) << "cycle " << frame.cycle;
-        EXPECT_EQ(M_sensor.ball_vel(), frame.ball_vel) << "cycle " << frame.cycle;
+        EXPECT_EQ(M_sensor.ball_pos(), PlaneVector(frame.bx, frame.by)) << "cycle " << frame.cycle;
+        EXPECT_EQ(M_sensor.ball_vel(), PlaneVector(frame.bvx, frame.bvy))
+            << "cycle " << frame.cycle;
         ASSERT_EQ(players().size(), frame.players.size()) << "cycle " << frame.cycle;
         for (std::size_t i = 0; i < players().size(); ++i) {
             const PlayerState& got = players()[i];
-            const test::RecordedPlayer& want = frame.players[i];
+            const ViewPlayer& want = frame.players[i];
             const std::string where =
                 "cycle " + std::to_string(frame.cycle) + " player " + std::to_string(i);
             EXPECT_EQ(got.side, want.side) << where;
             EXPECT_EQ(got.unum, want.unum) << where;
-            EXPECT_EQ(got.goalie, want.goalie()) << where;
-            EXPECT_EQ(got.pos, want.pos) << where;
-            EXPECT_EQ(got.vel, want.vel) << where;
+            EXPECT_EQ(got.goalie, want.goalie) << where;
+            EXPECT_EQ(got.pos, PlaneVector(want.x, want.y)) << where;
+            EXPECT_EQ(got.vel, PlaneVector(want.vx, want.vy)) << where;
             EXPECT_EQ(got.body, AngleDeg::wrapTo180(want.body)) << where;
             EXPECT_EQ(got.face, AngleDeg::wrapTo180(got.body + want.neck)) << where;
-            EXPECT_EQ(got.tackle_count, want.tackling() ? 1 : 0) << where;
+            EXPECT_EQ(got.tackle_count, want.tackling ? 1 : 0) << where;
             EXPECT_EQ(got.point_count, want.pointing ? 1 : 0) << where;
             if (want.pointing) {
                 EXPECT_NEAR(got.point_dir, want.pointDirection(), 5e-5) << where;
@@ -101,11 +110,11 @@ TEST_F(FieldViewSensorTest, RecordedViewsGiveTheRecordedState) {
 TEST_F(FieldViewSensorTest, RecordedFixturesShowPointingTacklesAndGoalies) {
     // Guards the fixture itself: the optional tokens must really be exercised.
     int pointing = 0, tackling = 0, goalies = 0;
-    for (const auto& frame : recordedFrames()) {
-        for (const auto& p : frame.players) {
+    for (const View& frame : recordedViews()) {
+        for (const ViewPlayer& p : frame.players) {
             pointing += p.pointing;
-            tackling += p.tackling();
-            goalies += p.goalie();
+            tackling += p.tackling;
+            goalies += p.goalie;
         }
     }
     EXPECT_GT(pointing, 0);
@@ -114,21 +123,21 @@ TEST_F(FieldViewSensorTest, RecordedFixturesShowPointingTacklesAndGoalies) {
 }
 
 TEST_F(FieldViewSensorTest, OldFormatReadsTheSameRecordedState) {
-    const auto& frame = recordedFrames()[200];
+    const View& frame = recordedView(200);
     parse(oldView(frame), 6.0);
     ASSERT_EQ(errors(), "");
-    EXPECT_EQ(M_sensor.ball_pos(), frame.ball_pos);
+    EXPECT_EQ(M_sensor.ball_pos(), PlaneVector(frame.bx, frame.by));
     ASSERT_EQ(players().size(), 22u);
     for (std::size_t i = 0; i < 22; ++i) {
         EXPECT_EQ(players()[i].side, frame.players[i].side);
         EXPECT_EQ(players()[i].unum, frame.players[i].unum);
-        EXPECT_EQ(players()[i].goalie, frame.players[i].goalie());
-        EXPECT_EQ(players()[i].pos, frame.players[i].pos);
+        EXPECT_EQ(players()[i].goalie, frame.players[i].goalie);
+        EXPECT_EQ(players()[i].pos, PlaneVector(frame.players[i].x, frame.players[i].y));
     }
 }
 
 TEST_F(FieldViewSensorTest, VersionSelectsTheFormat) {
-    const auto& frame = recordedFrames()[0];
+    const auto& frame = recordedView(0);
     parse(currentView(frame), 6.9);
     EXPECT_EQ(reportText().compare(0, 32, "***ERROR*** invalide message(2) "), 0) << errors();
     parse(oldView(frame), 7.0);
@@ -398,12 +407,12 @@ TEST_F(FieldViewSensorTest, IdentityWithoutCloseGivesError5) {
 }
 
 TEST_F(FieldViewSensorTest, PlayerStorageIsReused) {
-    const auto& frame = recordedFrames()[10];
+    const auto& frame = recordedView(10);
     parse(currentView(frame));
     const PlayerState* storage = players().data();
     const std::size_t capacity = players().capacity();
     EXPECT_GE(capacity, 22u);
-    parse(currentView(recordedFrames()[11]));
+    parse(currentView(recordedView(11)));
     EXPECT_EQ(players().data(), storage);
     EXPECT_EQ(players().capacity(), capacity);
 }
@@ -422,7 +431,7 @@ TEST_F(FieldViewSensorTest, PrintWritesBallAndPlayerLines) {
 // past the end (see the sanitizer build), reports at most one line, and keeps
 // a prefix of the full view's players.
 TEST_F(FieldViewSensorTest, TruncatedViewsAreSafe) {
-    const auto& frame = recordedFrames()[150];
+    const auto& frame = recordedView(150);
     for (const bool current : {true, false}) {
         const std::string full = current ? currentView(frame) : oldView(frame);
         const double version = current ? 19.0 : 6.0;

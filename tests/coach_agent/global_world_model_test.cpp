@@ -7,40 +7,29 @@
 #include <sstream>
 #include <string>
 
-#include "coach/world_view_helpers.h"
+#include "support/output_capture.h"
+#include "support/parameters.h"
+#include "support/views.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {
 
+using test::lineUp;
+using test::seeGlobalText;
+using test::setServerParam;
+using test::View;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing_views::lineUp;
-using testing_views::seeGlobalText;
-using testing_views::View;
 
 class WorldModelTest : public ::testing::Test {
   protected:
-    WorldModelTest() { restoreDefaults(); }
-    ~WorldModelTest() override { restoreDefaults(); }
-
-    static void restoreDefaults() {
-        resetServerParam();
-        resetPlayerParam();
-        resetPlayerTypeSet();
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
-    }
-
-    static void setServerParam(const std::string& name, const std::string& value) {
-        ASSERT_TRUE(ServerParam::instance().paramMap().findLongName(name)->analyze(value)) << name;
-        ServerParam::instance().computeDerivedValues();
-    }
+    test::DefaultParameters M_defaults{OpponentTypeAnalyzer::resetMaxKickableArea2};
 
     static PlayMode mode(const std::string& text, const MatchTime& t) {
         PlayMode m;
@@ -51,9 +40,9 @@ class WorldModelTest : public ::testing::Test {
     // Parses the view as the agent does and merges it; returns what went to stderr.
     std::string merge(CoachWorldState& w, const View& v, const MatchTime& t) {
         M_sensor.parse(seeGlobalText(v), 19.0, t);
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         w.updateAfterView(M_sensor, t);
-        return ::testing::internal::GetCapturedStderr();
+        return capture.stderrText();
     }
 
     const PlayerState* find(const CoachWorldState& w, Side side, int unum) {
@@ -209,14 +198,14 @@ TEST_F(WorldModelTest, TypeChangesAreCountedOnlyAfterTheKickOff) {
 
 TEST_F(WorldModelTest, BadSideOrUnumIsReportedAndChangesNothing) {
     CoachWorldState w;
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     w.setPlayerType(NEUTRAL, 5, 3);
     w.setPlayerType(LEFT, 12, 3);
     const int neutral = w.playerTypeOf(NEUTRAL, 1);
     const int zero = w.playerTypeOf(RIGHT, 0);
     w.setTeamName(NEUTRAL, "X");
     w.setTeamName(LEFT, "");
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
 
     EXPECT_EQ(neutral, -1);
     EXPECT_EQ(zero, -1);
@@ -316,9 +305,9 @@ TEST_F(WorldModelTest, AllowanceGrowsWhenTheNormalHalvesAreOver) {
         {12000, 384, "coach: [12000, 0] add new freeform allowed\n"},
     };
     for (const auto& c : cases) {
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         w.updatePlayMode(mode("before_kick_off", MatchTime(c.cycle, 0)), MatchTime(c.cycle, 0));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << "cycle " << c.cycle;
+        EXPECT_EQ(capture.stderrText(), c.err) << "cycle " << c.cycle;
         EXPECT_EQ(w.freeform_allowed(), c.allowed) << "cycle " << c.cycle;
     }
 }
@@ -326,9 +315,9 @@ TEST_F(WorldModelTest, AllowanceGrowsWhenTheNormalHalvesAreOver) {
 TEST_F(WorldModelTest, NoNormalTimeGivesNoFreshAllowance) {
     setServerParam("half_time", "0");
     CoachWorldState w;
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     w.updatePlayMode(mode("before_kick_off", MatchTime(6000, 0)), MatchTime(6000, 0));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.stderrText(), "");
     EXPECT_EQ(w.freeform_allowed(), 128);
 }
 

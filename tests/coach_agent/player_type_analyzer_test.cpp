@@ -12,26 +12,29 @@
 #include <string>
 #include <vector>
 
-#include "coach/world_view_helpers.h"
+#include "support/files.h"
+#include "support/output_capture.h"
+#include "support/parameters.h"
+#include "support/recorded_match.h"
+#include "support/views.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/coach_agent/global_world_model.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {
 
+using test::lineUp;
+using test::seeGlobalText;
+using test::View;
+using test::ViewPlayer;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-using testing_views::lineUp;
-using testing_views::seeGlobalText;
-using testing_views::View;
-using testing_views::ViewPlayer;
 
 // The parameters that matter here; the rest as the default type.
 struct TypeShape {
@@ -43,22 +46,7 @@ struct TypeShape {
 
 class AnalyzerTest : public ::testing::Test {
   protected:
-    AnalyzerTest() { restoreDefaults(); }
-    ~AnalyzerTest() override { restoreDefaults(); }
-
-    static void restoreDefaults() {
-        resetServerParam();
-        resetPlayerParam();
-        resetPlayerTypeSet();
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
-    }
-
-    static void setPlayerTypes(int n) {
-        ASSERT_TRUE(PlayerParam::instance()
-                        .paramMap()
-                        .findLongName("player_types")
-                        ->analyze(std::to_string(n)));
-    }
+    test::DefaultParameters M_defaults{OpponentTypeAnalyzer::resetMaxKickableArea2};
 
     static void addType(int id, const TypeShape& t) {
         PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,
@@ -68,8 +56,8 @@ class AnalyzerTest : public ::testing::Test {
 
     // player_types = the number of shapes; ids in order. Then a fresh world (side LEFT).
     void useTypes(const std::vector<TypeShape>& shapes) {
-        restoreDefaults();
-        setPlayerTypes(static_cast<int>(shapes.size()));
+        M_defaults.restore();
+        test::setPlayerTypes(static_cast<int>(shapes.size()));
         for (std::size_t i = 0; i < shapes.size(); ++i) addType(static_cast<int>(i), shapes[i]);
         M_world = std::make_unique<CoachWorldState>();
         M_world->setOurSide(LEFT);
@@ -81,14 +69,13 @@ class AnalyzerTest : public ::testing::Test {
     }
 
     // The server, player and type parameters of the recorded match.
-    static void useRecordedParameters(const testing_views::RecordedMatch& match) {
-        ::testing::internal::CaptureStderr();
+    static void useRecordedParameters(const test::RecordedMatch& match) {
+        test::OutputCapture capture(test::Captured::kStderr);
         const bool server_ok = ServerParam::instance().parse(match.server_param, 19.0);
         const bool player_ok = PlayerParam::instance().parse(match.player_param, 19.0);
         for (const std::string& msg : match.player_types) {
             PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), msg, 19.0));
         }
-        ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(server_ok);
         ASSERT_TRUE(player_ok);
         ASSERT_EQ(PlayerParam::instance().player_types(), 18);
@@ -99,11 +86,10 @@ class AnalyzerTest : public ::testing::Test {
     std::string see(const View& v, long stopped = 0) {
         const MatchTime t(v.cycle, stopped);
         M_sensor.parse(seeGlobalText(v), M_version, t);
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture;
         M_world->updateAfterView(M_sensor, t);
-        M_err = ::testing::internal::GetCapturedStderr();
-        return ::testing::internal::GetCapturedStdout();
+        M_err = capture.stderrText();
+        return capture.stdoutText();
     }
 
     const PlayerTrace& opponent(int unum) const {
@@ -478,8 +464,7 @@ TEST_F(AnalyzerTest, TheLastCycleANumberCanHoldIsNotFollowedByTheFirst) {
 
 // Steps of the recorded match, one each, seen by the coach of the other side.
 TEST_F(AnalyzerTest, RealStepsOfEveryKindKeepTheTrueType) {
-    const testing_views::RecordedMatch match =
-        testing_views::readRecordedMatch(ZELK_TEST_DATA_DIR "/recorded-match.rcg.gz");
+    const test::RecordedMatch& match = test::recordedMatch();
     ASSERT_FALSE(match.steps.empty());
     useRecordedParameters(match);
     const struct {
@@ -526,8 +511,7 @@ TEST_F(AnalyzerTest, RealStepsOfEveryKindKeepTheTrueType) {
 // The recorded match, replayed into a coach of each side with every opponent
 // announced as changed: every opponent is determined, with its recorded type.
 TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
-    const testing_views::RecordedMatch match =
-        testing_views::readRecordedMatch(ZELK_TEST_DATA_DIR "/recorded-match.rcg.gz");
+    const test::RecordedMatch& match = test::recordedMatch();
     ASSERT_FALSE(match.steps.empty());
     useRecordedParameters(match);
 
@@ -542,7 +526,7 @@ TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
         std::string mode;
         MatchTime now(-1, 0);
         int determined = 0;
-        for (const testing_views::RecordedStep& step : match.steps) {
+        for (const test::RecordedStep& step : match.steps) {
             now = step.view.cycle == now.cycle ? MatchTime(now.cycle, now.stopped + 1)
                                                : MatchTime(step.view.cycle, 0);
             if (step.mode != mode) {
@@ -576,21 +560,22 @@ TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
 // the true type.
 TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
     const std::vector<std::string> msgs =
-        testing_views::readGzLines(ZELK_TEST_DATA_DIR "/live-coach-views-v19.txt.gz");
+        test::readGzipLines(test::dataPath("live-coach-views-v19.txt.gz"));
     ASSERT_FALSE(msgs.empty());
     // The types the server's game log shows for the match, goalie first.
     const int left_types[TEAM_SIZE] = {0, 7, 1, 2, 3, 4, 6, 8, 5, 9, 10};
     const int right_types[TEAM_SIZE] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-    ::testing::internal::CaptureStderr();
-    for (const std::string& m : msgs) {
-        if (m.rfind("(server_param ", 0) == 0) ServerParam::instance().parse(m, 19.0);
-        if (m.rfind("(player_param ", 0) == 0) PlayerParam::instance().parse(m, 19.0);
-        if (m.rfind("(player_type ", 0) == 0) {
-            PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), m, 19.0));
+    {
+        test::OutputCapture reports(test::Captured::kStderr);
+        for (const std::string& m : msgs) {
+            if (m.rfind("(server_param ", 0) == 0) ServerParam::instance().parse(m, 19.0);
+            if (m.rfind("(player_param ", 0) == 0) PlayerParam::instance().parse(m, 19.0);
+            if (m.rfind("(player_type ", 0) == 0) {
+                PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), m, 19.0));
+            }
         }
     }
-    ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(PlayerTypeSet::instance().size(), 18u);
 
     int conclusions = 0;
@@ -618,11 +603,11 @@ TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
                     M_world->setPlayerType(their, unum, -1);
             }
             M_sensor.parse(m, 19.0, now);
-            ::testing::internal::CaptureStdout();
-            ::testing::internal::CaptureStderr();
-            M_world->updateAfterView(M_sensor, now);
-            ::testing::internal::GetCapturedStderr();
-            out += ::testing::internal::GetCapturedStdout();
+            {
+                test::OutputCapture capture;
+                M_world->updateAfterView(M_sensor, now);
+                out += capture.stdoutText();
+            }
             for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
                 const PlayerTrace& t = opponent(unum);
                 kicks += t.kick_candidate ? 1 : 0;

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "coach_agent/cerr_capture_helpers.h"
+#include "support/output_capture.h"
 
 namespace zelk {
 namespace {
-
-using test::CerrCapture;
 
 const std::vector<std::string> kColors = {"a c #ff0000", "b c #00ff00", "c c #0000ff"};
 
@@ -178,9 +176,9 @@ TEST(TeamGraphic, RejectedImagesAreReportedAndLeaveTheGraphicUnchanged) {
     ASSERT_TRUE(g.loadXpm(image(16, 8, kColors, mixed)));
     const std::string before = printed(g);
     for (const auto& c : cases) {
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         EXPECT_FALSE(g.loadXpm(c.lines)) << "case: " << c.name;
-        EXPECT_EQ(err.text(), c.report) << "case: " << c.name;
+        EXPECT_EQ(err.stderrText(), c.report) << "case: " << c.name;
         EXPECT_EQ(g.width(), 16) << "case: " << c.name;
         EXPECT_EQ(g.height(), 8) << "case: " << c.name;
         EXPECT_EQ(g.colors().size(), 3u) << "case: " << c.name;
@@ -272,9 +270,9 @@ TEST(TeamGraphic, TileMessagesOutsideTheImageAreReported) {
     };
     for (const auto& c : cases) {
         TeamGraphic g;
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         EXPECT_FALSE(g.parseTileMessage(tileMessage(c.index, {"a c red"}))) << c.index;
-        EXPECT_EQ(err.text(), c.report) << c.index;
+        EXPECT_EQ(err.stderrText(), c.report) << c.index;
         EXPECT_TRUE(g.tiles().empty());
         EXPECT_TRUE(g.colors().empty());
     }
@@ -294,9 +292,9 @@ TEST(TeamGraphic, BadTileHeadersAreReportedWithTheRestOfTheText) {
     };
     for (const char* header : headers) {
         TeamGraphic g;
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         EXPECT_FALSE(g.parseTileMessage(std::string("(team_graphic_l (0 0 ") + header)) << header;
-        EXPECT_EQ(err.text(), std::string("Illegal xpm header [") + header + "]\n") << header;
+        EXPECT_EQ(err.stderrText(), std::string("Illegal xpm header [") + header + "]\n") << header;
         EXPECT_TRUE(g.tiles().empty());
     }
 }
@@ -330,9 +328,9 @@ TEST(TeamGraphic, MalformedTileMessagesAreRefusedSilently) {
     };
     for (const auto& c : cases) {
         TeamGraphic g;
-        CerrCapture err;
+        test::OutputCapture err(test::Captured::kStderr);
         EXPECT_FALSE(g.parseTileMessage(c.message)) << "case: " << c.name;
-        EXPECT_EQ(err.text(), "") << "case: " << c.name;
+        EXPECT_EQ(err.stderrText(), "") << "case: " << c.name;
         EXPECT_TRUE(g.tiles().empty()) << "case: " << c.name;
         EXPECT_EQ(g.width(), 0) << "case: " << c.name;
     }

@@ -5,17 +5,16 @@
 #include <sstream>
 #include <string>
 
-#include "zelk/param/param_map.h"
 #include "param_message_helpers.h"
+#include "support/files.h"
+#include "support/output_capture.h"
+#include "support/parameters.h"
+#include "zelk/param/param_map.h"
 
 namespace zelk {
 namespace {
 
-using test::ParamSetsTest;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
-
-class PlayerParamTest : public ParamSetsTest {
+class PlayerParamTest : public test::DefaultParametersTest {
   protected:
     static PlayerParam& pp() { return PlayerParam::instance(); }
 };
@@ -41,26 +40,26 @@ TEST_F(PlayerParamTest, DefaultsAndRegistrationOrder) {
 }
 
 TEST_F(PlayerParamTest, NamedMessageAppliesGoodPairsAndReportsBadOnes) {
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_TRUE(
         pp().parse("(player_param (player_types 18)(pt_max 1)(kick_rand_delta_factor 1))", 8.0));
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(capture.stderrText(), "");
     EXPECT_EQ(pp().player_types(), 18);
     EXPECT_EQ(pp().pt_max(), 1);
     EXPECT_DOUBLE_EQ(pp().kick_rand_delta_factor(), 1.0);
 
-    CaptureStderr();
+    capture.clear();
     EXPECT_TRUE(pp().parse("(player_param (player_types 7.5)(subs_max 4))", 8.0));
-    EXPECT_EQ(GetCapturedStderr(),
+    EXPECT_EQ(capture.stderrText(),
               "bad lexical cast: source type value could not be interpreted as target  [7.5]\n"
               "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. "
               "name=[player_types] value=[7.5]\n");
     EXPECT_EQ(pp().player_types(), 18);
     EXPECT_EQ(pp().subs_max(), 4);
 
-    CaptureStderr();
+    capture.clear();
     EXPECT_FALSE(pp().parse("(player_param (pt_max 2)(subs_max", 8.0));
-    EXPECT_NE(GetCapturedStderr(), "");
+    EXPECT_NE(capture.stderrText(), "");
     EXPECT_EQ(pp().pt_max(), 1);
 }
 
@@ -68,9 +67,9 @@ TEST_F(PlayerParamTest, PositionalMessageSetsTheFirstNineteen) {
     const std::string msg =
         "(player_param 18 5 2 0.1 0.2 0.3 0.4 0.5 26 0.6 0.7 -90 0.8 0.9 1.1 1.2 1.3 -0.004 "
         "-0.005)";
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_TRUE(pp().parse(msg, 7.0));
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(capture.stderrText(), "");
     EXPECT_EQ(pp().player_types(), 18);
     EXPECT_EQ(pp().subs_max(), 5);
     EXPECT_EQ(pp().pt_max(), 2);
@@ -91,7 +90,7 @@ TEST_F(PlayerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
     EXPECT_EQ(pp().subs_max(), 3);
     EXPECT_EQ(pp().pt_max(), 3);
 
-    restoreSingletons();
+    test::restoreParameterDefaults();
     EXPECT_FALSE(pp().parse("(player_param 9 4 2 0.1 0.2", 7.0));
     EXPECT_EQ(pp().pt_max(), 2);
     EXPECT_DOUBLE_EQ(pp().player_speed_max_delta_max(), 0.2);
@@ -121,11 +120,11 @@ TEST_F(PlayerParamTest, PlayerTypesBeyondWhatTheTablesHoldIsRefused) {
          18, refused + "value=[2000000000] kept=[18]\n"},
     };
     for (const Case& c : cases) {
-        restoreSingletons();
+        test::restoreParameterDefaults();
         ASSERT_TRUE(pp().parse("(player_param (player_types 18))", 19.0));
-        CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         EXPECT_TRUE(pp().parse(c.msg, c.version)) << c.msg;
-        EXPECT_EQ(GetCapturedStderr(), c.err) << c.msg;
+        EXPECT_EQ(capture.stderrText(), c.err) << c.msg;
         EXPECT_EQ(pp().player_types(), c.player_types) << c.msg;
         EXPECT_EQ(pp().pt_max(), 2) << c.msg;
     }
@@ -137,9 +136,9 @@ TEST_F(PlayerParamTest, RecordedMessageAppliesAllKnownPairsAndReportsEachUnknown
     const auto pairs = test::splitPairs(msg);
     ASSERT_EQ(pairs.size(), 29u);
 
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_TRUE(pp().parse(msg, 19.0));
-    const std::string reports = GetCapturedStderr();
+    const std::string reports = capture.stderrText();
 
     std::string expected_reports;
     int known = 0;

@@ -8,34 +8,30 @@
 #include <string>
 #include <vector>
 
+#include "param_message_helpers.h"
+#include "support/files.h"
+#include "support/output_capture.h"
+#include "support/parameters.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
 #include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
-#include "param_message_helpers.h"
 
 namespace zelk {
 namespace {
 
-using test::ParamSetsTest;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
+using test::setPlayerTypes;
+using test::setServerParam;
 
-class PlayerTypeTest : public ParamSetsTest {
+class PlayerTypeTest : public test::DefaultParametersTest {
   protected:
     static ServerParam& sp() { return ServerParam::instance(); }
     static PlayerTypeSet& set() { return PlayerTypeSet::instance(); }
 
-    static void setServerParam(const std::string& name, const std::string& value) {
-        ASSERT_TRUE(sp().paramMap().findLongName(name)->analyze(value)) << name;
-        sp().computeDerivedValues();
-    }
-
     static void loadRecordedParams() {
-        CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         sp().parse(test::readDataMessage("server_param_v19.txt"), 19.0);
         PlayerParam::instance().parse(test::readDataMessage("player_param_v19.txt"), 19.0);
-        GetCapturedStderr();
     }
 
     // The default type's parameters with another top speed, decay and dash
@@ -46,9 +42,9 @@ class PlayerTypeTest : public ParamSetsTest {
     }
 
     static PlayerType readType(const std::string& msg, double version, std::string* report) {
-        CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         PlayerType t(sp(), msg, version);
-        *report = GetCapturedStderr();
+        *report = capture.stderrText();
         return t;
     }
 };
@@ -513,10 +509,9 @@ TEST_F(PlayerTypeTest, BinaryRecordRoundTrip) {
 }
 
 TEST_F(PlayerTypeTest, BinaryRecordOfExtremeValues) {
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     const PlayerType t(sp(), -1, -0.5, 1e12, -1e12, std::numeric_limits<double>::quiet_NaN(), 0, 0,
                        0, 0, 0, 0, 0);
-    GetCapturedStderr();
     const PlayerType::BinaryRecord r = t.toBinaryRecord();
     const std::vector<unsigned char> head(r.begin(), r.begin() + 18);
     EXPECT_EQ(head, (std::vector<unsigned char>{0xFF, 0xFF,                 // id -1
@@ -538,9 +533,9 @@ TEST_F(PlayerTypeTest, ExplicitValuesReportAnInvalidIdAndKeepIt) {
         {7, "PlayerType. Invalid player type id 7\n"},  // player_types is 7
     };
     for (const Case& c : cases) {
-        CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         const PlayerType t = makeType(c.id, 1.2, 0.4, 0.006);
-        EXPECT_EQ(GetCapturedStderr(), c.report) << c.id;
+        EXPECT_EQ(capture.stderrText(), c.report) << c.id;
         EXPECT_EQ(t.id(), c.id);
     }
 }
@@ -555,15 +550,7 @@ TEST_F(PlayerTypeTest, PrintWritesTheIdAndTheElevenParameters) {
               "  extra_stamina : 0\n  effort_max : 1\n  effort_min : 0.6\n");
 }
 
-class PlayerTypeSetTest : public PlayerTypeTest {
-  protected:
-    static void setPlayerTypes(int n) {
-        ASSERT_TRUE(PlayerParam::instance()
-                        .paramMap()
-                        .findLongName("player_types")
-                        ->analyze(std::to_string(n)));
-    }
-};
+class PlayerTypeSetTest : public PlayerTypeTest {};
 
 TEST_F(PlayerTypeSetTest, GetAnswersTheFastestTypeForMinusOneAndNullForUnknownIds) {
     const PlayerType* fastest = set().get(-1);
@@ -573,9 +560,9 @@ TEST_F(PlayerTypeSetTest, GetAnswersTheFastestTypeForMinusOneAndNullForUnknownId
     EXPECT_EQ(fastest->cycles_to_top_speed(), 6);
 
     for (int id : {0, 3, -2}) {
-        CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         EXPECT_EQ(set().get(id), nullptr);
-        EXPECT_EQ(GetCapturedStderr(),
+        EXPECT_EQ(capture.stderrText(),
                   "PlayerTypeSet: get : player type id error " + std::to_string(id) + "\n");
     }
 }
@@ -588,9 +575,9 @@ TEST_F(PlayerTypeSetTest, InsertKeepsTheFirstTypeOfAnIdAndRefusesWhenFull) {
     EXPECT_DOUBLE_EQ(set().get(1)->player_speed_max(), 1.1);
 
     EXPECT_TRUE(set().insert(makeType(0, 1.0, 0.4, 0.006)));
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_FALSE(set().insert(makeType(0, 1.3, 0.4, 0.006)));
-    EXPECT_EQ(GetCapturedStderr(), "player types over flow\n");
+    EXPECT_EQ(capture.stderrText(), "player types over flow\n");
     EXPECT_EQ(set().size(), 2u);
     EXPECT_EQ(set().begin()->first, 0);
 }
@@ -599,9 +586,9 @@ TEST_F(PlayerTypeSetTest, InsertRefusesIdsOutsideTheValidRange) {
     std::string report;
     const PlayerType unread = readType("(player_type (id -2))", 8.0, &report);
     for (const PlayerType& t : {unread, makeType(7, 1.2, 0.4, 0.006)}) {
-        CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         EXPECT_FALSE(set().insert(t));
-        EXPECT_EQ(GetCapturedStderr(),
+        EXPECT_EQ(capture.stderrText(),
                   "PlayerTypeSet: insert : player type id error " + std::to_string(t.id()) + "\n");
     }
     EXPECT_EQ(set().size(), 0u);
@@ -643,7 +630,7 @@ TEST_F(PlayerTypeSetTest, CompletingTheSetPicksTheFastestType) {
     };
     setPlayerTypes(3);
     for (const Case& c : cases) {
-        restoreSingletons();
+        test::restoreParameterDefaults();
         setPlayerTypes(3);
         for (int id = 0; id < 3; ++id) {
             EXPECT_EQ(set().get(-1)->id(), -1) << c.what;  // not before completion

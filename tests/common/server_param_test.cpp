@@ -8,18 +8,17 @@
 #include <sstream>
 #include <string>
 
+#include "param_message_helpers.h"
+#include "support/files.h"
+#include "support/output_capture.h"
+#include "support/parameters.h"
 #include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
-#include "param_message_helpers.h"
 
 namespace zelk {
 namespace {
 
-using test::ParamSetsTest;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
-
-class ServerParamTest : public ParamSetsTest {
+class ServerParamTest : public test::DefaultParametersTest {
   protected:
     static ServerParam& sp() { return ServerParam::instance(); }
 
@@ -141,18 +140,18 @@ TEST_F(ServerParamTest, NamedMessagesApplyPairsAndRecomputeDerivedValues) {
          "name=[no_such_param] value=[3]\n"},
     };
     for (const NamedCase& c : cases) {
-        restoreSingletons();
-        CaptureStderr();
+        test::restoreParameterDefaults();
+        test::OutputCapture capture(test::Captured::kStderr);
         EXPECT_TRUE(sp().parse(c.message, 9.0)) << c.message;
-        EXPECT_EQ(GetCapturedStderr(), c.report) << c.message;
+        EXPECT_EQ(capture.stderrText(), c.report) << c.message;
         EXPECT_NEAR(numericValue(sp(), c.name), c.expected, 1e-9) << c.message;
     }
 }
 
 TEST_F(ServerParamTest, UntokenizableNamedMessageChangesNothing) {
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_FALSE(sp().parse("(server_param (ball_size 0.1)(goal_width", 8.0));
-    EXPECT_NE(GetCapturedStderr(), "");
+    EXPECT_NE(capture.stderrText(), "");
     EXPECT_DOUBLE_EQ(sp().ball_size(), 0.085);
     EXPECT_DOUBLE_EQ(sp().goal_width(), 14.02);
 }
@@ -183,9 +182,9 @@ std::string positionalMessage(const ServerParam& sp, int bad_index = -1) {
 
 TEST_F(ServerParamTest, PositionalMessageBelowVersion8ReadsThe103Values) {
     const std::string msg = positionalMessage(sp());
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_TRUE(sp().parse(msg, 7.0));
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(capture.stderrText(), "");
 
     EXPECT_DOUBLE_EQ(sp().goal_width(), 1000.5);
     EXPECT_TRUE(sp().team_actuator_noise());
@@ -211,19 +210,18 @@ TEST_F(ServerParamTest, PositionalMessageBelowVersion8ReadsThe103Values) {
     EXPECT_DOUBLE_EQ(sp().control_radius_width(), sp().control_radius() - sp().player_size());
 
     // The same text read as a named message has no pairs.
-    restoreSingletons();
-    CaptureStderr();
+    test::restoreParameterDefaults();
+    capture.clear();
     EXPECT_FALSE(sp().parse(msg, 8.0));
-    GetCapturedStderr();
     EXPECT_DOUBLE_EQ(sp().goal_width(), 14.02);
 }
 
 TEST_F(ServerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
     // A 22nd value of 2 is no boolean: team_actuator_noise and all later
     // parameters keep their values.
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_FALSE(sp().parse(positionalMessage(sp(), 21), 7.0));
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(capture.stderrText(), "");
     EXPECT_DOUBLE_EQ(sp().goal_width(), 1000.5);
     EXPECT_DOUBLE_EQ(sp().kick_rand(), 1020.5);
     EXPECT_FALSE(sp().team_actuator_noise());
@@ -231,13 +229,13 @@ TEST_F(ServerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
     EXPECT_DOUBLE_EQ(sp().ball_size(), 0.085);
     EXPECT_EQ(sp().send_vi_step(), 100);
 
-    restoreSingletons();
+    test::restoreParameterDefaults();
     EXPECT_FALSE(sp().parse("(server_param 20.5 6.5 abc", 7.0));
     EXPECT_DOUBLE_EQ(sp().goal_width(), 20.5);
     EXPECT_DOUBLE_EQ(sp().inertia_moment(), 6.5);
     EXPECT_DOUBLE_EQ(sp().player_size(), 0.3);
 
-    restoreSingletons();
+    test::restoreParameterDefaults();
     EXPECT_FALSE(sp().parse("", 7.0));
     EXPECT_DOUBLE_EQ(sp().goal_width(), 14.02);
 }
@@ -248,9 +246,9 @@ TEST_F(ServerParamTest, RecordedMessageAppliesKnownPairsAndReportsEachUnknownOnc
     const auto pairs = test::splitPairs(msg);
     ASSERT_EQ(pairs.size(), 202u);
 
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_TRUE(sp().parse(msg, 19.0));
-    const std::string reports = GetCapturedStderr();
+    const std::string reports = capture.stderrText();
 
     std::string expected_reports;
     int known = 0;
@@ -291,9 +289,8 @@ TEST_F(ServerParamTest, RecordedMessageAppliesKnownPairsAndReportsEachUnknownOnc
 }
 
 TEST_F(ServerParamTest, SetDefaultsRestoresEverything) {
-    CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     sp().parse(test::readDataMessage("server_param_v19.txt"), 19.0);
-    GetCapturedStderr();
     resetServerParam();
     EXPECT_DOUBLE_EQ(sp().stamina_max(), 4000.0);
     EXPECT_FALSE(sp().synch_mode());

@@ -7,13 +7,13 @@
 #include <sstream>
 #include <thread>
 
-#include "process_helpers.h"
+#include "support/practice_match.h"
 
 namespace {
 
-using e2e_test::linesWith;
-using e2e_test::Match;
-using e2e_test::with;
+using zelk::test::linesWith;
+using zelk::test::Match;
+using zelk::test::with;
 
 constexpr int MATCH_TIMEOUT_MS = 60000;
 
@@ -45,8 +45,7 @@ const std::vector<std::string> SHORT_FREEFORM_WINDOWS = {"--param", "freeform_wa
 class SeededMatch : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        s_match = new Match("seeded",
-                            with({"--seed", "5", "--synch", "--half-cycles", "500", "--verbose"},
+        s_match = new Match(with({"--seed", "5", "--synch", "--half-cycles", "500", "--verbose"},
                                  SHORT_FREEFORM_WINDOWS));
         s_match->finish(MATCH_TIMEOUT_MS);
     }
@@ -121,8 +120,8 @@ TEST_F(SeededMatch, CoachIdentifiesMostChangedOpponentsWithoutWrongAnnouncement)
 }
 
 TEST(CoachVsPractice, ReplayOfTheRecordedMatchAgreesWithTheRecordedTypes) {
-    Match match("replay", {"--replay", std::string(ZELK_TEST_DATA_DIR) + "/recorded-match.rcg.gz",
-                           "--ms-per-cycle", "2"});
+    Match match({"--replay", std::string(ZELK_TEST_DATA_DIR) + "/recorded-match.rcg.gz",
+                 "--ms-per-cycle", "2"});
     match.finish(MATCH_TIMEOUT_MS);
     EXPECT_EQ(0, match.coach_status) << match.coach_err.substr(0, 2000);
     EXPECT_EQ(0, match.server_status);
@@ -146,7 +145,6 @@ TEST(CoachVsPractice, ReplayOfTheRecordedMatchAgreesWithTheRecordedTypes) {
 TEST(CoachVsPractice, OlderProtocolsUsePositionalParametersAndTheirViews) {
     for (const char* version : {"7"}) {
         Match match(
-            std::string("v") + version,
             with({"--seed", "5", "--synch", "--half-cycles", "300"}, SHORT_FREEFORM_WINDOWS),
             {"--version", version});
         match.finish(MATCH_TIMEOUT_MS);
@@ -167,7 +165,7 @@ TEST(CoachVsPractice, OlderProtocolsUsePositionalParametersAndTheirViews) {
 TEST(CoachVsPractice, ProtocolSixGetsNoTypesSoNothingIsAnnounced) {
     // Below 7 a server tells a coach no parameters, no types and no changes, and shows the
     // old "(see ...)" view: a coach cannot learn the opponents' types, and says none.
-    Match match("v6", {"--seed", "5", "--synch", "--half-cycles", "300"}, {"--version", "6"});
+    Match match({"--seed", "5", "--synch", "--half-cycles", "300"}, {"--version", "6"});
     match.finish(MATCH_TIMEOUT_MS);
     EXPECT_EQ(0, match.coach_status);
     EXPECT_EQ(0, match.server_status);
@@ -175,8 +173,7 @@ TEST(CoachVsPractice, ProtocolSixGetsNoTypesSoNothingIsAnnounced) {
 }
 
 TEST(CoachVsPractice, CompressedSession) {
-    Match match("compressed",
-                with({"--seed", "5", "--ms-per-cycle", "3", "--half-cycles", "300"},
+    Match match(with({"--seed", "5", "--ms-per-cycle", "3", "--half-cycles", "300"},
                      SHORT_FREEFORM_WINDOWS),
                 {"--compression", "6"});
     match.finish(MATCH_TIMEOUT_MS);
@@ -190,7 +187,7 @@ TEST(CoachVsPractice, CompressedSession) {
 }
 
 TEST(CoachVsPractice, SilentServerIsGivenUp) {
-    Match match("silence", {"--ms-per-cycle", "5", "--silent-from", "40", "--linger", "1"},
+    Match match({"--ms-per-cycle", "5", "--silent-from", "40", "--linger", "1"},
                 {"--server_wait_seconds", "1"});
     match.finish(MATCH_TIMEOUT_MS);
     EXPECT_EQ(0, match.coach_status);
@@ -204,8 +201,7 @@ TEST(CoachVsPractice, SilentServerIsGivenUp) {
 // Debian maps the machine's own name to 127.0.1.1; a server listening on every
 // address answers from 127.0.0.1, and the coach must still take it for the server.
 TEST(CoachVsPractice, HostNameOnAnotherLoopbackAddressIsAnsweredFromLocalhost) {
-    Match match("loopback_name",
-                {"--host", "0.0.0.0", "--ms-per-cycle", "5", "--half-cycles", "100", "--verbose"},
+    Match match({"--host", "0.0.0.0", "--ms-per-cycle", "5", "--half-cycles", "100", "--verbose"},
                 {"--host", "127.0.1.1"});
     match.finish(MATCH_TIMEOUT_MS);
     EXPECT_EQ(0, match.coach_status) << match.tail(match.coach_err);
@@ -217,7 +213,7 @@ TEST(CoachVsPractice, HostNameOnAnotherLoopbackAddressIsAnsweredFromLocalhost) {
 }
 
 TEST(CoachVsPractice, SigintDuringAMatchSaysByeAndExitsWithOne) {
-    Match match("sigint", {"--ms-per-cycle", "10", "--verbose"});
+    Match match({"--ms-per-cycle", "10", "--verbose"});
     ASSERT_GT(match.server.port(), 0);
     for (int i = 0; i < 500 && linesWith(match.coach->out(), "change player").empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

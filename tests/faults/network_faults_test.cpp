@@ -9,13 +9,13 @@
 #include <set>
 #include <sstream>
 
-#include "process_helpers.h"
+#include "support/practice_match.h"
 
 namespace {
 
-using e2e_test::linesWith;
-using e2e_test::Match;
-using e2e_test::with;
+using zelk::test::linesWith;
+using zelk::test::Match;
+using zelk::test::with;
 
 constexpr int MATCH_TIMEOUT_MS = 90000;
 
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(NetworkFaults, CoachKeepsPlayingNamesNoWrongTypeAndEndsCleanly) {
     const NetworkFaultCase& c = GetParam();
-    Match match(c.name, with(seededMatch(c.seed), c.faults), {"--server_wait_seconds", "1"});
+    Match match(with(seededMatch(c.seed), c.faults), {"--server_wait_seconds", "1"});
     match.finish(MATCH_TIMEOUT_MS);
     expectCleanExit(match);
     // The match ran to its end; if time_over itself was lost the coach gives up on the silence.
@@ -153,7 +153,7 @@ TEST_P(NetworkFaults, CoachKeepsPlayingNamesNoWrongTypeAndEndsCleanly) {
 }
 
 TEST(ServerSilence, MidMatchTheCoachGivesUpWithoutBye) {
-    Match match("silent", with(seededMatch(5), {"--silent-from", "250", "--linger", "3"}),
+    Match match(with(seededMatch(5), {"--silent-from", "250", "--linger", "3"}),
                 {"--server_wait_seconds", "1"});
     match.finish(MATCH_TIMEOUT_MS);
     expectCleanExit(match);
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Links, JunkFlood, ::testing::Values(false, true),
 TEST_P(JunkFlood, FromTheServersAddressTheCoachKeepsPlaying) {
     const bool compressed = GetParam();
     Match match(
-        compressed ? "junkz" : "junk", with(seededMatch(5), {"--junk", "3"}),
+        with(seededMatch(5), {"--junk", "3"}),
         compressed ? std::vector<std::string>{"--compression", "6"} : std::vector<std::string>{});
     match.finish(MATCH_TIMEOUT_MS);
     expectCleanExit(match);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "support/output_capture.h"
+
 namespace zelk {
 namespace {
 
@@ -113,20 +115,20 @@ TEST(AngleDegTest, SinMinMaxFindsExtremesPassedByTheInterval) {
 TEST(AngleDegTest, MinMaxRefuseOutOfRangeErrorWithMessage) {
     for (const double err : {181.0, -1.0}) {
         double mn = 0, mx = 0;
-        testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         AngleDeg(10).cosMinMax(err, &mn, &mx);
         std::ostringstream expected;
         expected << "AngleDeg::cosMinMax() invalid error range. " << err << "\n";
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected.str());
+        EXPECT_EQ(capture.stderrText(), expected.str());
         EXPECT_EQ(mn, -1.0);
         EXPECT_EQ(mx, 1.0);
 
         mn = mx = 0;
-        testing::internal::CaptureStderr();
+        capture.clear();
         AngleDeg(10).sinMinMax(err, &mn, &mx);
         expected.str("");
         expected << "AngleDeg::sinMinMax() invalid error range. " << err << "\n";
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected.str());
+        EXPECT_EQ(capture.stderrText(), expected.str());
         EXPECT_EQ(mn, -1.0);
         EXPECT_EQ(mx, 1.0);
     }

@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/output_capture.h"
+#include "support/udp_peer.h"
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/gz_compressor.h"
-#include "net/peer_helpers.h"
 #include "zelk/net/termination.h"
 #include "zelk/net/wait_sum.h"
 #include "zelk/param/cmd_line_parser.h"
@@ -21,7 +22,7 @@
 namespace zelk {
 namespace {
 
-using test::Peer;
+using test::UdpPeer;
 
 // Records every call as a short text; the test installs what the handlers do.
 class RecordingAgent : public SoccerAgent {
@@ -54,7 +55,7 @@ class RecordingAgent : public SoccerAgent {
 // A client attached to a recording agent and a loopback "server".
 class BasicClientTest : public ::testing::Test {
   protected:
-    Peer server;
+    UdpPeer server;
     BasicClient client;
     RecordingAgent agent;
 
@@ -68,7 +69,7 @@ class BasicClientTest : public ::testing::Test {
 };
 
 TEST_F(BasicClientTest, TimeOutsCountUpAndADatagramResetsThem) {
-    Peer per_client;
+    UdpPeer per_client;
     agent.on_timeout = [&](int count, int) {
         if (count == 3) {
             auto init = server.receive();
@@ -116,9 +117,9 @@ TEST_F(BasicClientTest, IntervalsBelowTenAreRefusedWithTheirMessage) {
     };
     client.setIntervalMSec(30);
     for (const Case& c : cases) {
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         client.setIntervalMSec(c.ms);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "ms " << c.ms;
+        EXPECT_EQ(capture.stderrText(), c.report) << "ms " << c.ms;
         EXPECT_EQ(client.intervalMSec(), c.report[0] == '\0' ? c.ms : 30) << "ms " << c.ms;
     }
 }
@@ -131,9 +132,9 @@ TEST_F(BasicClientTest, FailedStartSessionGetsFinishSessionAtOnce) {
 
 TEST_F(BasicClientTest, UnknownHostFailsTheConnection) {
     agent.on_start = [&] { return client.connectTo("no-such-host.invalid", 6002, 50); };
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     client.run(&agent);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
 
     EXPECT_NE(err.find("BasicSocket::setAddr() failed to find host [no-such-host.invalid]\n"),
               std::string::npos);
@@ -160,7 +161,7 @@ TEST_F(BasicClientTest, HandlerThatClearsTheAliveFlagEndsTheLoopBeforeTheNextWai
     };
     second.on_message = [&] { other.setServerAlive(false); };
     second.on_timeout = [&](int, int) { ADD_FAILURE() << "no wait after the handler"; };
-    Peer replier;
+    UdpPeer replier;
     std::thread reply([&] {
         auto got = server.receive();
         if (got) replier.sendTo(got->from_port, std::string("(ok)\0", 5));
@@ -184,8 +185,8 @@ TEST_F(BasicClientTest, DropsFromOtherAddressesAreCountedAtTheEndOfTheSession) {
     if (own.empty()) {
         GTEST_SKIP() << "needs an address outside loopback";
     }
-    Peer own_server(own);
-    Peer stranger("127.0.0.2");
+    UdpPeer own_server(own);
+    UdpPeer stranger("127.0.0.2");
     agent.on_start = [&] {
         if (!client.connectTo(own, own_server.port(), 50) || client.sendMessage("(init)") <= 0) {
             return false;
@@ -197,9 +198,9 @@ TEST_F(BasicClientTest, DropsFromOtherAddressesAreCountedAtTheEndOfTheSession) {
         return true;
     };
     agent.on_timeout = [&](int, int) { client.setServerAlive(false); };
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     client.run(&agent);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
 
     const std::string first =
         "***WARNING*** dropped a datagram from 127.0.0.2:" + std::to_string(stranger.port()) +
@@ -213,7 +214,7 @@ TEST_F(BasicClientTest, DropsFromOtherAddressesAreCountedAtTheEndOfTheSession) {
 // A connected client and the server-side peer that saw its first datagram.
 class ClientWireTest : public ::testing::Test {
   protected:
-    Peer server;
+    UdpPeer server;
     BasicClient client;
     int coach_port = 0;
 
@@ -299,9 +300,9 @@ TEST_F(ClientWireTest, CompressionLevelSwitchRefusesOutOfRangeLevels) {
         {0, 5, 0, ""},
     };
     for (const Case& c : cases) {
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         EXPECT_EQ(client.setCompressionLevel(c.level), c.returned) << "level " << c.level;
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "level " << c.level;
+        EXPECT_EQ(capture.stderrText(), c.report) << "level " << c.level;
         EXPECT_EQ(client.compressionLevel(), c.in_force) << "level " << c.level;
     }
     // Off again: plain text on the wire.

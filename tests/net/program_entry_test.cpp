@@ -6,20 +6,21 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/udp_peer.h"
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/basic_client.h"
-#include "net/peer_helpers.h"
 
 namespace zelk {
 namespace {
 
-using test::Peer;
+using test::UdpPeer;
 
 // A small coach: introduces itself, answers "(stop)" by ending the session,
 // sleeps on "(slow)" and before ending on "(slowstop)", spends a millisecond
@@ -97,31 +98,21 @@ const std::string kBye("(bye)\0", 6);
 // Runs runProgram with an EntryAgent in a child process against a loopback peer.
 class ProgramEntryTest : public ::testing::Test {
   protected:
-    Peer server;
+    UdpPeer server;
     EntryAgent agent;
-    std::string out_path = test::tempPath();
-    std::string err_path = test::tempPath();
-    pid_t child = -1;
+    test::ChildProcess::Files files = test::ChildProcess::Files::kTwo;
+    std::unique_ptr<test::ChildProcess> child;
     int coach_port = 0;
-
-    void TearDown() override {
-        if (child > 0) {
-            test::waitExitStatus(child, 100);
-        }
-        std::remove(out_path.c_str());
-        std::remove(err_path.c_str());
-    }
 
     void start() {
         agent.port = server.port();
-        child = test::forkWithOutput(
+        child = std::make_unique<test::ChildProcess>(
             [this] {
                 char name[] = "sample_coach";
                 char* argv[] = {name, nullptr};
                 return runProgram(agent, 1, argv);
             },
-            out_path, err_path);
-        ASSERT_GT(child, 0);
+            files);
     }
 
     // Starts the child and waits for its introduction.
@@ -133,13 +124,9 @@ class ProgramEntryTest : public ::testing::Test {
         coach_port = init->from_port;
     }
 
-    int exitStatus() {
-        const int status = test::waitExitStatus(child);
-        child = -1;
-        return status;
-    }
-    std::string out() { return test::readFile(out_path); }
-    std::string err() { return test::readFile(err_path); }
+    int exitStatus(int timeout_msec = 5000) { return child->wait(timeout_msec); }
+    std::string out() { return child->out(); }
+    std::string err() { return child->err(); }
     std::string nextDatagram(int timeout_msec = 2000) {
         auto got = server.receive(timeout_msec);
         return got ? got->bytes : "<nothing>";
@@ -150,7 +137,7 @@ TEST_F(ProgramEntryTest, SignalWhileWaitingSaysByeAndExitsWithOne) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         startConnected();
         ::usleep(50000);  // well inside the 20 s wait
-        ::kill(child, sig);
+        child->signal(sig);
         EXPECT_EQ(exitStatus(), 1) << "signal " << sig << " must be noticed during the wait";
         EXPECT_EQ(nextDatagram(), kBye) << "signal " << sig;
         EXPECT_EQ(err(), "Killed. Exiting...\n") << "signal " << sig;
@@ -162,7 +149,7 @@ TEST_F(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
     startConnected();
     server.sendTo(coach_port, std::string("(slow)\0", 7));
     ::usleep(100000);  // the handler sleeps 300 ms
-    ::kill(child, SIGINT);
+    child->signal(SIGINT);
     EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(out(), "got (slow)\nhandled (slow)\n" + kFinished);
     EXPECT_EQ(err(), "Killed. Exiting...\n");
@@ -181,9 +168,8 @@ TEST_F(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
         }
     });
     ::usleep(200000);
-    ::kill(child, SIGTERM);
-    const int status = test::waitExitStatus(child, 1000);
-    child = -1;
+    child->signal(SIGTERM);
+    const int status = exitStatus(1000);
     flooding = false;
     flood.join();
     EXPECT_EQ(status, 1) << "the coach must end within a second of the signal";
@@ -195,11 +181,11 @@ TEST_F(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
 // A signal that lands while the session is ending on its own (here the server
 // ends it, so there is no farewell) is reported before the finished line.
 TEST_F(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinishedLine) {
-    err_path = out_path;  // one file keeps the order of the two streams
+    files = test::ChildProcess::Files::kOne;  // one file keeps the order of the two streams
     startConnected();
     server.sendTo(coach_port, std::string("(slowstop)\0", 11));
     ::usleep(100000);  // the handler sleeps 300 ms, then ends the session
-    ::kill(child, SIGTERM);
+    child->signal(SIGTERM);
     EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(out(), "got (slowstop)\nKilled. Exiting...\n" + kFinished);
     EXPECT_EQ(nextDatagram(50), "<nothing>");
@@ -219,7 +205,7 @@ TEST_F(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
 // each stream, nor between the two streams in one file.
 TEST_F(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     const std::string lines = "line 1\nline 2\nerror between\nline 3\n";
-    err_path = out_path;
+    files = test::ChildProcess::Files::kOne;
     startConnected();
     server.sendTo(coach_port, std::string("(lines)\0", 8));
     EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
@@ -234,7 +220,7 @@ TEST_F(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     // Every way out keeps them: here a signal.
     server.sendTo(coach_port, std::string("(lines)\0", 8));
     EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
-    ::kill(child, SIGTERM);
+    child->signal(SIGTERM);
     EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(out(), lines + lines + "Killed. Exiting...\n" + kFinished);
 }

@@ -12,8 +12,8 @@
 #include <streambuf>
 #include <string>
 
+#include "support/child_process.h"
 #include "zelk/common/soccer_agent.h"
-#include "net/peer_helpers.h"
 #include "zelk/net/program_entry.h"
 
 namespace {
@@ -71,32 +71,25 @@ class SilentAgent : public SoccerAgent {
 };
 
 TEST(SignalSetupTest, RefusedHandlerIsReportedWithTheSystemsReasonAndExitsWithOne) {
-    const std::string out_path = test::tempPath();
-    const std::string err_path = test::tempPath();
-    const pid_t child = test::forkWithOutput(
-        [] {
-            ErrnoChangingBuf buf(std::cerr.rdbuf());
-            std::cerr.rdbuf(&buf);
-            g_refused_signal = SIGTERM;
-            SilentAgent agent;
-            char name[] = "sample_coach";
-            char* argv[] = {name, nullptr};
-            const int status = runProgram(agent, 1, argv);
-            std::cerr.flush();
-            std::cerr.rdbuf(buf.target());
-            return status;
-        },
-        out_path, err_path);
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(test::waitExitStatus(child), 1);
-    const std::string err = test::readFile(err_path);
+    test::ChildProcess child([] {
+        ErrnoChangingBuf buf(std::cerr.rdbuf());
+        std::cerr.rdbuf(&buf);
+        g_refused_signal = SIGTERM;
+        SilentAgent agent;
+        char name[] = "sample_coach";
+        char* argv[] = {name, nullptr};
+        const int status = runProgram(agent, 1, argv);
+        std::cerr.flush();
+        std::cerr.rdbuf(buf.target());
+        return status;
+    });
+    EXPECT_EQ(child.wait(), 1);
+    const std::string err = child.err();
     EXPECT_TRUE(
         std::regex_match(err, std::regex("main_coach: [0-9]+: could not set signal handler: " +
                                          std::string(std::strerror(EINVAL)) + "\n")))
         << err;
-    EXPECT_EQ(test::readFile(out_path), "");
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
+    EXPECT_EQ(child.out(), "");
 }
 
 }  // namespace

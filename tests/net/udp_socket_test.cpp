@@ -7,23 +7,24 @@
 #include <regex>
 #include <string>
 
-#include "net/peer_helpers.h"
+#include "support/output_capture.h"
+#include "support/udp_peer.h"
 
 namespace zelk {
 namespace {
 
-using test::Peer;
+using test::UdpPeer;
 
 // A coach socket towards a loopback "server" peer.
 class UDPSocketTest : public ::testing::Test {
   protected:
-    Peer server;
+    UdpPeer server;
     UDPSocket socket{"localhost", server.port()};
 
     int coachPort() const { return test::localPort(socket.fd()); }
 
     // Sends text from the coach and returns where the server-side peer saw it.
-    std::string sendAndReceive(Peer& at, const std::string& text) {
+    std::string sendAndReceive(UdpPeer& at, const std::string& text) {
         EXPECT_EQ(socket.send(text.data(), static_cast<int>(text.size())),
                   static_cast<int>(text.size()));
         auto got = at.receive();
@@ -36,7 +37,7 @@ TEST_F(UDPSocketTest, FirstDatagramGoesToConfiguredPortThenToTheReplyPort) {
     EXPECT_EQ(socket.peerHost(), "127.0.0.1");
     EXPECT_EQ(sendAndReceive(server, "(init)"), "(init)");
 
-    Peer per_client;  // the server answers from another port
+    UdpPeer per_client;  // the server answers from another port
     per_client.sendTo(coachPort(), "(init l 1 ok)");
     char buf[64];
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 13);
@@ -66,17 +67,17 @@ TEST(UDPSocketSenderTest, SenderIsTakenOrDroppedByWhereTheServerIs) {
             continue;  // needs an address outside loopback
         }
         SCOPED_TRACE("host " + c.host + ", sender " + c.sender);
-        Peer server(c.host == "localhost" ? "127.0.0.1" : c.host);
+        UdpPeer server(c.host == "localhost" ? "127.0.0.1" : c.host);
         UDPSocket socket(c.host, server.port());
         ASSERT_NE(socket.fd(), -1);
-        Peer sender(c.sender);
+        UdpPeer sender(c.sender);
         sender.sendTo(test::localPort(socket.fd()), "(init l 1 ok)");
         ASSERT_TRUE(test::waitReadable(socket.fd()));
 
         char buf[64] = {};
-        ::testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         const int got = socket.receive(buf, sizeof(buf));
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string err = capture.stderrText();
         if (c.taken) {
             EXPECT_EQ(got, 13);
             EXPECT_EQ(err, "");
@@ -100,27 +101,27 @@ TEST(UDPSocketSenderTest, LaterDropsAreCountedSilentlyAndTheServerBehindThemIsTa
     if (own.empty()) {
         GTEST_SKIP() << "needs an address outside loopback";
     }
-    Peer server(own);
+    UdpPeer server(own);
     UDPSocket socket(own, server.port());
     ASSERT_NE(socket.fd(), -1);
     const int coach_port = test::localPort(socket.fd());
-    Peer stranger("127.0.0.2");
+    UdpPeer stranger("127.0.0.2");
     char buf[64] = {};
     stranger.sendTo(coach_port, "(w)");
     ASSERT_TRUE(test::waitReadable(socket.fd()));
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
-    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(capture.stderrText(), "");
 
     stranger.sendTo(coach_port, "(x)");
     stranger.sendTo(coach_port, "(y)");
-    Peer per_client(own);
+    UdpPeer per_client(own);
     per_client.sendTo(coach_port, "(ok)");
     ASSERT_TRUE(test::waitReadable(socket.fd()));
-    ::testing::internal::CaptureStderr();
+    capture.clear();
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 4);
     EXPECT_EQ(std::string(buf, 4), "(ok)");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.stderrText(), "");
     EXPECT_EQ(socket.dropped_count(), 3);
     EXPECT_EQ(socket.peerPort(), per_client.port());
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
@@ -133,9 +134,9 @@ TEST_F(UDPSocketTest, SocketIsCloseOnExecAndNonBlocking) {
 
 TEST_F(UDPSocketTest, ReceiveOnEmptySocketReturnsZeroAtOnceAndSilently) {
     char buf[16];
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.stderrText(), "");
 }
 
 TEST_F(UDPSocketTest, CloseTwiceSecondCallDoesNothing) {
@@ -149,9 +150,9 @@ TEST_F(UDPSocketTest, CloseTwiceSecondCallDoesNothing) {
 }
 
 TEST(UDPSocketHostTest, UnknownHostReportsTheResolverErrorAndLeavesNoDescriptor) {
-    ::testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     UDPSocket socket("no-such-host.invalid", 6002);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
 
     EXPECT_EQ(socket.fd(), -1);
     const std::string first = "BasicSocket::setAddr() failed to find host [no-such-host.invalid]\n";
@@ -166,7 +167,7 @@ TEST(UDPSocketHostTest, UnknownHostReportsTheResolverErrorAndLeavesNoDescriptor)
 TEST(UDPSocketLocalTest, BoundFormTakesDatagramsFromAnySender) {
     UDPSocket socket(0);
     ASSERT_NE(socket.fd(), -1);
-    Peer stranger("127.0.0.2");
+    UdpPeer stranger("127.0.0.2");
     stranger.sendTo(test::localPort(socket.fd()), "hi");
     ASSERT_TRUE(test::waitReadable(socket.fd()));
     char buf[8];

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/output_capture.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
@@ -69,9 +70,9 @@ class CmdLineParseTest : public testing::Test {
     std::string parse(const Strings& args) {
         const std::list<std::string> list(args.begin(), args.end());
         parser.reset(new CmdLineParser(list));
-        testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         result = parser->parse(map);
-        return testing::internal::GetCapturedStderr();
+        return capture.stderrText();
     }
 
     std::list<std::string> left() const { return parser->args(); }

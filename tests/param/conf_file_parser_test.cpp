@@ -1,6 +1,7 @@
 #include "zelk/param/conf_file_parser.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -8,8 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include <unistd.h>
-
+#include "support/output_capture.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
@@ -35,16 +35,16 @@ class ConfFileParserTest : public testing::Test {
 
     std::string parsePath(const std::string& file, const std::string& ns = "") {
         ConfFileParser parser(file, ":=", ns);
-        testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         result = parser.parse(map);
-        return testing::internal::GetCapturedStderr();
+        return capture.stderrText();
     }
 
     std::string parseStream(std::istream& in, const std::string& ns = "") {
         ConfFileParser parser("memory.conf", ":=", ns);
-        testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         result = parser.parseStream(in, map);
-        return testing::internal::GetCapturedStderr();
+        return capture.stderrText();
     }
 
     // Unique per process: CTest runs the cases of this fixture in parallel.

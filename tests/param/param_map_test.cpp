@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/output_capture.h"
+
 namespace zelk {
 namespace {
 
@@ -16,8 +18,6 @@ std::string maskLines(const std::string& text) {
     static const std::regex kLocation("param_map\\.cpp:[0-9]+ ");
     return std::regex_replace(text, kLocation, "param_map.cpp:N ");
 }
-
-std::string stopCapture() { return maskLines(testing::internal::GetCapturedStderr()); }
 
 const char* const kCastError =
     "bad lexical cast: source type value could not be interpreted as target  [";
@@ -148,9 +148,9 @@ TEST(ParamMapRegistration, RefusedNamesAreReportedAndNotAdded) {
         ParamMap map;
         map.add()("port", "p", &port);
 
-        testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         map.add()(c.long_name, c.short_name, &second);
-        EXPECT_EQ(stopCapture(), c.report) << c.what;
+        EXPECT_EQ(maskLines(capture.stderrText()), c.report) << c.what;
 
         ASSERT_EQ(map.entries().size(), 1u) << c.what;
         EXPECT_EQ(map.findLongName("port"), map.findShortName("p")) << c.what;
@@ -162,10 +162,10 @@ TEST(ParamMapRegistration, RefusedNamesAreReportedAndNotAdded) {
 
 TEST(ParamMapRegistration, NullPointersAreReported) {
     ParamMap map;
-    testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     map.add()("a", "", static_cast<int*>(nullptr))("b", "", static_cast<std::string*>(nullptr));
     map.add(ParamPtr());
-    EXPECT_EQ(stopCapture(),
+    EXPECT_EQ(maskLines(capture.stderrText()),
               "***ERROR*** detected null pointer for the option a\n"
               "***ERROR*** detected null pointer for the option b\n"
               "param_map.cpp:N ***ERROR*** ParamMap::add(). detected null ParamPtr.\n");
@@ -176,9 +176,9 @@ TEST(ParamMapRegistration, EmptyShortNamesNeverCollideNorAreFound) {
     int a = 0;
     int b = 0;
     ParamMap map;
-    testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     map.add()("a", "", &a)("b", "", &b);
-    EXPECT_EQ(stopCapture(), "");
+    EXPECT_EQ(maskLines(capture.stderrText()), "");
     EXPECT_EQ(map.entries().size(), 2u);
     EXPECT_FALSE(map.findShortName(""));
     EXPECT_FALSE(map.findLongName("A"));
@@ -193,10 +193,10 @@ TEST(ParamMapRegistration, AddingAnotherMapChecksEveryEntry) {
     ParamMap source;
     source.add()("b", "x", &b)("c", "", &c);
 
-    testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     target.add(source);
     target.add(target);
-    EXPECT_EQ(stopCapture(),
+    EXPECT_EQ(maskLines(capture.stderrText()),
               " ***ERROR***  the option name [b] or [x] has already been registered.\n");
     ASSERT_EQ(target.entries().size(), 2u);
     EXPECT_EQ(target.entries()[1]->longName(), "c");
@@ -258,14 +258,16 @@ TEST(ParamGenericNumbers, WholeTextMustConvert) {
         ParamGeneric<double> double_entry("d", "", &d);
         const std::string report = std::string(kCastError) + c.text + "]\n";
 
-        testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         EXPECT_EQ(int_entry.analyze(c.text), c.int_ok) << "input: [" << c.text << "]";
-        EXPECT_EQ(stopCapture(), c.int_ok ? "" : report) << "input: [" << c.text << "]";
+        EXPECT_EQ(maskLines(capture.stderrText()), c.int_ok ? "" : report)
+            << "input: [" << c.text << "]";
         EXPECT_EQ(i, c.int_ok ? c.int_value : 99) << "input: [" << c.text << "]";
 
-        testing::internal::CaptureStderr();
+        capture.clear();
         EXPECT_EQ(double_entry.analyze(c.text), c.double_ok) << "input: [" << c.text << "]";
-        EXPECT_EQ(stopCapture(), c.double_ok ? "" : report) << "input: [" << c.text << "]";
+        EXPECT_EQ(maskLines(capture.stderrText()), c.double_ok ? "" : report)
+            << "input: [" << c.text << "]";
         EXPECT_EQ(d, c.double_ok ? c.double_value : 99.5) << "input: [" << c.text << "]";
     }
 }
@@ -295,9 +297,9 @@ TEST(ParamBoolAndSwitch, ExactWordsOnly) {
             ParamGeneric<bool> bool_entry("b", "", &b);
             ParamSwitch switch_entry("s", "", &sw);
 
-            testing::internal::CaptureStderr();
+            test::OutputCapture capture(test::Captured::kStderr);
             EXPECT_EQ(bool_entry.analyze(c.text), c.bool_ok) << "input: [" << c.text << "]";
-            EXPECT_EQ(stopCapture(),
+            EXPECT_EQ(maskLines(capture.stderrText()),
                       c.reported ? "param_map.cpp:N ***ERROR*** Unexpected value string: type "
                                    "bool. [" +
                                        std::string(c.text) + "]\n"
@@ -305,13 +307,13 @@ TEST(ParamBoolAndSwitch, ExactWordsOnly) {
                 << "input: [" << c.text << "]";
             EXPECT_EQ(b, c.bool_ok ? c.value : start) << "input: [" << c.text << "]";
 
-            testing::internal::CaptureStderr();
+            capture.clear();
             EXPECT_EQ(switch_entry.analyze(c.text), c.switch_ok) << "input: [" << c.text << "]";
-            EXPECT_EQ(stopCapture(), c.switch_ok
-                                         ? ""
-                                         : "param_map.cpp:N ***ERROR*** Unexpected value string: "
-                                           "type switch. [" +
-                                               std::string(c.text) + "]\n")
+            EXPECT_EQ(maskLines(capture.stderrText()),
+                      c.switch_ok ? ""
+                                  : "param_map.cpp:N ***ERROR*** Unexpected value string: "
+                                    "type switch. [" +
+                                        std::string(c.text) + "]\n")
                 << "input: [" << c.text << "]";
             EXPECT_EQ(sw, c.switch_ok ? c.value : start) << "input: [" << c.text << "]";
         }

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/output_capture.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {
@@ -16,21 +16,16 @@ namespace {
 
 using Pairs = std::vector<RCSSParamParser::Pair>;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Tokenizes msg; returns the pairs and stores std::cerr's text in *err.
 Pairs tokenize(const std::string& msg, std::string* err) {
-    testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     RCSSParamParser parser(msg);
-    *err = testing::internal::GetCapturedStderr();
+    *err = capture.stderrText();
     return parser.pairs();
 }
 
 TEST(RCSSParamParserTokens, RealServerParamMessageIsFullyTokenized) {
-    const std::string msg = readFile(ZELK_TEST_DATA_DIR "/server_param_v19.txt");
+    const std::string msg = test::readFile(test::dataPath("server_param_v19.txt"));
     ASSERT_FALSE(msg.empty());
 
     // Independent reading: every "(name value)" where the value is a quoted
@@ -63,7 +58,7 @@ TEST(RCSSParamParserTokens, RealServerParamMessageIsFullyTokenized) {
 }
 
 TEST(RCSSParamParserTokens, RealPlayerParamMessageAppliesToAMap) {
-    const std::string msg = readFile(ZELK_TEST_DATA_DIR "/player_param_v19.txt");
+    const std::string msg = test::readFile(test::dataPath("player_param_v19.txt"));
     int player_types = 0;
     int subs_max = 0;
     double effort = 0.0;
@@ -73,9 +68,9 @@ TEST(RCSSParamParserTokens, RealPlayerParamMessageAppliesToAMap) {
 
     RCSSParamParser parser(msg);
     EXPECT_EQ(parser.pairs().size(), 29u);
-    testing::internal::CaptureStderr();
+    test::OutputCapture capture(test::Captured::kStderr);
     EXPECT_TRUE(parser.parse(map));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = capture.stderrText();
     EXPECT_EQ(player_types, 18);
     EXPECT_EQ(subs_max, 3);
     EXPECT_EQ(effort, -0.004);
@@ -151,10 +146,10 @@ class RCSSParamParserApply : public testing::Test {
     }
 
     std::string parse(const std::string& msg) {
-        testing::internal::CaptureStderr();
+        test::OutputCapture capture(test::Captured::kStderr);
         RCSSParamParser parser(msg);
         result = parser.parse(map);
-        return testing::internal::GetCapturedStderr();
+        return capture.stderrText();
     }
 
     double goal_width = 14.02;

@@ -9,6 +9,7 @@
 #include "params.h"
 #include "replay.h"
 #include "report.h"
+#include "support/files.h"
 
 namespace {
 
@@ -248,18 +249,8 @@ TEST(ViewFormat, NumbersAsTheServerWritesThem) {
     }
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return line;
-}
-
 TEST(ParameterMessages, RecordedNamedMessageSurvivesTheRoundTrip) {
-    const std::string text = readFile(std::string(ZELK_TEST_DATA_DIR) + "/server_param_v19.txt");
+    const std::string text = zelk::test::readDataFile("server_param_v19.txt");
     ParamSet set;
     ASSERT_TRUE(ParamSet::parseNamed(text, &set));
     EXPECT_EQ(text, set.namedMessage());

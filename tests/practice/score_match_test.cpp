@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "fake_coach_helpers.h"
 #include "score.h"
+#include "support/child_process.h"
+#include "support/files.h"
+#include "support/output_capture.h"
 
 namespace {
 
@@ -35,10 +37,7 @@ std::string entry(char side, int unum, int type) {
 class LogFile {
   public:
     LogFile(const std::vector<Step>& steps, long kick_off, const char* start_mode = "kick_off_l") {
-        char name[] = "/tmp/score_match_test_XXXXXX";
-        const int fd = mkstemp(name);
-        close(fd);
-        M_path = name;
+        M_path = zelk::test::tempPath();
         std::ofstream out(M_path);
         out << "ULG6\n(team 1 Alpha Beta 0 0)\n";
         for (const Step& s : steps) {
@@ -199,10 +198,9 @@ TEST(GameTruth, PlayStartsAtTheFirstKickOffOrPlayOn) {
 
 TEST(GameTruth, UnreadableLogIsRefused) {
     GameTruth truth;
-    ::testing::internal::CaptureStderr();
+    zelk::test::OutputCapture capture(zelk::test::Captured::kStderr);
     EXPECT_FALSE(truth.load("/nonexistent/match.rcg"));
-    EXPECT_NE(std::string::npos,
-              ::testing::internal::GetCapturedStderr().find("/nonexistent/match.rcg"));
+    EXPECT_NE(std::string::npos, capture.stderrText().find("/nonexistent/match.rcg"));
 }
 
 TEST(CoachSide, FoundFromTheTeamNameOfTheCoachsLines) {
@@ -253,9 +251,9 @@ TEST(ScoreSum, AddsCountsAndTakesTheMedianOverAll) {
 // The recorded match replayed by the practice server to sample_coach, scored by the program.
 TEST(ScoreMatchProgram, ScoresAReplayedRecordedMatch) {
     const std::string log = std::string(ZELK_TEST_DATA_DIR) + "/recorded-match.rcg.gz";
-    practice_test::ServerProcess server(ZELK_PRACTICE_SERVER_BIN,
-                                        {"--replay", log, "--side", "r", "--ms-per-cycle", "2"});
-    ASSERT_GT(server.port(), 0) << server.output();
+    zelk::test::ServerProcess server(ZELK_PRACTICE_SERVER_BIN,
+                                     {"--replay", log, "--side", "r", "--ms-per-cycle", "2"});
+    ASSERT_GT(server.port(), 0) << server.out();
     char out_name[] = "/tmp/score_match_coach_XXXXXX";
     close(mkstemp(out_name));
     const std::string coach = std::string(ZELK_SAMPLE_COACH_BIN) + " --host 127.0.0.1 --port " +

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <sstream>
 
-#include "fake_coach_helpers.h"
+#include "fake_coach.h"
+#include "support/child_process.h"
 
 namespace {
 
 using practice_test::FakeCoach;
-using practice_test::ServerProcess;
+using zelk::test::ServerProcess;
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -41,7 +42,7 @@ class PracticeSession : public ::testing::Test {
             args.insert(args.end(), {"--ms-per-cycle", "5"});
         }
         M_server = std::make_unique<ServerProcess>(ZELK_PRACTICE_SERVER_BIN, args);
-        ASSERT_GT(M_server->port(), 0) << M_server->output();
+        ASSERT_GT(M_server->port(), 0) << M_server->out();
         M_coach = std::make_unique<FakeCoach>(M_server->port());
     }
     // The init exchange; returns the messages up to the last player type.
@@ -60,7 +61,7 @@ class PracticeSession : public ::testing::Test {
     std::string finish() {
         M_coach->send("(bye)");
         EXPECT_EQ(0, M_server->wait(5000));
-        return M_server->output();
+        return M_server->out();
     }
 
     std::unique_ptr<ServerProcess> M_server;
@@ -417,7 +418,7 @@ TEST_F(PracticeSession, FallsSilentFromTheGivenCycle) {
     }
     EXPECT_EQ(5, last);
     EXPECT_EQ(0, M_server->wait(5000));
-    EXPECT_NE(std::string::npos, M_server->output().find("by silence")) << M_server->output();
+    EXPECT_NE(std::string::npos, M_server->out().find("by silence")) << M_server->out();
 }
 
 TEST_F(PracticeSession, DuplicatesEveryDatagramOnRequest) {
@@ -439,7 +440,7 @@ TEST_F(PracticeSession, SigintStopsWithTheReport) {
     introduce("9.4");
     M_server->signal(SIGINT);
     EXPECT_EQ(1, M_server->wait(5000));
-    EXPECT_NE(std::string::npos, M_server->output().find("by interrupted")) << M_server->output();
+    EXPECT_NE(std::string::npos, M_server->out().find("by interrupted")) << M_server->out();
 }
 
 TEST_F(PracticeSession, ReplayShowsTheRecordedMatch) {
@@ -479,7 +480,7 @@ TEST_F(PracticeSession, ReplayShowsTheRecordedMatch) {
               }));
     M_server->signal(SIGTERM);
     EXPECT_EQ(1, M_server->wait(5000));
-    const std::string report = M_server->output();
+    const std::string report = M_server->out();
     EXPECT_NE(std::string::npos, report.find("opponent \"Lynxes\" (right)")) << report;
     EXPECT_NE(std::string::npos, report.find("              2    14          -")) << report;
 }

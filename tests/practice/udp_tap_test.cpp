@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_coach_helpers.h"
+#include "fake_coach.h"
+#include "support/child_process.h"
 
 namespace {
 
 using practice_test::FakeCoach;
-using practice_test::ServerProcess;
+using zelk::test::ServerProcess;
 
 std::vector<std::string> linesOf(const std::string& path) {
     std::ifstream in(path);
@@ -28,11 +29,11 @@ std::vector<std::string> linesOf(const std::string& path) {
 
 TEST(UdpTap, RelaysAConversationAndWritesDownWhatTheClientSent) {
     ServerProcess server(ZELK_PRACTICE_SERVER_BIN, {"--ms-per-cycle", "20"});
-    ASSERT_GT(server.port(), 0) << server.output();
+    ASSERT_GT(server.port(), 0) << server.out();
     char log[] = "/tmp/udp_tap_test_XXXXXX";
     close(mkstemp(log));
     ServerProcess tap(ZELK_UDP_TAP_BIN, {"--server", std::to_string(server.port()), "--log", log});
-    ASSERT_GT(tap.port(), 0) << tap.output();
+    ASSERT_GT(tap.port(), 0) << tap.out();
 
     FakeCoach coach(tap.port());
     coach.send("(init Fake (version 19))");

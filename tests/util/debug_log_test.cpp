@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace zelk {
 namespace {
@@ -17,11 +16,7 @@ namespace {
 class DebugLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char path[] = "/tmp/zelk_debug_log_XXXXXX";
-        const int fd = ::mkstemp(path);
-        ASSERT_NE(fd, -1);
-        ::close(fd);
-        M_path = path;
+        M_path = test::tempPath();
         ASSERT_TRUE(log.open(M_path));
         log.setTime(&time);
         log.setLevelFlags(1);
@@ -31,12 +26,7 @@ class DebugLogTest : public ::testing::Test {
         std::remove(M_path.c_str());
     }
 
-    std::string fileText() const {
-        std::ifstream in(M_path);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string fileText() const { return test::readFile(M_path); }
 
     MatchTime time{12, 0};
     DebugLog log;

@@ -1,0 +1,32 @@
+#include "support/parameters.h"
+
+#include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
+#include "zelk/common/server_param.h"
+#include "zelk/common/singleton_reset.h"
+#include "zelk/param/param_map.h"
+
+namespace zelk::test {
+
+void restoreParameterDefaults() {
+    resetServerParam();
+    resetPlayerParam();
+    resetPlayerTypeSet();
+}
+
+void setServerParam(const std::string& name, const std::string& value) {
+    const ParamPtr entry = ServerParam::instance().paramMap().findLongName(name);
+    ASSERT_TRUE(entry) << "no server parameter " << name;
+    ASSERT_TRUE(entry->analyze(value)) << name;
+    ServerParam::instance().computeDerivedValues();
+}
+
+void setPlayerParam(const std::string& name, const std::string& value) {
+    const ParamPtr entry = PlayerParam::instance().paramMap().findLongName(name);
+    ASSERT_TRUE(entry) << "no player parameter " << name;
+    ASSERT_TRUE(entry->analyze(value)) << name;
+}
+
+void setPlayerTypes(int n) { setPlayerParam("player_types", std::to_string(n)); }
+
+}  // namespace zelk::test
