@@ -53,7 +53,6 @@ class SampleCoachTest : public ::testing::Test {
         ServerParam::instance().setDefaults();
         PlayerParam::instance().setDefaults();
         PlayerTypeSet::instance().clear();
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
         SampleCoach::resetFirstSubstitution();
     }
 

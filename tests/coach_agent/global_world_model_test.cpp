@@ -33,7 +33,6 @@ class WorldModelTest : public ::testing::Test {
         ServerParam::instance().setDefaults();
         PlayerParam::instance().setDefaults();
         PlayerTypeSet::instance().clear();
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
     }
 
     static void setServerParam(const std::string& name, const std::string& value) {

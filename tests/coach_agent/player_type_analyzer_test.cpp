@@ -49,7 +49,6 @@ class AnalyzerTest : public ::testing::Test {
         ServerParam::instance().setDefaults();
         PlayerParam::instance().setDefaults();
         PlayerTypeSet::instance().clear();
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
     }
 
     static void setPlayerTypes(int n) {

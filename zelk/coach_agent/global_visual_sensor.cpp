@@ -75,6 +75,141 @@ bool directionWithRounding(scan::Scanner& scanner, double* value, double* roundi
     return true;
 }
 
+// The two team tokens of a view in the order they first appear: the first is
+// the left team.
+struct TeamTokens {
+    std::string_view first;
+    std::string_view second;
+
+    // The side the token names, learning a new token while there is room;
+    // NEUTRAL for a third team.
+    Side sideOf(std::string_view token) {
+        if (token == first) return LEFT;
+        if (token == second) return RIGHT;
+        if (first.empty()) {
+            first = token;
+            return LEFT;
+        }
+        if (second.empty()) {
+            second = token;
+            return RIGHT;
+        }
+        return NEUTRAL;
+    }
+};
+
+// Returns the position after the head, the time and the goals, or nullptr
+// (reported) when they never close.
+const char* skipGoals(const std::string& text) {
+    const char* const end = text.data() + text.size();
+    // The head, the time and the two goal entries hold four ')' between them.
+    const char* p = text.data();
+    for (int i = 0; i < 4; ++i) {
+        p = scan::find(p, end, ')');
+        if (p == end) {
+            // The goals never closed: the whole text is the evidence.
+            reportPrefix(__LINE__)
+                << "***ERROR*** invalide message(2) " << text << "]" << std::endl;
+            return nullptr;
+        }
+        ++p;
+    }
+    return p;
+}
+
+// "((p "TEAM" 7 g)": the side (from the team token), the unum and the goalie mark.
+// Returns the position after the ')', or nullptr (reported).
+const char* readIdentity(const char* p, const char* end, std::string_view identity_head,
+                         TeamTokens* teams, PlayerState* player) {
+    scan::Scanner id(p, end);
+    std::string_view token;
+    int unum = -1;
+    id.blank();
+    const bool id_ok = id.literal(identity_head) &&
+                       (id.blank(), id.token(TEAM_TOKEN_WIDTH, &token)) && id.integer(&unum);
+    if (!id_ok) {
+        reportPrefix(__LINE__)
+            << "***ERROR*** invalide message(3) [" << rest(p, end) << "]" << std::endl;
+        return nullptr;
+    }
+    id.blank();
+
+    player->side = teams->sideOf(token);
+    if (player->side == NEUTRAL) {
+        reportPrefix(__LINE__)
+            << "***ERROR*** invalide message(4) [" << rest(p, end) << "]" << std::endl;
+        return nullptr;
+    }
+    player->unum = unum;
+    if (!id.atEnd() && *id.pos() == 'g') {
+        player->goalie = true;
+    }
+
+    const char* close = scan::find(id.pos(), end, ')');
+    if (close == end) {
+        // The identity never closed: report what was left to search.
+        reportPrefix(__LINE__)
+            << "***ERROR*** invalide message(5) [" << rest(id.pos(), end) << "]" << std::endl;
+        return nullptr;
+    }
+    return close + 1;
+}
+
+// " x y vx vy body neck". Returns the position after them and the blank that
+// follows, or nullptr (reported).
+const char* readNumbers(const char* p, const char* end, PlayerState* player) {
+    scan::Scanner nums(p, end);
+    double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0, body = 0.0, neck = 0.0;
+    double rx = 0.0, ry = 0.0, rvx = 0.0, rvy = 0.0;
+    if (!(realWithRounding(nums, &x, &rx) && realWithRounding(nums, &y, &ry) &&
+          realWithRounding(nums, &vx, &rvx) && realWithRounding(nums, &vy, &rvy) &&
+          directionWithRounding(nums, &body, &player->body_rounding) && nums.real(&neck))) {
+        reportPrefix(__LINE__)
+            << "***ERROR*** invalide message(5) [" << rest(p, end) << "]" << std::endl;
+        return nullptr;
+    }
+    nums.blank();
+    player->pos = PlaneVector(x, y);
+    player->vel = PlaneVector(vx, vy);
+    player->pos_rounding = PlaneVector(rx, ry);
+    player->vel_rounding = PlaneVector(rvx, rvy);
+    player->body = AngleDeg::wrapTo180(body);
+    player->face = AngleDeg::wrapTo180(player->body + neck);
+    return nums.pos();
+}
+
+// The marks after the numbers, up to the player's ')': "t" tackle, "k" kick, "f"
+// foul, "y"/"r" card (the last three from protocol 14), anything else a pointing
+// direction. Returns the position of the ')' or the end.
+const char* readMarks(const char* p, const char* end, bool action_flags, PlayerState* player) {
+    while (p != end && *p != ')') {
+        while (p != end && scan::isSpace(*p)) {
+            ++p;
+        }
+        if (p == end || *p == ')') {
+            break;
+        }
+        if (*p == 't') {
+            player->tackle_count = 1;
+        } else if (action_flags && *p == 'k') {
+            player->kicked = true;
+        } else if (action_flags && *p == 'f') {
+            player->fouled = true;
+        } else if (action_flags && (*p == 'y' || *p == 'r')) {
+            player->card = *p == 'y' ? 1 : 2;
+        } else {
+            double dir = 0.0;  // a token that is not a number points at 0
+            scan::readReal(p, end, &dir);
+            player->point_count = 1;
+            player->point_dir = AngleDeg::wrapTo180(dir);
+        }
+        while (p != end && !scan::isSpace(*p) && *p != ')') {
+            ++p;
+        }
+    }
+    return p;
+}
+
 }  // namespace
 
 double printedRounding(std::string_view text, double whole_rounding) {
@@ -134,22 +269,32 @@ void FieldViewSensor::parse(const std::string& text, double version, const Match
 }
 
 void FieldViewSensor::parseView(const std::string& text, bool current_format, bool action_flags) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
+    const char* const end = text.data() + text.size();
+    const char* p = skipGoals(text);
+    if (!p) return;
+    p = readBall(p, end, current_format);
+    if (!p) return;
 
-    // The head, the time and the two goal entries hold four ')' between them.
-    const char* p = begin;
-    for (int i = 0; i < 4; ++i) {
+    TeamTokens teams;
+    const std::string_view identity_head = current_format ? "((p" : "((player";
+    while ((p = scan::find(p, end, '(')) != end) {
+        PlayerState player;
+        p = readIdentity(p, end, identity_head, &teams, &player);
+        if (!p) break;
+        p = readNumbers(p, end, &player);
+        if (!p) break;
+        if (current_format) p = readMarks(p, end, action_flags, &player);
+        M_players.push_back(player);
+
         p = scan::find(p, end, ')');
-        if (p == end) {
-            // The goals never closed: the whole text is the evidence.
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(2) " << text << "]" << std::endl;
-            return;
+        while (p != end && *p == ')') {
+            ++p;
         }
-        ++p;
     }
+    learnTeamNames(teams.first, teams.second, current_format);
+}
 
+const char* FieldViewSensor::readBall(const char* p, const char* end, bool current_format) {
     scan::Scanner ball(p, end);
     double bx = 0.0, by = 0.0, bvx = 0.0, bvy = 0.0;
     double rbx = 0.0, rby = 0.0, rbvx = 0.0, rbvy = 0.0;
@@ -160,7 +305,7 @@ void FieldViewSensor::parseView(const std::string& text, bool current_format, bo
     if (!ball_ok) {
         reportPrefix(__LINE__) << "***ERROR*** invalide message(2) " << rest(p, end) << "]"
                                << std::endl;
-        return;
+        return nullptr;
     }
     M_ball_pos = PlaneVector(bx, by);
     M_ball_vel = PlaneVector(bvx, bvy);
@@ -170,116 +315,11 @@ void FieldViewSensor::parseView(const std::string& text, bool current_format, bo
     if (ball.literal(")")) {
         ball.blank();
     }
-    p = ball.pos();
+    return ball.pos();
+}
 
-    const std::string_view identity_head = current_format ? "((p" : "((player";
-    std::string_view first;
-    std::string_view second;
-    while (true) {
-        p = scan::find(p, end, '(');
-        if (p == end) {
-            break;
-        }
-        PlayerState player;
-
-        scan::Scanner id(p, end);
-        std::string_view token;
-        int unum = -1;
-        id.blank();
-        const bool id_ok = id.literal(identity_head) &&
-                           (id.blank(), id.token(TEAM_TOKEN_WIDTH, &token)) && id.integer(&unum);
-        if (!id_ok) {
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(3) [" << rest(p, end) << "]" << std::endl;
-            break;
-        }
-        id.blank();
-
-        if (token == first) {
-            player.side = LEFT;
-        } else if (token == second) {
-            player.side = RIGHT;
-        } else if (first.empty()) {
-            first = token;
-            player.side = LEFT;
-        } else if (second.empty()) {
-            second = token;
-            player.side = RIGHT;
-        } else {
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(4) [" << rest(p, end) << "]" << std::endl;
-            break;
-        }
-
-        player.unum = unum;
-        if (!id.atEnd() && *id.pos() == 'g') {
-            player.goalie = true;
-        }
-
-        const char* close = scan::find(id.pos(), end, ')');
-        if (close == end) {
-            // The identity never closed: report what was left to search.
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(5) [" << rest(id.pos(), end) << "]" << std::endl;
-            break;
-        }
-        p = close + 1;
-
-        scan::Scanner nums(p, end);
-        double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0, body = 0.0, neck = 0.0;
-        double rx = 0.0, ry = 0.0, rvx = 0.0, rvy = 0.0;
-        if (!(realWithRounding(nums, &x, &rx) && realWithRounding(nums, &y, &ry) &&
-              realWithRounding(nums, &vx, &rvx) && realWithRounding(nums, &vy, &rvy) &&
-              directionWithRounding(nums, &body, &player.body_rounding) && nums.real(&neck))) {
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(5) [" << rest(p, end) << "]" << std::endl;
-            break;
-        }
-        nums.blank();
-        player.pos = PlaneVector(x, y);
-        player.vel = PlaneVector(vx, vy);
-        player.pos_rounding = PlaneVector(rx, ry);
-        player.vel_rounding = PlaneVector(rvx, rvy);
-        player.body = AngleDeg::wrapTo180(body);
-        player.face = AngleDeg::wrapTo180(player.body + neck);
-        p = nums.pos();
-
-        if (current_format) {
-            while (p != end && *p != ')') {
-                while (p != end && scan::isSpace(*p)) {
-                    ++p;
-                }
-                if (p == end || *p == ')') {
-                    break;
-                }
-                if (*p == 't') {
-                    player.tackle_count = 1;
-                } else if (action_flags && *p == 'k') {
-                    player.kicked = true;
-                } else if (action_flags && *p == 'f') {
-                    player.fouled = true;
-                } else if (action_flags && (*p == 'y' || *p == 'r')) {
-                    player.card = *p == 'y' ? 1 : 2;
-                } else {
-                    double dir = 0.0;  // a token that is not a number points at 0
-                    scan::readReal(p, end, &dir);
-                    player.point_count = 1;
-                    player.point_dir = AngleDeg::wrapTo180(dir);
-                }
-                while (p != end && !scan::isSpace(*p) && *p != ')') {
-                    ++p;
-                }
-            }
-        }
-
-        M_players.push_back(player);
-
-        p = scan::find(p, end, ')');
-        while (p != end && *p == ')') {
-            ++p;
-        }
-    }
-
+void FieldViewSensor::learnTeamNames(std::string_view first, std::string_view second,
+                                      bool current_format) {
     if (current_format) {
         learnName(&M_left_team_name, first);
         learnName(&M_right_team_name, second);

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "zelk/common/play_mode.h"
 #include "zelk/util/types.h"
 #include "zelk/geom/plane_vector.h"
 
@@ -23,7 +24,7 @@ struct PlayerTrace {
 
     PlaneVector prev_pos = PlaneVector::INVALID_VECTOR;
     PlaneVector prev_vel = PlaneVector(0.0, 0.0);
-    double prev_body = -360.0;  // -360.0: no previous view
+    double prev_body = UNKNOWN_DIRECTION;  ///< UNKNOWN_DIRECTION before the first view
     /// How far the previous numbers may be from the server's (half a printed digit).
     PlaneVector prev_pos_rounding = PlaneVector(0.0, 0.0);
     PlaneVector prev_vel_rounding = PlaneVector(0.0, 0.0);
@@ -78,10 +79,9 @@ class OpponentTypeAnalyzer {
     const std::array<PlayerTrace, TEAM_SIZE>& opponents() const { return M_opponents; }
 
     /// Largest kickable_area squared over the known player types, shared by all
-    /// analyzers; -1.0 until an analysis ran. Recomputed at every analysis.
+    /// analyzers; -1.0 until an analysis ran. Recomputed at every analysis, so a
+    /// replaced player type set counts from the next analysis on.
     static double max_kickable_area2();
-    /// Forgets the shared value (for tests that replace the player type set).
-    static void resetMaxKickableArea2();
 
     /// What type k's physics allows in one step, from the server's parameters.
     struct TypeLimits {
@@ -100,9 +100,22 @@ class OpponentTypeAnalyzer {
     void analyse(const MatchTime& prev);
     void computeLimits();
     void checkRefereeMoves(const MatchTime& prev);
+    static PlaneVector postCentre();
+    /// Whether the referee, a goal post or the field edge may have moved a player at pos.
+    bool placedByReferee(const PlaneVector& pos, const PlaneVector& post, PlayModeType mode) const;
+    bool inContact(const PlayerState* p) const;
     void checkKick(const MatchTime& prev);
+    /// The one player marked kicking, or null when none or several are, or a tackle is new.
+    const PlayerState* soleKicker() const;
+    /// Whether a push explains the ball's step, as a freely moving ball cannot.
+    bool ballWasPushed() const;
     void checkMovement();
+    /// Rules out the types whose movement cannot give opponent p's step.
+    void checkStep(const PlayerState& p, PlayerTrace& t) const;
     void decide();
+    void restartRuledOut();
+    bool takenByAnother(int type, int unum) const;
+    void concludeSingleTypes();
     void rememberPresent();
 
     const std::vector<const PlayerState*>& ourPlayers() const;
