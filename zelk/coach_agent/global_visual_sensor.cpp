@@ -41,37 +41,42 @@ double halfPowerOfTen(int n) {
     return 0.5 * std::pow(10.0, n);
 }
 
+// Six significant digits, as the server prints, and never finer than the four
+// decimals of game logs, whose printer also drops trailing zeros.
+double wholeNumberRounding(int digits) { return std::max(0.5e-4, halfPowerOfTen(digits - 6)); }
+
 double wholeNumberRounding(std::string_view text) {
     int digits = 0;
     for (const char c : text) {
         if (c >= '0' && c <= '9') ++digits;
     }
-    // Six significant digits, as the server prints, and never finer than the four
-    // decimals of game logs, whose printer also drops trailing zeros.
-    return std::max(0.5e-4, halfPowerOfTen(digits - 6));
+    return wholeNumberRounding(digits);
 }
 
-// Reads one position or velocity number and how far its printed form may be from
-// the value printed.
-bool realWithRounding(scan::Scanner& scanner, double* value, double* rounding) {
-    scanner.blank();
+// A direction is rounded to whole degrees by the server.
+constexpr double DIRECTION_ROUNDING = 0.5;
+
+// Reads one number and how far its printed form may be from the value printed.
+// The reader reports the form of the plain decimals views are made of; any other
+// form is looked at again.
+bool realWithRounding(scan::Scanner& scanner, double* value, double* rounding,
+                      bool direction = false) {
     const char* start = scanner.pos();
-    if (!scanner.real(value)) {
+    scan::DecimalForm form;
+    if (!scanner.real(value, &form)) {
         return false;
     }
+    if (form.digits > 0) {
+        if (form.decimals >= 0) {
+            *rounding = halfPowerOfTen(-form.decimals);
+        } else {
+            *rounding = direction ? DIRECTION_ROUNDING : wholeNumberRounding(form.digits);
+        }
+        return true;
+    }
+    while (scan::isSpace(*start)) ++start;  // the blank real() took; a number follows
     const std::string_view text = rest(start, scanner.pos());
-    *rounding = printedRounding(text, wholeNumberRounding(text));
-    return true;
-}
-
-// Reads a direction: the server rounds it to whole degrees.
-bool directionWithRounding(scan::Scanner& scanner, double* value, double* rounding) {
-    scanner.blank();
-    const char* start = scanner.pos();
-    if (!scanner.real(value)) {
-        return false;
-    }
-    *rounding = printedRounding(rest(start, scanner.pos()), 0.5);
+    *rounding = printedRounding(text, direction ? DIRECTION_ROUNDING : wholeNumberRounding(text));
     return true;
 }
 
@@ -161,9 +166,11 @@ const char* readNumbers(const char* p, const char* end, PlayerState* player) {
     scan::Scanner nums(p, end);
     double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0, body = 0.0, neck = 0.0;
     double rx = 0.0, ry = 0.0, rvx = 0.0, rvy = 0.0;
+    scan::DecimalForm neck_form;  // the neck's rounding is not needed
     if (!(realWithRounding(nums, &x, &rx) && realWithRounding(nums, &y, &ry) &&
           realWithRounding(nums, &vx, &rvx) && realWithRounding(nums, &vy, &rvy) &&
-          directionWithRounding(nums, &body, &player->body_rounding) && nums.real(&neck))) {
+          realWithRounding(nums, &body, &player->body_rounding, true) &&
+          nums.real(&neck, &neck_form))) {
         reportPrefix(__LINE__)
             << "***ERROR*** invalide message(5) [" << rest(p, end) << "]" << std::endl;
         return nullptr;
@@ -278,13 +285,15 @@ void FieldViewSensor::parseView(const std::string& text, bool current_format, bo
     TeamTokens teams;
     const std::string_view identity_head = current_format ? "((p" : "((player";
     while ((p = scan::find(p, end, '(')) != end) {
-        PlayerState player;
+        // Read in place; a player that fails to read is taken back.
+        PlayerState& player = M_players.emplace_back();
         p = readIdentity(p, end, identity_head, &teams, &player);
-        if (!p) break;
-        p = readNumbers(p, end, &player);
-        if (!p) break;
+        if (p) p = readNumbers(p, end, &player);
+        if (!p) {
+            M_players.pop_back();
+            break;
+        }
         if (current_format) p = readMarks(p, end, action_flags, &player);
-        M_players.push_back(player);
 
         p = scan::find(p, end, ')');
         while (p != end && *p == ')') {

@@ -92,22 +92,6 @@ void appendNumber(std::string& line, long value) {
     line.append(digits, r.ptr);
 }
 
-// "[cycle, stopped] TEAM Coach: " into a line kept for reuse. The analyzer may
-// report every opponent every cycle, so each line is put together here and
-// handed to the stream in one piece rather than a call per part.
-std::string& startReportLine(const MatchTime& time, const std::string& team) {
-    static std::string line;
-    line.clear();
-    line += '[';
-    appendNumber(line, time.cycle);
-    line += ", ";
-    appendNumber(line, time.stopped);
-    line += "] ";
-    line += team;
-    line += " Coach: ";
-    return line;
-}
-
 double norm(const PlaneVector& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 // The largest kickable area squared over the types, from the last analysis.
@@ -119,11 +103,15 @@ double& largestKickableArea2() {
 // One step seen from the server's movement of one type: the velocity before the
 // decay (u, off by at most u_err), the previous velocity (v0, off by v0_err) and
 // the body's rotation in degrees (off by rotation_err).
+// The lengths of u and v0 are worked out once, not for every type and case.
 struct Step {
     PlaneVector u;
+    double u_len;
     double u_err;
     PlaneVector v0;
+    double v0_len;
     double v0_err;
+    double v0_len_low;  // the least |v0| can be
     double rotation;
     double rotation_err;
 };
@@ -135,12 +123,11 @@ bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k
                         double max_moment) {
     const double change = norm(PlaneVector(s.u.x - s.v0.x, s.u.y - s.v0.y));
     const double change_slack = s.u_err + s.v0_err + FLOAT_SLACK;
-    const double speed0 = norm(s.v0);
+    const double speed0 = s.v0_len;
 
     // Turn: the body turns by moment * (1 + noise) / (1 + inertia * speed), and the
     // velocity only takes the noise, at most rand times the previous speed.
-    const double speed0_low = std::max(0.0, speed0 - s.v0_err);
-    const double turn_limit = max_moment * (1.0 + rand) / (1.0 + k.inertia_moment * speed0_low);
+    const double turn_limit = max_moment * (1.0 + rand) / (1.0 + k.inertia_moment * s.v0_len_low);
     if (s.rotation - s.rotation_err <= turn_limit + FLOAT_SLACK &&
         change <= rand * (speed0 + s.v0_err) + change_slack) {
         return true;
@@ -152,7 +139,7 @@ bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k
     // radians. So |(L + R) / 2|^2 + (size * turn)^2 <= leg_reach^2. The noise is at
     // most rand times the speed before it, which is at most |u| / (1 - rand).
     if (rand >= 1.0) return true;
-    const double noise = rand * (norm(s.u) + s.u_err) / (1.0 - rand);
+    const double noise = rand * (s.u_len + s.u_err) / (1.0 - rand);
     const double over_cap = std::max(0.0, speed0 + s.v0_err - k.speed_floor);
     const double push = std::max(0.0, change - change_slack - noise - over_cap);
     const double turn =
@@ -272,11 +259,40 @@ void OpponentTypeAnalyzer::rememberPresent() {
 }
 
 void OpponentTypeAnalyzer::analyse(const MatchTime& prev) {
+    if (!anyUnderAnalysis()) {
+        settledStep();
+        return;
+    }
     computeLimits();
     checkRefereeMoves(prev);
     checkKick(prev);
     checkMovement();
     decide();
+}
+
+bool OpponentTypeAnalyzer::anyUnderAnalysis() const {
+    for (const PlayerTrace& t : M_opponents) {
+        if (t.type == -1) return true;
+    }
+    return false;
+}
+
+void OpponentTypeAnalyzer::settledStep() {
+    // With every opponent settled no step can change a table or a conclusion:
+    // only the flags are cleared and bad uniform numbers reported, as the full
+    // analysis would.
+    for (PlayerTrace& t : M_teammates) t.kick_candidate = false;
+    for (PlayerTrace& t : M_opponents) {
+        t.kick_candidate = false;
+        t.referee_moved = false;
+        t.turned = false;
+        t.collided = false;
+    }
+    for (const PlayerState* p : theirPlayers()) {
+        if (!validUnum(p->unum)) {
+            report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
+        }
+    }
 }
 
 void OpponentTypeAnalyzer::computeLimits() {
@@ -474,7 +490,10 @@ void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t) const
 
     Step step;
     step.v0 = t.prev_vel;
+    step.v0_len = norm(step.v0);
     step.v0_err = norm(t.prev_vel_rounding);
+    step.v0_len_low = std::max(0.0, step.v0_len - step.v0_err);
+    const double ev1_len = norm(ev1);
     step.rotation = std::fabs(AngleDeg::wrapTo180(p.body - t.prev_body));
     step.rotation_err = t.prev_body_rounding + p.body_rounding;
     t.turned = step.rotation > step.rotation_err;
@@ -497,7 +516,8 @@ void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t) const
                 ev1.y + k.decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK;
         if (related) {
             step.u = PlaneVector(v1.x / k.decay, v1.y / k.decay);
-            step.u_err = norm(ev1) / k.decay + norm(step.u) * UNDECAY_PRINT_SLACK;
+            step.u_len = norm(step.u);
+            step.u_err = ev1_len / k.decay + step.u_len * UNDECAY_PRINT_SLACK;
             if (turnOrDashExplains(step, k, M_player_rand, M_max_moment)) {
                 free_step_left = true;
                 continue;
@@ -507,7 +527,8 @@ void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t) const
         // position moved apart: only the velocity tells.
         const double factor = COLLISION_FACTOR * k.decay;
         step.u = PlaneVector(v1.x / factor, v1.y / factor);
-        step.u_err = norm(ev1) / std::fabs(factor) + norm(step.u) * UNDECAY_PRINT_SLACK;
+        step.u_len = norm(step.u);
+        step.u_err = ev1_len / std::fabs(factor) + step.u_len * UNDECAY_PRINT_SLACK;
         if (turnOrDashExplains(step, k, M_player_rand, M_max_moment)) continue;
 
         t.excluded[j] = 1;
@@ -524,42 +545,68 @@ void OpponentTypeAnalyzer::decide() {
         }
         return;
     }
+    M_report_head.clear();
     restartRuledOut();
     concludeSingleTypes();
+}
+
+std::string& OpponentTypeAnalyzer::startReport() {
+    // The analyzer may report every opponent every cycle, so its lines are put
+    // together here and handed to the stream in one piece; the head
+    // "[cycle, stopped] TEAM Coach: " is the same for all lines of one view.
+    if (M_report_head.empty()) {
+        M_report_head += '[';
+        appendNumber(M_report_head, M_world.time().cycle);
+        M_report_head += ", ";
+        appendNumber(M_report_head, M_world.time().stopped);
+        M_report_head += "] ";
+        M_report_head += M_world.our_team_name();
+        M_report_head += " Coach: ";
+    }
+    M_reports += M_report_head;
+    return M_reports;
+}
+
+void OpponentTypeAnalyzer::writeReports() {
+    if (M_reports.empty()) return;
+    std::cout.write(M_reports.data(), static_cast<std::streamsize>(M_reports.size()));
+    M_reports.clear();
 }
 
 void OpponentTypeAnalyzer::restartRuledOut() {
     // Evidence that rules out every type restarts the analysis.
     for (const PlayerState* p : theirPlayers()) {
         if (!validUnum(p->unum)) {
+            writeReports();  // the lines before it come first on a shared terminal
             report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
             continue;
         }
         PlayerTrace& t = M_opponents[p->unum - 1];
         if (t.type != -1 || t.referee_moved) continue;
         if (std::count(t.excluded.begin(), t.excluded.end(), 0) == 0) {
-            std::string& line = startReportLine(M_world.time(), M_world.our_team_name());
+            std::string& line = startReport();
             line += "no player type for opponent ";
             appendNumber(line, p->unum);
             line += ". restart analysis.\n";
-            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             t.restart(M_type_count);
         }
     }
-}
-
-bool OpponentTypeAnalyzer::takenByAnother(int type, int unum) const {
-    // With pt_max 1 a heterogeneous type is on the field at most once per team, so a
-    // type another opponent is known to use is not this one's. The default type may be
-    // allowed several times (allow_mult_default_type), so it is never taken this way.
-    if (type == 0 || PlayerParam::instance().pt_max() != 1) return false;
-    for (int other = 1; other <= TEAM_SIZE; ++other) {
-        if (other != unum && M_opponents[other - 1].type == type) return true;
-    }
-    return false;
+    writeReports();
 }
 
 void OpponentTypeAnalyzer::concludeSingleTypes() {
+    // With pt_max 1 a heterogeneous type is on the field at most once per team, so a
+    // type another opponent is known to use is not this one's. The default type may be
+    // allowed several times (allow_mult_default_type), so it is never taken this way.
+    // Only opponents still open are looked at, so every type held is another's.
+    const bool unique_types = PlayerParam::instance().pt_max() == 1;
+    std::vector<char>& held = M_held_types;
+    held.assign(static_cast<std::size_t>(M_type_count), 0);
+    for (const PlayerTrace& t : M_opponents) {
+        if (t.type > 0 && t.type < M_type_count) held[static_cast<std::size_t>(t.type)] = 1;
+    }
+    auto taken = [&](int type) { return unique_types && type != 0 && held[type]; };
+
     // Each conclusion can leave a single type to another opponent: go on until none does.
     bool concluded = true;
     while (concluded) {
@@ -570,23 +617,24 @@ void OpponentTypeAnalyzer::concludeSingleTypes() {
             if (t.type != -1 || t.referee_moved) continue;
             int remaining = -1;
             int count = 0;
-            for (int j = 0; j < M_type_count; ++j) {
-                if (t.excluded[j] || takenByAnother(j, p->unum)) continue;
+            for (int j = 0; j < M_type_count && count < 2; ++j) {
+                if (t.excluded[j] || taken(j)) continue;
                 ++count;
                 remaining = j;
             }
             if (count != 1) continue;
-            std::string& line = startReportLine(M_world.time(), M_world.our_team_name());
+            std::string& line = startReport();
             line += "determined opponent ";
             appendNumber(line, p->unum);
             line += " type = ";
             appendNumber(line, remaining);
             line += '\n';
-            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             t.type = remaining;
+            held[static_cast<std::size_t>(remaining)] = 1;
             concluded = true;
         }
     }
+    writeReports();
 }
 
 }  // namespace zelk

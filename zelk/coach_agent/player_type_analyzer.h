@@ -3,6 +3,7 @@
 #define ZELK_COACH_AGENT_PLAYER_TYPE_ANALYZER_H
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "zelk/common/play_mode.h"
@@ -16,7 +17,8 @@ struct PlayerState;
 
 /// What the analyzer remembers about one player between two views.
 struct PlayerTrace {
-    // Recomputed at every analysis, for opponents under analysis only.
+    // Recomputed at every analysis, for opponents under analysis only; all false
+    // after an analysis while no opponent is under analysis.
     bool turned = false;          ///< the body turned by more than the view's rounding
     bool referee_moved = false;   ///< the step tells nothing: referee, post or field edge
     bool collided = false;        ///< only a collision explains the step for the types left
@@ -79,8 +81,9 @@ class OpponentTypeAnalyzer {
     const std::array<PlayerTrace, TEAM_SIZE>& opponents() const { return M_opponents; }
 
     /// Largest kickable_area squared over the known player types, shared by all
-    /// analyzers; -1.0 until an analysis ran. Recomputed at every analysis, so a
-    /// replaced player type set counts from the next analysis on.
+    /// analyzers; -1.0 until an analysis with an opponent under analysis ran.
+    /// Recomputed at every such analysis, so a replaced player type set counts
+    /// from the next one on.
     static double max_kickable_area2();
 
     /// What type k's physics allows in one step, from the server's parameters.
@@ -112,10 +115,17 @@ class OpponentTypeAnalyzer {
     void checkMovement();
     /// Rules out the types whose movement cannot give opponent p's step.
     void checkStep(const PlayerState& p, PlayerTrace& t) const;
+    bool anyUnderAnalysis() const;
+    /// The analysis of a step when no opponent is under analysis.
+    void settledStep();
     void decide();
     void restartRuledOut();
-    bool takenByAnother(int type, int unum) const;
     void concludeSingleTypes();
+    /// Appends the head of a report line for the current view to the pending
+    /// lines and returns them, for the caller to end the line.
+    std::string& startReport();
+    /// Writes the pending lines to standard output in one call.
+    void writeReports();
     void rememberPresent();
 
     const std::vector<const PlayerState*>& ourPlayers() const;
@@ -135,6 +145,9 @@ class OpponentTypeAnalyzer {
     std::vector<TypeLimits> M_limits;
     double M_player_rand;  // the largest movement noise factor of a player
     double M_max_moment;   // the largest turn moment, degrees
+    std::vector<char> M_held_types;  // per type id: an opponent is known to use it
+    std::string M_report_head;  // "[cycle, stopped] TEAM Coach: "; empty: not built for this view
+    std::string M_reports;      // lines not yet written
 };
 
 }  // namespace zelk
