@@ -56,6 +56,14 @@ double wholeNumberRounding(std::string_view text) {
 // A direction is rounded to whole degrees by the server.
 constexpr double DIRECTION_ROUNDING = 0.5;
 
+// How far a number in a form other than a plain decimal may be from the value
+// printed, from its text after the blank at start and up to stop.
+double roundingOfOtherForm(const char* start, const char* stop, bool direction) {
+    while (scan::isSpace(*start)) ++start;  // a number follows the blank
+    const std::string_view text = rest(start, stop);
+    return printedRounding(text, direction ? DIRECTION_ROUNDING : wholeNumberRounding(text));
+}
+
 // Reads one number and how far its printed form may be from the value printed.
 // The reader reports the form of the plain decimals views are made of; any other
 // form is looked at again.
@@ -66,17 +74,13 @@ bool realWithRounding(scan::Scanner& scanner, double* value, double* rounding,
     if (!scanner.real(value, &form)) {
         return false;
     }
-    if (form.digits > 0) {
-        if (form.decimals >= 0) {
-            *rounding = halfPowerOfTen(-form.decimals);
-        } else {
-            *rounding = direction ? DIRECTION_ROUNDING : wholeNumberRounding(form.digits);
-        }
-        return true;
+    if (form.digits == 0) {
+        *rounding = roundingOfOtherForm(start, scanner.pos(), direction);
+    } else if (form.decimals >= 0) {
+        *rounding = halfPowerOfTen(-form.decimals);
+    } else {
+        *rounding = direction ? DIRECTION_ROUNDING : wholeNumberRounding(form.digits);
     }
-    while (scan::isSpace(*start)) ++start;  // the blank real() took; a number follows
-    const std::string_view text = rest(start, scanner.pos());
-    *rounding = printedRounding(text, direction ? DIRECTION_ROUNDING : wholeNumberRounding(text));
     return true;
 }
 

@@ -181,8 +181,7 @@ bool Scanner::realSlow(double* value, DecimalForm* form) {
     return true;
 }
 
-bool Scanner::integer(int* value, Overflow overflow) {
-    blank();
+bool Scanner::integerSlow(int* value, Overflow overflow) {
     return readInteger(&M_pos, M_end, value, overflow);
 }
 

@@ -105,7 +105,23 @@ class Scanner {
         }
         return true;
     }
-    bool integer(int* value, Overflow overflow = Overflow::SATURATE);
+    bool integer(int* value, Overflow overflow = Overflow::SATURATE) {
+        // Up to nine digits without a sign, as uniform numbers and cycles come,
+        // read inline: they fit an int. Anything else goes to the full reader.
+        const char* const end = M_end;
+        const char* q = M_pos;
+        while (q != end && isSpace(*q)) ++q;
+        M_pos = q;
+        const char* const first = q;
+        int v = 0;
+        for (; q != end && isDigit(*q) && q - first < 9; ++q) v = v * 10 + static_cast<int>(*q - '0');
+        if (q == first || (q != end && isDigit(*q))) {
+            return integerSlow(value, overflow);
+        }
+        *value = v;
+        M_pos = q;
+        return true;
+    }
     bool integer(long* value, Overflow overflow = Overflow::SATURATE);
     bool real(double* value) {
         blank();
@@ -177,6 +193,7 @@ class Scanner {
         return q;
     }
     bool realSlow(double* value, DecimalForm* form);
+    bool integerSlow(int* value, Overflow overflow);
 
     const char* M_pos;
     const char* M_end;
