@@ -108,6 +108,7 @@ struct Step {
     PlaneVector u;
     double u_len;
     double u_err;
+    double v1_err;  // how far the view's velocity may be off
     PlaneVector v0;
     double v0_len;
     double v0_err;
@@ -145,6 +146,45 @@ bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k
     const double turn =
         std::max(0.0, s.rotation - s.rotation_err) * DEG_TO_RAD / (1.0 + rand) * k.size;
     return push * push + turn * turn <= k.leg_reach * k.leg_reach * (1.0 + FLOAT_SLACK);
+}
+
+// Whether type k moving freely explains p's step from t; fills step.u for it.
+bool freeStepExplains(const PlayerState& p, const PlayerTrace& t,
+                      const OpponentTypeAnalyzer::TypeLimits& k, Step& step, double rand,
+                      double max_moment) {
+    const PlaneVector& p0 = t.prev_pos;
+    const PlaneVector& e0 = t.prev_pos_rounding;
+    const PlaneVector& v1 = p.vel;
+    const PlaneVector& e1 = p.pos_rounding;
+    const PlaneVector& ev1 = p.vel_rounding;
+    // Without a collision the server moves the player by its velocity and then
+    // decays it: v1 = decay * (p1 - p0), exactly but for the printed digits.
+    const double dx = p.pos.x - p0.x;
+    const double dy = p.pos.y - p0.y;
+    const double decay_err = k.decay * TYPE_PRINT_SLACK;
+    const bool related =
+        std::fabs(v1.x - k.decay * dx) <=
+            ev1.x + k.decay * (e1.x + e0.x) + std::fabs(dx) * decay_err + FLOAT_SLACK &&
+        std::fabs(v1.y - k.decay * dy) <=
+            ev1.y + k.decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK;
+    if (!related) return false;
+    step.u = PlaneVector(v1.x / k.decay, v1.y / k.decay);
+    step.u_len = norm(step.u);
+    step.u_err = step.v1_err / k.decay + step.u_len * UNDECAY_PRINT_SLACK;
+    return turnOrDashExplains(step, k, rand, max_moment);
+}
+
+// Whether type k bouncing off another player explains p's velocity; fills step.u.
+bool collisionExplains(const PlayerState& p, const OpponentTypeAnalyzer::TypeLimits& k,
+                       Step& step, double rand, double max_moment) {
+    // With a collision the decayed velocity was multiplied by -0.1 and the
+    // position moved apart: only the velocity tells.
+    const PlaneVector& v1 = p.vel;
+    const double factor = COLLISION_FACTOR * k.decay;
+    step.u = PlaneVector(v1.x / factor, v1.y / factor);
+    step.u_len = norm(step.u);
+    step.u_err = step.v1_err / std::fabs(factor) + step.u_len * UNDECAY_PRINT_SLACK;
+    return turnOrDashExplains(step, k, rand, max_moment);
 }
 
 }  // namespace
@@ -481,19 +521,12 @@ void OpponentTypeAnalyzer::checkMovement() {
 }
 
 void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t) const {
-    const PlaneVector& p0 = t.prev_pos;
-    const PlaneVector& p1 = p.pos;
-    const PlaneVector& v1 = p.vel;
-    const PlaneVector& e0 = t.prev_pos_rounding;
-    const PlaneVector& e1 = p.pos_rounding;
-    const PlaneVector& ev1 = p.vel_rounding;
-
     Step step;
     step.v0 = t.prev_vel;
     step.v0_len = norm(step.v0);
     step.v0_err = norm(t.prev_vel_rounding);
     step.v0_len_low = std::max(0.0, step.v0_len - step.v0_err);
-    const double ev1_len = norm(ev1);
+    step.v1_err = norm(p.vel_rounding);
     step.rotation = std::fabs(AngleDeg::wrapTo180(p.body - t.prev_body));
     step.rotation_err = t.prev_body_rounding + p.body_rounding;
     t.turned = step.rotation > step.rotation_err;
@@ -503,35 +536,11 @@ void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t) const
         if (t.excluded[j]) continue;
         const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
         if (!k.known) continue;
-
-        // Without a collision the server moves the player by its velocity and then
-        // decays it: v1 = decay * (p1 - p0), exactly but for the printed digits.
-        const double dx = p1.x - p0.x;
-        const double dy = p1.y - p0.y;
-        const double decay_err = k.decay * TYPE_PRINT_SLACK;
-        const bool related =
-            std::fabs(v1.x - k.decay * dx) <=
-                ev1.x + k.decay * (e1.x + e0.x) + std::fabs(dx) * decay_err + FLOAT_SLACK &&
-            std::fabs(v1.y - k.decay * dy) <=
-                ev1.y + k.decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK;
-        if (related) {
-            step.u = PlaneVector(v1.x / k.decay, v1.y / k.decay);
-            step.u_len = norm(step.u);
-            step.u_err = ev1_len / k.decay + step.u_len * UNDECAY_PRINT_SLACK;
-            if (turnOrDashExplains(step, k, M_player_rand, M_max_moment)) {
-                free_step_left = true;
-                continue;
-            }
+        if (freeStepExplains(p, t, k, step, M_player_rand, M_max_moment)) {
+            free_step_left = true;
+        } else if (!collisionExplains(p, k, step, M_player_rand, M_max_moment)) {
+            t.excluded[j] = 1;
         }
-        // With a collision the decayed velocity was multiplied by -0.1 and the
-        // position moved apart: only the velocity tells.
-        const double factor = COLLISION_FACTOR * k.decay;
-        step.u = PlaneVector(v1.x / factor, v1.y / factor);
-        step.u_len = norm(step.u);
-        step.u_err = ev1_len / std::fabs(factor) + step.u_len * UNDECAY_PRINT_SLACK;
-        if (turnOrDashExplains(step, k, M_player_rand, M_max_moment)) continue;
-
-        t.excluded[j] = 1;
     }
     t.collided = !free_step_left;
 }
