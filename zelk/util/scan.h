@@ -187,9 +187,25 @@ class Scanner {
     static double exactPowerOfTen(int n) { return EXACT_POWERS_OF_TEN[n]; }
 
     // Appends the run of decimal digits at q to *mantissa (wrapping beyond 19
-    // digits) and returns the position after it.
+    // digits) and returns the position after it. Two digits a step: one test of
+    // the end and one multiplication for both.
     static const char* readDigits(const char* q, const char* end, std::uint64_t* mantissa) {
-        for (; q != end && isDigit(*q); ++q) *mantissa = *mantissa * 10 + digitOf(*q);
+        std::uint64_t m = *mantissa;
+        while (end - q >= 2) {
+            const unsigned high = digitOf(q[0]);
+            const unsigned low = digitOf(q[1]);
+            if (high > 9) break;
+            if (low > 9) {
+                m = m * 10 + high;
+                ++q;
+                *mantissa = m;
+                return q;
+            }
+            m = m * 100 + (high * 10 + low);
+            q += 2;
+        }
+        for (; q != end && isDigit(*q); ++q) m = m * 10 + digitOf(*q);
+        *mantissa = m;
         return q;
     }
     bool realSlow(double* value, DecimalForm* form);
