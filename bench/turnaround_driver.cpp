@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -265,129 +266,160 @@ void finish(Peer* peer, const std::string& last_word) {
     wait4(peer->pid, nullptr, 0, &usage);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string coach_path, echo_path, coach_log = "/dev/null";
+struct Options {
+    std::string coach_path;
+    std::string echo_path;
+    std::string coach_log = "/dev/null";
     std::string stream = "recorded";
-    int rounds = 10000, warmup = 500, block = 1, cpu = -1, gap_us = 300;
+    int rounds = 10000;
+    int warmup = 500;
+    int block = 1;
+    int cpu = -1;
+    int gap_us = 300;
+};
+
+// False (usage printed) when a path is missing or an option is unknown.
+bool parseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         const char* value = argv[i + 1];
         if (opt == "--coach") {
-            coach_path = value;
+            o->coach_path = value;
         } else if (opt == "--echo") {
-            echo_path = value;
+            o->echo_path = value;
         } else if (opt == "--rounds") {
-            rounds = std::max(1, std::atoi(value));
+            o->rounds = std::max(1, std::atoi(value));
         } else if (opt == "--warmup") {
-            warmup = std::max(0, std::atoi(value));
+            o->warmup = std::max(0, std::atoi(value));
         } else if (opt == "--block") {
-            block = std::max(1, std::atoi(value));
+            o->block = std::max(1, std::atoi(value));
         } else if (opt == "--cpu") {
-            cpu = std::atoi(value);
+            o->cpu = std::atoi(value);
         } else if (opt == "--gap-us") {
-            gap_us = std::max(0, std::atoi(value));
+            o->gap_us = std::max(0, std::atoi(value));
         } else if (opt == "--stream" &&
                    (std::strcmp(value, "recorded") == 0 || std::strcmp(value, "reporting") == 0)) {
-            stream = value;
+            o->stream = value;
         } else if (opt == "--coach-log") {
-            coach_log = value;
+            o->coach_log = value;
         } else {
-            echo_path.clear();  // an unknown option: print the usage
+            o->echo_path.clear();  // an unknown option: print the usage
             break;
         }
     }
-    if (coach_path.empty() || echo_path.empty()) {
+    if (o->coach_path.empty() || o->echo_path.empty()) {
         std::fprintf(stderr,
                      "usage: %s --coach PATH --echo PATH [--rounds N] [--warmup N] [--block N] "
                      "[--cpu N] [--gap-us N] [--stream recorded|reporting] [--coach-log FILE]\n",
                      argv[0]);
-        return 2;
+        return false;
     }
-    signal(SIGPIPE, SIG_IGN);
-    if (cpu >= 0) {
-        // Inherited by the peers across fork and exec.
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        if (sched_setaffinity(0, sizeof(set), &set) != 0) {
-            std::perror("turnaround: sched_setaffinity");
-            return 1;
-        }
-    }
+    return true;
+}
 
+// Pins the driver to one CPU; the peers inherit it across fork and exec.
+bool pinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof(set), &set) != 0) {
+        std::perror("turnaround: sched_setaffinity");
+        return false;
+    }
+    return true;
+}
+
+bool loadFixtures(const std::string& stream, Fixtures* f) {
     const std::string data = zelk::bench::sourceDir() + "/tests/data/";
-    Fixtures f;
-    f.server_param = zelk::bench::readLines(data + "server_param_v19.txt").at(0);
-    f.player_param = zelk::bench::readLines(data + "player_param_v19.txt").at(0);
-    f.player_types = zelk::bench::readLines(data + "player_types_v19.txt");
-    f.views = zelk::bench::loadRecordedViews(data + "recorded-match.rcg.gz", FIRST_PLAY_ON_CYCLE,
-                                             LAST_PLAY_ON_CYCLE);
-    if (f.views.empty() || f.server_param.find("(synch_mode 1)") == std::string::npos) {
+    f->server_param = zelk::bench::readLines(data + "server_param_v19.txt").at(0);
+    f->player_param = zelk::bench::readLines(data + "player_param_v19.txt").at(0);
+    f->player_types = zelk::bench::readLines(data + "player_types_v19.txt");
+    f->views = zelk::bench::loadRecordedViews(data + "recorded-match.rcg.gz", FIRST_PLAY_ON_CYCLE,
+                                              LAST_PLAY_ON_CYCLE);
+    if (f->views.empty() || f->server_param.find("(synch_mode 1)") == std::string::npos) {
         std::fprintf(stderr, "turnaround: fixtures missing or not in synchronous mode\n");
-        return 1;
+        return false;
     }
-    if (stream == "reporting") f.views = contraryViews(f.views);
+    if (stream == "reporting") f->views = contraryViews(f->views);
+    return true;
+}
 
-    // A second echo is the control: echo against echo shows how far two
-    // identical peers differ on this machine in this run.
-    Peer echo, control, coach;
-    echo.name = "echo";
-    control.name = "control";
-    coach.name = "coach";
-    Peer* const peers[] = {&echo, &control, &coach};
-    for (Peer* p : peers) {
-        int port = 0;
-        const bool is_coach = p == &coach;
-        if (!openSocket(p, &port) || !spawn(p, is_coach ? coach_path : echo_path, port,
-                                            is_coach ? coach_log : "/dev/null")) {
-            std::perror("turnaround: socket or fork");
-            return 1;
-        }
+// The three peers: the echo, a second echo as the control (echo against echo
+// shows how far two identical peers differ on this machine in this run), and
+// the coach.
+struct Peers {
+    Peer echo;
+    Peer control;
+    Peer coach;
+
+    Peers() {
+        echo.name = "echo";
+        control.name = "control";
+        coach.name = "coach";
     }
-    const auto finishAll = [&]() {
+    std::array<Peer*, 3> all() { return {&echo, &control, &coach}; }
+    void finishAll() {
         finish(&echo, "(bye)");
         finish(&control, "(bye)");
         finish(&coach, "(hear " + std::to_string(coach.cycle) + " referee time_over)");
-    };
-    for (Peer* p : peers) {
+    }
+};
+
+// Starts every peer and plays the handshake with it.
+bool startPeers(const Options& o, const Fixtures& f, Peers* peers) {
+    for (Peer* p : peers->all()) {
+        int port = 0;
+        const bool is_coach = p == &peers->coach;
+        if (!openSocket(p, &port) || !spawn(p, is_coach ? o.coach_path : o.echo_path, port,
+                                            is_coach ? o.coach_log : "/dev/null")) {
+            std::perror("turnaround: socket or fork");
+            return false;
+        }
+    }
+    for (Peer* p : peers->all()) {
         if (!waitFor(p, "(init", 10000, true)) {
             std::fprintf(stderr, "turnaround: no init from %s\n", p->name.c_str());
-            finishAll();
-            return 1;
+            peers->finishAll();
+            return false;
         }
         introduce(p, f);
     }
-    usleep(200000);  // let every peer take in the handshake before timing starts
+    return true;
+}
 
+// The warm-up, then the timed rounds, peer by peer in blocks. 1 when too many
+// replies were lost.
+int playAllRounds(const Options& o, const Fixtures& f, Peers* peers) {
     std::string msg;
     msg.reserve(4096);
-    for (int i = 0; i < warmup; ++i) {
-        for (Peer* p : peers) playRound(p, f, &msg, false, gap_us);
+    for (int i = 0; i < o.warmup; ++i) {
+        for (Peer* p : peers->all()) playRound(p, f, &msg, false, o.gap_us);
     }
-    int status = 0;
-    for (int done = 0; done < rounds; done += block) {
-        const int n = std::min(block, rounds - done);
-        for (Peer* p : peers) {
-            for (int i = 0; i < n; ++i) playRound(p, f, &msg, true, gap_us);
+    for (int done = 0; done < o.rounds; done += o.block) {
+        const int n = std::min(o.block, o.rounds - done);
+        for (Peer* p : peers->all()) {
+            for (int i = 0; i < n; ++i) playRound(p, f, &msg, true, o.gap_us);
         }
-        if (echo.lost + control.lost + coach.lost > 10) {
+        if (peers->echo.lost + peers->control.lost + peers->coach.lost > 10) {
             std::fprintf(stderr, "turnaround: too many lost replies\n");
-            status = 1;
-            break;
+            return 1;
         }
     }
-    finishAll();
+    return 0;
+}
 
+void printResults(const Options& o, Peers* peers) {
+    const Peer& echo = peers->echo;
+    const Peer& control = peers->control;
+    const Peer& coach = peers->coach;
     std::printf("turnaround placement: %s; %d us pause before each round; %s views\n",
-                cpu >= 0 ? ("driver and peers on cpu " + std::to_string(cpu)).c_str()
-                         : "as the scheduler places them",
-                gap_us, stream.c_str());
+                o.cpu >= 0 ? ("driver and peers on cpu " + std::to_string(o.cpu)).c_str()
+                           : "as the scheduler places them",
+                o.gap_us, o.stream.c_str());
     std::printf("turnaround rounds: %zu each (lost replies: echo %d, control %d, coach %d)\n",
                 coach.samples_us.size(), echo.lost, control.lost, coach.lost);
-    for (const Peer* p : peers) {
-        const double n = static_cast<double>(warmup + static_cast<int>(p->samples_us.size()));
+    for (const Peer* p : peers->all()) {
+        const double n = static_cast<double>(o.warmup + static_cast<int>(p->samples_us.size()));
         std::printf(
             "turnaround %-7s median %7.1f us  p99 %8.1f us  mean %8.1f us  "
             "cpu/round user %5.1f us system %5.1f us\n",
@@ -398,14 +430,32 @@ int main(int argc, char** argv) {
     const double echo_p99 = percentile(echo.samples_us, 0.99);
     const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
     // The targets hold for the scheduler's own placement; pinned is for comparison.
-    const char* target = cpu >= 0                ? "no target when pinned"
-                         : stream == "reporting" ? "target <= 1.3"
-                                                 : "target <= 1.15";
+    const char* target = o.cpu >= 0                ? "no target when pinned"
+                         : o.stream == "reporting" ? "target <= 1.3"
+                                                   : "target <= 1.15";
     std::printf("turnaround ratio coach/echo median %.3f (%s)  p99 %.3f\n",
                 ratio(percentile(coach.samples_us, 0.5), echo_med), target,
                 ratio(percentile(coach.samples_us, 0.99), echo_p99));
     std::printf("turnaround control echo/echo median %.3f  p99 %.3f (1.0 on a quiet machine)\n",
                 ratio(percentile(control.samples_us, 0.5), echo_med),
                 ratio(percentile(control.samples_us, 0.99), echo_p99));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parseOptions(argc, argv, &o)) return 2;
+    signal(SIGPIPE, SIG_IGN);
+    if (o.cpu >= 0 && !pinTo(o.cpu)) return 1;
+    Fixtures f;
+    if (!loadFixtures(o.stream, &f)) return 1;
+
+    Peers peers;
+    if (!startPeers(o, f, &peers)) return 1;
+    usleep(200000);  // let every peer take in the handshake before timing starts
+    const int status = playAllRounds(o, f, &peers);
+    peers.finishAll();
+    printResults(o, &peers);
     return status;
 }

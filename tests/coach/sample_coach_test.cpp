@@ -76,10 +76,7 @@ class SampleCoachTest : public ::testing::Test {
         return out;
     }
 
-    test::DefaultParameters M_defaults{[] {
-        OpponentTypeAnalyzer::resetMaxKickableArea2();
-        SampleCoach::resetFirstSubstitution();
-    }};
+    test::DefaultParameters M_defaults{SampleCoach::resetFirstSubstitution};
     test::UdpPeer M_server;
     BasicClient M_client;
     std::unique_ptr<TestCoach> M_coach;

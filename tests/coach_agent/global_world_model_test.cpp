@@ -29,7 +29,7 @@ using ::testing::StartsWith;
 
 class WorldModelTest : public ::testing::Test {
   protected:
-    test::DefaultParameters M_defaults{OpponentTypeAnalyzer::resetMaxKickableArea2};
+    test::DefaultParameters M_defaults;
 
     static PlayMode mode(const std::string& text, const MatchTime& t) {
         PlayMode m;

@@ -46,7 +46,7 @@ struct TypeShape {
 
 class AnalyzerTest : public ::testing::Test {
   protected:
-    test::DefaultParameters M_defaults{OpponentTypeAnalyzer::resetMaxKickableArea2};
+    test::DefaultParameters M_defaults;
 
     static void addType(int id, const TypeShape& t) {
         PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,

@@ -41,38 +41,184 @@ double halfPowerOfTen(int n) {
     return 0.5 * std::pow(10.0, n);
 }
 
+// Six significant digits, as the server prints, and never finer than the four
+// decimals of game logs, whose printer also drops trailing zeros.
+double wholeNumberRounding(int digits) { return std::max(0.5e-4, halfPowerOfTen(digits - 6)); }
+
 double wholeNumberRounding(std::string_view text) {
     int digits = 0;
     for (const char c : text) {
         if (c >= '0' && c <= '9') ++digits;
     }
-    // Six significant digits, as the server prints, and never finer than the four
-    // decimals of game logs, whose printer also drops trailing zeros.
-    return std::max(0.5e-4, halfPowerOfTen(digits - 6));
+    return wholeNumberRounding(digits);
 }
 
-// Reads one position or velocity number and how far its printed form may be from
-// the value printed.
-bool realWithRounding(scan::Scanner& scanner, double* value, double* rounding) {
-    scanner.blank();
+// A direction is rounded to whole degrees by the server.
+constexpr double DIRECTION_ROUNDING = 0.5;
+
+// How far a number in a form other than a plain decimal may be from the value
+// printed, from its text after the blank at start and up to stop.
+double roundingOfOtherForm(const char* start, const char* stop, bool direction) {
+    while (scan::isSpace(*start)) ++start;  // a number follows the blank
+    const std::string_view text = rest(start, stop);
+    return printedRounding(text, direction ? DIRECTION_ROUNDING : wholeNumberRounding(text));
+}
+
+// Reads one number and how far its printed form may be from the value printed.
+// The reader reports the form of the plain decimals views are made of; any other
+// form is looked at again.
+bool realWithRounding(scan::Scanner& scanner, double* value, double* rounding,
+                      bool direction = false) {
     const char* start = scanner.pos();
-    if (!scanner.real(value)) {
+    scan::DecimalForm form;
+    if (!scanner.real(value, &form)) {
         return false;
     }
-    const std::string_view text = rest(start, scanner.pos());
-    *rounding = printedRounding(text, wholeNumberRounding(text));
+    if (form.digits == 0) {
+        *rounding = roundingOfOtherForm(start, scanner.pos(), direction);
+    } else if (form.decimals >= 0) {
+        *rounding = halfPowerOfTen(-form.decimals);
+    } else {
+        *rounding = direction ? DIRECTION_ROUNDING : wholeNumberRounding(form.digits);
+    }
     return true;
 }
 
-// Reads a direction: the server rounds it to whole degrees.
-bool directionWithRounding(scan::Scanner& scanner, double* value, double* rounding) {
-    scanner.blank();
-    const char* start = scanner.pos();
-    if (!scanner.real(value)) {
-        return false;
+// The two team tokens of a view in the order they first appear: the first is
+// the left team.
+struct TeamTokens {
+    std::string_view first;
+    std::string_view second;
+
+    // The side the token names, learning a new token while there is room;
+    // NEUTRAL for a third team.
+    Side sideOf(std::string_view token) {
+        if (token == first) return LEFT;
+        if (token == second) return RIGHT;
+        if (first.empty()) {
+            first = token;
+            return LEFT;
+        }
+        if (second.empty()) {
+            second = token;
+            return RIGHT;
+        }
+        return NEUTRAL;
     }
-    *rounding = printedRounding(rest(start, scanner.pos()), 0.5);
-    return true;
+};
+
+// Returns the position after the head, the time and the goals, or nullptr
+// (reported) when they never close.
+const char* skipGoals(const std::string& text) {
+    const char* const end = text.data() + text.size();
+    // The head, the time and the two goal entries hold four ')' between them.
+    const char* p = text.data();
+    for (int i = 0; i < 4; ++i) {
+        p = scan::find(p, end, ')');
+        if (p == end) {
+            // The goals never closed: the whole text is the evidence.
+            reportPrefix(__LINE__)
+                << "***ERROR*** invalide message(2) " << text << "]" << std::endl;
+            return nullptr;
+        }
+        ++p;
+    }
+    return p;
+}
+
+// "((p "TEAM" 7 g)": the side (from the team token), the unum and the goalie mark.
+// Returns the position after the ')', or nullptr (reported).
+const char* readIdentity(const char* p, const char* end, std::string_view identity_head,
+                         TeamTokens* teams, PlayerState* player) {
+    scan::Scanner id(p, end);
+    std::string_view token;
+    int unum = -1;
+    id.blank();
+    const bool id_ok = id.literal(identity_head) &&
+                       (id.blank(), id.token(TEAM_TOKEN_WIDTH, &token)) && id.integer(&unum);
+    if (!id_ok) {
+        reportPrefix(__LINE__)
+            << "***ERROR*** invalide message(3) [" << rest(p, end) << "]" << std::endl;
+        return nullptr;
+    }
+    id.blank();
+
+    player->side = teams->sideOf(token);
+    if (player->side == NEUTRAL) {
+        reportPrefix(__LINE__)
+            << "***ERROR*** invalide message(4) [" << rest(p, end) << "]" << std::endl;
+        return nullptr;
+    }
+    player->unum = unum;
+    if (!id.atEnd() && *id.pos() == 'g') {
+        player->goalie = true;
+    }
+
+    const char* close = scan::find(id.pos(), end, ')');
+    if (close == end) {
+        // The identity never closed: report what was left to search.
+        reportPrefix(__LINE__)
+            << "***ERROR*** invalide message(5) [" << rest(id.pos(), end) << "]" << std::endl;
+        return nullptr;
+    }
+    return close + 1;
+}
+
+// " x y vx vy body neck". Returns the position after them and the blank that
+// follows, or nullptr (reported).
+const char* readNumbers(const char* p, const char* end, PlayerState* player) {
+    scan::Scanner nums(p, end);
+    double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0, body = 0.0, neck = 0.0;
+    double rx = 0.0, ry = 0.0, rvx = 0.0, rvy = 0.0;
+    scan::DecimalForm neck_form;  // the neck's rounding is not needed
+    if (!(realWithRounding(nums, &x, &rx) && realWithRounding(nums, &y, &ry) &&
+          realWithRounding(nums, &vx, &rvx) && realWithRounding(nums, &vy, &rvy) &&
+          realWithRounding(nums, &body, &player->body_rounding, true) &&
+          nums.real(&neck, &neck_form))) {
+        reportPrefix(__LINE__)
+            << "***ERROR*** invalide message(5) [" << rest(p, end) << "]" << std::endl;
+        return nullptr;
+    }
+    nums.blank();
+    player->pos = PlaneVector(x, y);
+    player->vel = PlaneVector(vx, vy);
+    player->pos_rounding = PlaneVector(rx, ry);
+    player->vel_rounding = PlaneVector(rvx, rvy);
+    player->body = AngleDeg::wrapTo180(body);
+    player->face = AngleDeg::wrapTo180(player->body + neck);
+    return nums.pos();
+}
+
+// The marks after the numbers, up to the player's ')': "t" tackle, "k" kick, "f"
+// foul, "y"/"r" card (the last three from protocol 14), anything else a pointing
+// direction. Returns the position of the ')' or the end.
+const char* readMarks(const char* p, const char* end, bool action_flags, PlayerState* player) {
+    while (p != end && *p != ')') {
+        while (p != end && scan::isSpace(*p)) {
+            ++p;
+        }
+        if (p == end || *p == ')') {
+            break;
+        }
+        if (*p == 't') {
+            player->tackle_count = 1;
+        } else if (action_flags && *p == 'k') {
+            player->kicked = true;
+        } else if (action_flags && *p == 'f') {
+            player->fouled = true;
+        } else if (action_flags && (*p == 'y' || *p == 'r')) {
+            player->card = *p == 'y' ? 1 : 2;
+        } else {
+            double dir = 0.0;  // a token that is not a number points at 0
+            scan::readReal(p, end, &dir);
+            player->point_count = 1;
+            player->point_dir = AngleDeg::wrapTo180(dir);
+        }
+        while (p != end && !scan::isSpace(*p) && *p != ')') {
+            ++p;
+        }
+    }
+    return p;
 }
 
 }  // namespace
@@ -134,22 +280,34 @@ void FieldViewSensor::parse(const std::string& text, double version, const Match
 }
 
 void FieldViewSensor::parseView(const std::string& text, bool current_format, bool action_flags) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
+    const char* const end = text.data() + text.size();
+    const char* p = skipGoals(text);
+    if (!p) return;
+    p = readBall(p, end, current_format);
+    if (!p) return;
 
-    // The head, the time and the two goal entries hold four ')' between them.
-    const char* p = begin;
-    for (int i = 0; i < 4; ++i) {
-        p = scan::find(p, end, ')');
-        if (p == end) {
-            // The goals never closed: the whole text is the evidence.
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(2) " << text << "]" << std::endl;
-            return;
+    TeamTokens teams;
+    const std::string_view identity_head = current_format ? "((p" : "((player";
+    while ((p = scan::find(p, end, '(')) != end) {
+        // Read in place; a player that fails to read is taken back.
+        PlayerState& player = M_players.emplace_back();
+        p = readIdentity(p, end, identity_head, &teams, &player);
+        if (p) p = readNumbers(p, end, &player);
+        if (!p) {
+            M_players.pop_back();
+            break;
         }
-        ++p;
-    }
+        if (current_format) p = readMarks(p, end, action_flags, &player);
 
+        p = scan::find(p, end, ')');
+        while (p != end && *p == ')') {
+            ++p;
+        }
+    }
+    learnTeamNames(teams.first, teams.second, current_format);
+}
+
+const char* FieldViewSensor::readBall(const char* p, const char* end, bool current_format) {
     scan::Scanner ball(p, end);
     double bx = 0.0, by = 0.0, bvx = 0.0, bvy = 0.0;
     double rbx = 0.0, rby = 0.0, rbvx = 0.0, rbvy = 0.0;
@@ -160,7 +318,7 @@ void FieldViewSensor::parseView(const std::string& text, bool current_format, bo
     if (!ball_ok) {
         reportPrefix(__LINE__) << "***ERROR*** invalide message(2) " << rest(p, end) << "]"
                                << std::endl;
-        return;
+        return nullptr;
     }
     M_ball_pos = PlaneVector(bx, by);
     M_ball_vel = PlaneVector(bvx, bvy);
@@ -170,116 +328,11 @@ void FieldViewSensor::parseView(const std::string& text, bool current_format, bo
     if (ball.literal(")")) {
         ball.blank();
     }
-    p = ball.pos();
+    return ball.pos();
+}
 
-    const std::string_view identity_head = current_format ? "((p" : "((player";
-    std::string_view first;
-    std::string_view second;
-    while (true) {
-        p = scan::find(p, end, '(');
-        if (p == end) {
-            break;
-        }
-        PlayerState player;
-
-        scan::Scanner id(p, end);
-        std::string_view token;
-        int unum = -1;
-        id.blank();
-        const bool id_ok = id.literal(identity_head) &&
-                           (id.blank(), id.token(TEAM_TOKEN_WIDTH, &token)) && id.integer(&unum);
-        if (!id_ok) {
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(3) [" << rest(p, end) << "]" << std::endl;
-            break;
-        }
-        id.blank();
-
-        if (token == first) {
-            player.side = LEFT;
-        } else if (token == second) {
-            player.side = RIGHT;
-        } else if (first.empty()) {
-            first = token;
-            player.side = LEFT;
-        } else if (second.empty()) {
-            second = token;
-            player.side = RIGHT;
-        } else {
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(4) [" << rest(p, end) << "]" << std::endl;
-            break;
-        }
-
-        player.unum = unum;
-        if (!id.atEnd() && *id.pos() == 'g') {
-            player.goalie = true;
-        }
-
-        const char* close = scan::find(id.pos(), end, ')');
-        if (close == end) {
-            // The identity never closed: report what was left to search.
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(5) [" << rest(id.pos(), end) << "]" << std::endl;
-            break;
-        }
-        p = close + 1;
-
-        scan::Scanner nums(p, end);
-        double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0, body = 0.0, neck = 0.0;
-        double rx = 0.0, ry = 0.0, rvx = 0.0, rvy = 0.0;
-        if (!(realWithRounding(nums, &x, &rx) && realWithRounding(nums, &y, &ry) &&
-              realWithRounding(nums, &vx, &rvx) && realWithRounding(nums, &vy, &rvy) &&
-              directionWithRounding(nums, &body, &player.body_rounding) && nums.real(&neck))) {
-            reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(5) [" << rest(p, end) << "]" << std::endl;
-            break;
-        }
-        nums.blank();
-        player.pos = PlaneVector(x, y);
-        player.vel = PlaneVector(vx, vy);
-        player.pos_rounding = PlaneVector(rx, ry);
-        player.vel_rounding = PlaneVector(rvx, rvy);
-        player.body = AngleDeg::wrapTo180(body);
-        player.face = AngleDeg::wrapTo180(player.body + neck);
-        p = nums.pos();
-
-        if (current_format) {
-            while (p != end && *p != ')') {
-                while (p != end && scan::isSpace(*p)) {
-                    ++p;
-                }
-                if (p == end || *p == ')') {
-                    break;
-                }
-                if (*p == 't') {
-                    player.tackle_count = 1;
-                } else if (action_flags && *p == 'k') {
-                    player.kicked = true;
-                } else if (action_flags && *p == 'f') {
-                    player.fouled = true;
-                } else if (action_flags && (*p == 'y' || *p == 'r')) {
-                    player.card = *p == 'y' ? 1 : 2;
-                } else {
-                    double dir = 0.0;  // a token that is not a number points at 0
-                    scan::readReal(p, end, &dir);
-                    player.point_count = 1;
-                    player.point_dir = AngleDeg::wrapTo180(dir);
-                }
-                while (p != end && !scan::isSpace(*p) && *p != ')') {
-                    ++p;
-                }
-            }
-        }
-
-        M_players.push_back(player);
-
-        p = scan::find(p, end, ')');
-        while (p != end && *p == ')') {
-            ++p;
-        }
-    }
-
+void FieldViewSensor::learnTeamNames(std::string_view first, std::string_view second,
+                                      bool current_format) {
     if (current_format) {
         learnName(&M_left_team_name, first);
         learnName(&M_right_team_name, second);

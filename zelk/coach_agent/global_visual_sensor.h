@@ -80,6 +80,9 @@ class FieldViewSensor {
 
   private:
     void parseView(const std::string& text, bool current_format, bool action_flags);
+    /// "((b) x y vx vy)" into the ball members; the position after it, or nullptr (reported).
+    const char* readBall(const char* p, const char* end, bool current_format);
+    void learnTeamNames(std::string_view first, std::string_view second, bool current_format);
 
     MatchTime M_time;
     std::string M_left_team_name;

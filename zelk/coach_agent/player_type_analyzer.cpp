@@ -18,13 +18,17 @@ namespace zelk {
 namespace {
 
 constexpr double FIELD_LENGTH = 105.0;
+constexpr double FIELD_WIDTH = 68.0;
+// How far beyond the touch and goal lines the server still lets a player go.
+constexpr double PITCH_MARGIN = 5.0;
 constexpr double PENALTY_BOX_LENGTH = 16.5;
 constexpr double PENALTY_BOX_WIDTH = 40.32;
 constexpr double POST_RADIUS = 0.06;
 // A drop ball moves players from beyond the pitch and its 5 m margin onto that edge
 // without touching their velocity: a player on the edge may have been moved.
-constexpr double FIELD_EDGE_X = FIELD_LENGTH * 0.5 + 5.0;
-constexpr double FIELD_EDGE_Y = 68.0 * 0.5 + 5.0;
+constexpr double FIELD_EDGE_X = FIELD_LENGTH * 0.5 + PITCH_MARGIN;
+constexpr double FIELD_EDGE_Y = FIELD_WIDTH * 0.5 + PITCH_MARGIN;
+// Within this of the edge a player counts as on it (the view prints 4 decimals).
 constexpr double FIELD_EDGE_MARGIN = 0.01;
 // A player this close to a post centre may have bounced off it within the step.
 constexpr double POST_CLEARANCE = 2.0;
@@ -32,9 +36,11 @@ constexpr double POST_CLEARANCE = 2.0;
 // the ball and resolves the collisions that causes; beyond this nobody was touched.
 constexpr double SET_PLAY_CLEARANCE = 12.0;
 // In goal kicks the referee moves the defenders out of the penalty area
-// (keeping their velocity); the zone around both areas with a 2 m margin.
-constexpr double GOAL_KICK_ZONE_X = FIELD_LENGTH * 0.5 - PENALTY_BOX_LENGTH - 2.0;
-constexpr double GOAL_KICK_ZONE_Y = PENALTY_BOX_WIDTH * 0.5 + 2.0;
+// (keeping their velocity); the zone around both areas with a margin of a
+// player's reach in one step and its size.
+constexpr double GOAL_KICK_ZONE_MARGIN = 2.0;
+constexpr double GOAL_KICK_ZONE_X = FIELD_LENGTH * 0.5 - PENALTY_BOX_LENGTH - GOAL_KICK_ZONE_MARGIN;
+constexpr double GOAL_KICK_ZONE_Y = PENALTY_BOX_WIDTH * 0.5 + GOAL_KICK_ZONE_MARGIN;
 // Players this much further apart than two player sizes do not touch.
 constexpr double CONTACT_MARGIN = 0.05;
 // What the server multiplies a colliding player's velocity with, once a step.
@@ -46,10 +52,31 @@ constexpr double FLOAT_SLACK = 1e-9;
 // The server prints type parameters with six significant digits, so each may be
 // off by half a unit in the sixth: at most 5e-6 of its value; twice that for safety.
 constexpr double TYPE_PRINT_SLACK = 1e-5;
+// A dash's push is the product of three printed values (effort, dash power rate,
+// and the server's dash power), so its relative error is at most three of them.
+constexpr double PUSH_PRINT_SLACK = 3.0 * TYPE_PRINT_SLACK;
+// Undoing the decay divides by a printed decay: 1 / (1 - e) stays below 1 + 2e.
+constexpr double UNDECAY_PRINT_SLACK = 2.0 * TYPE_PRINT_SLACK;
+constexpr double DEG_TO_RAD = M_PI / 180.0;
 // The server's weather adds no wind below this wind_rand.
 constexpr double WIND_EPS = 1.0e-10;
 
 bool validUnum(int unum) { return 1 <= unum && unum <= TEAM_SIZE; }
+
+// The modes in which the server moves players only by their own commands (and
+// collisions), apart from what checkRefereeMoves leaves out.
+bool analysedMode(PlayModeType type) {
+    switch (type) {
+        case PLAY_ON:
+        case KICK_IN:
+        case FREE_KICK:
+        case CORNER_KICK:
+        case GOAL_KICK:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // player_types comes from the server; a negative count means no types.
 int currentTypeCount() {
@@ -65,22 +92,6 @@ void appendNumber(std::string& line, long value) {
     line.append(digits, r.ptr);
 }
 
-// "[cycle, stopped] TEAM Coach: " into a line kept for reuse. The analyzer may
-// report every opponent every cycle, so each line is put together here and
-// handed to the stream in one piece rather than a call per part.
-std::string& startReportLine(const MatchTime& time, const std::string& team) {
-    static std::string line;
-    line.clear();
-    line += '[';
-    appendNumber(line, time.cycle);
-    line += ", ";
-    appendNumber(line, time.stopped);
-    line += "] ";
-    line += team;
-    line += " Coach: ";
-    return line;
-}
-
 double norm(const PlaneVector& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 // The largest kickable area squared over the types, from the last analysis.
@@ -92,11 +103,16 @@ double& largestKickableArea2() {
 // One step seen from the server's movement of one type: the velocity before the
 // decay (u, off by at most u_err), the previous velocity (v0, off by v0_err) and
 // the body's rotation in degrees (off by rotation_err).
+// The lengths of u and v0 are worked out once, not for every type and case.
 struct Step {
     PlaneVector u;
+    double u_len;
     double u_err;
+    double v1_err;  // how far the view's velocity may be off
     PlaneVector v0;
+    double v0_len;
     double v0_err;
+    double v0_len_low;  // the least |v0| can be
     double rotation;
     double rotation_err;
 };
@@ -108,12 +124,11 @@ bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k
                         double max_moment) {
     const double change = norm(PlaneVector(s.u.x - s.v0.x, s.u.y - s.v0.y));
     const double change_slack = s.u_err + s.v0_err + FLOAT_SLACK;
-    const double speed0 = norm(s.v0);
+    const double speed0 = s.v0_len;
 
     // Turn: the body turns by moment * (1 + noise) / (1 + inertia * speed), and the
     // velocity only takes the noise, at most rand times the previous speed.
-    const double speed0_low = std::max(0.0, speed0 - s.v0_err);
-    const double turn_limit = max_moment * (1.0 + rand) / (1.0 + k.inertia_moment * speed0_low);
+    const double turn_limit = max_moment * (1.0 + rand) / (1.0 + k.inertia_moment * s.v0_len_low);
     if (s.rotation - s.rotation_err <= turn_limit + FLOAT_SLACK &&
         change <= rand * (speed0 + s.v0_err) + change_slack) {
         return true;
@@ -125,12 +140,51 @@ bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k
     // radians. So |(L + R) / 2|^2 + (size * turn)^2 <= leg_reach^2. The noise is at
     // most rand times the speed before it, which is at most |u| / (1 - rand).
     if (rand >= 1.0) return true;
-    const double noise = rand * (norm(s.u) + s.u_err) / (1.0 - rand);
+    const double noise = rand * (s.u_len + s.u_err) / (1.0 - rand);
     const double over_cap = std::max(0.0, speed0 + s.v0_err - k.speed_floor);
     const double push = std::max(0.0, change - change_slack - noise - over_cap);
     const double turn =
-        std::max(0.0, s.rotation - s.rotation_err) * (M_PI / 180.0) / (1.0 + rand) * k.size;
+        std::max(0.0, s.rotation - s.rotation_err) * DEG_TO_RAD / (1.0 + rand) * k.size;
     return push * push + turn * turn <= k.leg_reach * k.leg_reach * (1.0 + FLOAT_SLACK);
+}
+
+// Whether type k moving freely explains p's step from t; fills step.u for it.
+bool freeStepExplains(const PlayerState& p, const PlayerTrace& t,
+                      const OpponentTypeAnalyzer::TypeLimits& k, Step& step, double rand,
+                      double max_moment) {
+    const PlaneVector& p0 = t.prev_pos;
+    const PlaneVector& e0 = t.prev_pos_rounding;
+    const PlaneVector& v1 = p.vel;
+    const PlaneVector& e1 = p.pos_rounding;
+    const PlaneVector& ev1 = p.vel_rounding;
+    // Without a collision the server moves the player by its velocity and then
+    // decays it: v1 = decay * (p1 - p0), exactly but for the printed digits.
+    const double dx = p.pos.x - p0.x;
+    const double dy = p.pos.y - p0.y;
+    const double decay_err = k.decay * TYPE_PRINT_SLACK;
+    const bool related =
+        std::fabs(v1.x - k.decay * dx) <=
+            ev1.x + k.decay * (e1.x + e0.x) + std::fabs(dx) * decay_err + FLOAT_SLACK &&
+        std::fabs(v1.y - k.decay * dy) <=
+            ev1.y + k.decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK;
+    if (!related) return false;
+    step.u = PlaneVector(v1.x / k.decay, v1.y / k.decay);
+    step.u_len = norm(step.u);
+    step.u_err = step.v1_err / k.decay + step.u_len * UNDECAY_PRINT_SLACK;
+    return turnOrDashExplains(step, k, rand, max_moment);
+}
+
+// Whether type k bouncing off another player explains p's velocity; fills step.u.
+bool collisionExplains(const PlayerState& p, const OpponentTypeAnalyzer::TypeLimits& k,
+                       Step& step, double rand, double max_moment) {
+    // With a collision the decayed velocity was multiplied by -0.1 and the
+    // position moved apart: only the velocity tells.
+    const PlaneVector& v1 = p.vel;
+    const double factor = COLLISION_FACTOR * k.decay;
+    step.u = PlaneVector(v1.x / factor, v1.y / factor);
+    step.u_len = norm(step.u);
+    step.u_err = step.v1_err / std::fabs(factor) + step.u_len * UNDECAY_PRINT_SLACK;
+    return turnOrDashExplains(step, k, rand, max_moment);
 }
 
 }  // namespace
@@ -157,8 +211,6 @@ OpponentTypeAnalyzer::OpponentTypeAnalyzer(const CoachWorldState& world)
 }
 
 double OpponentTypeAnalyzer::max_kickable_area2() { return largestKickableArea2(); }
-
-void OpponentTypeAnalyzer::resetMaxKickableArea2() { largestKickableArea2() = -1.0; }
 
 int OpponentTypeAnalyzer::type(int unum) const {
     if (!validUnum(unum)) return -1;
@@ -206,29 +258,15 @@ void OpponentTypeAnalyzer::update() {
     if (next_cycle || next_stop) {
         const PlayMode& mode = M_world.play_mode();
         const int code = mode.serverNumber();
-        if (code == M_last_mode_code) {
-            bool analysed_mode = false;
-            switch (mode.type()) {
-                case PLAY_ON:
-                case KICK_IN:
-                case FREE_KICK:
-                case CORNER_KICK:
-                case GOAL_KICK:
-                    analysed_mode = true;
-                    break;
-                default:
-                    break;
-            }
-            // The clock runs in all these modes: a stopped clock means a mode the
+        if (code != M_last_mode_code) {
+            M_last_mode_code = code;
+        } else if (analysedMode(mode.type()) && next_cycle && now.stopped == 0 &&
+                   prev.stopped == 0 && announcements == M_seen_announcements) {
+            // The clock runs in the analysed modes: a stopped clock means a mode the
             // referee table does not know (a foul, say), in which players are moved.
             // A drop ball moves players and returns to play on within the cycle, so
             // a step with any announcement in it is not used either.
-            if (analysed_mode && next_cycle && now.stopped == 0 && prev.stopped == 0 &&
-                announcements == M_seen_announcements) {
-                analyse(prev);
-            }
-        } else {
-            M_last_mode_code = code;
+            analyse(prev);
         }
     }
     M_seen_announcements = announcements;
@@ -261,11 +299,40 @@ void OpponentTypeAnalyzer::rememberPresent() {
 }
 
 void OpponentTypeAnalyzer::analyse(const MatchTime& prev) {
+    if (!anyUnderAnalysis()) {
+        settledStep();
+        return;
+    }
     computeLimits();
     checkRefereeMoves(prev);
     checkKick(prev);
     checkMovement();
     decide();
+}
+
+bool OpponentTypeAnalyzer::anyUnderAnalysis() const {
+    for (const PlayerTrace& t : M_opponents) {
+        if (t.type == -1) return true;
+    }
+    return false;
+}
+
+void OpponentTypeAnalyzer::settledStep() {
+    // With every opponent settled no step can change a table or a conclusion:
+    // only the flags are cleared and bad uniform numbers reported, as the full
+    // analysis would.
+    for (PlayerTrace& t : M_teammates) t.kick_candidate = false;
+    for (PlayerTrace& t : M_opponents) {
+        t.kick_candidate = false;
+        t.referee_moved = false;
+        t.turned = false;
+        t.collided = false;
+    }
+    for (const PlayerState* p : theirPlayers()) {
+        if (!validUnum(p->unum)) {
+            report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
+        }
+    }
 }
 
 void OpponentTypeAnalyzer::computeLimits() {
@@ -304,7 +371,7 @@ void OpponentTypeAnalyzer::computeLimits() {
         // Effort starts at effort_init and is kept at most effort_max afterwards.
         const double effort = std::max(t.effort_max(), sp.effort_init());
         k.leg_reach = std::fabs(effort * dash_power * t.dash_power_rate()) / slowness *
-                      (1.0 + 3.0 * TYPE_PRINT_SLACK);
+                      (1.0 + PUSH_PRINT_SLACK);
         k.size = std::fabs(t.player_size()) * (1.0 - TYPE_PRINT_SLACK);
         k.inertia_moment = std::max(0.0, t.inertia_moment()) * (1.0 - TYPE_PRINT_SLACK);
         k.speed_floor = t.player_speed_max() * slowness * (1.0 - TYPE_PRINT_SLACK);
@@ -313,55 +380,103 @@ void OpponentTypeAnalyzer::computeLimits() {
     largestKickableArea2() = largest_kickable2;
 }
 
-void OpponentTypeAnalyzer::checkRefereeMoves(const MatchTime& prev) {
-    const ServerParam& sp = ServerParam::instance();
-    const PlayMode& mode = M_world.play_mode();
-    const bool set_play = mode.type() != PLAY_ON;
-    const PlaneVector post(FIELD_LENGTH * 0.5 - POST_RADIUS, sp.goal_width() * 0.5 + POST_RADIUS);
+// The goal post nearest to the first quadrant's corner, centre.
+PlaneVector OpponentTypeAnalyzer::postCentre() {
+    return PlaneVector(FIELD_LENGTH * 0.5 - POST_RADIUS,
+                       ServerParam::instance().goal_width() * 0.5 + POST_RADIUS);
+}
+
+bool OpponentTypeAnalyzer::placedByReferee(const PlaneVector& pos, const PlaneVector& post,
+                                           PlayModeType mode) const {
     const double post_reach = POST_RADIUS + POST_CLEARANCE;
-    const PlaneVector& ball = M_world.ball_pos();
+    const PlaneVector mirrored(std::fabs(pos.x), std::fabs(pos.y));
+    if (mirrored.squaredDistanceTo(post) < post_reach * post_reach) return true;
+    if (mirrored.x >= FIELD_EDGE_X - FIELD_EDGE_MARGIN ||
+        mirrored.y >= FIELD_EDGE_Y - FIELD_EDGE_MARGIN) {
+        return true;
+    }
+    if (mode == PLAY_ON) return false;
+    const double clearance2 = SET_PLAY_CLEARANCE * SET_PLAY_CLEARANCE;
+    if (pos.squaredDistanceTo(M_world.ball_pos()) < clearance2 ||
+        pos.squaredDistanceTo(M_prev_ball_pos) < clearance2) {
+        return true;
+    }
+    return mode == GOAL_KICK && mirrored.x > GOAL_KICK_ZONE_X && mirrored.y < GOAL_KICK_ZONE_Y;
+}
 
-    auto unusable = [&](const PlaneVector& pos) {
-        const PlaneVector mirrored(std::fabs(pos.x), std::fabs(pos.y));
-        if (mirrored.squaredDistanceTo(post) < post_reach * post_reach) return true;
-        if (mirrored.x >= FIELD_EDGE_X - FIELD_EDGE_MARGIN ||
-            mirrored.y >= FIELD_EDGE_Y - FIELD_EDGE_MARGIN) {
-            return true;
+// When the referee clears players in a set play, the server resolves collisions
+// once more: players still in contact may have been hit twice in the cycle.
+bool OpponentTypeAnalyzer::inContact(const PlayerState* p) const {
+    const double contact = 2.0 * ServerParam::instance().player_size() + CONTACT_MARGIN;
+    for (const std::vector<const PlayerState*>* team : {&ourPlayers(), &theirPlayers()}) {
+        for (const PlayerState* q : *team) {
+            if (q != p && p->pos.squaredDistanceTo(q->pos) < contact * contact) return true;
         }
-        if (set_play) {
-            if (pos.squaredDistanceTo(ball) < SET_PLAY_CLEARANCE * SET_PLAY_CLEARANCE ||
-                pos.squaredDistanceTo(M_prev_ball_pos) < SET_PLAY_CLEARANCE * SET_PLAY_CLEARANCE) {
-                return true;
-            }
-            if (mode.type() == GOAL_KICK && mirrored.x > GOAL_KICK_ZONE_X &&
-                mirrored.y < GOAL_KICK_ZONE_Y) {
-                return true;
-            }
-        }
-        return false;
-    };
+    }
+    return false;
+}
 
-    // When the referee clears players in a set play, the server resolves collisions
-    // once more: players still in contact may have been hit twice in the cycle.
-    auto inContact = [this](const PlayerState* p) {
-        const double contact = 2.0 * ServerParam::instance().player_size() + CONTACT_MARGIN;
-        for (const std::vector<const PlayerState*>* team : {&ourPlayers(), &theirPlayers()}) {
-            for (const PlayerState* q : *team) {
-                if (q != p && p->pos.squaredDistanceTo(q->pos) < contact * contact) return true;
-            }
-        }
-        return false;
-    };
+void OpponentTypeAnalyzer::checkRefereeMoves(const MatchTime& prev) {
+    const PlayModeType mode = M_world.play_mode().type();
+    const bool set_play = mode != PLAY_ON;
+    const PlaneVector post = postCentre();
 
     for (PlayerTrace& t : M_opponents) t.referee_moved = false;
     for (const PlayerState* p : theirPlayers()) {
         if (!validUnum(p->unum)) continue;
         PlayerTrace& t = M_opponents[p->unum - 1];
-        t.referee_moved = t.prev_time != prev || !t.prev_pos.isValid() || unusable(p->pos) ||
-                          unusable(t.prev_pos) ||
+        t.referee_moved = t.prev_time != prev || !t.prev_pos.isValid() ||
+                          placedByReferee(p->pos, post, mode) ||
+                          placedByReferee(t.prev_pos, post, mode) ||
                           // A goalie that caught the ball is moved by its own commands.
                           (p->goalie && set_play) || (set_play && inContact(p));
     }
+}
+
+const PlayerState* OpponentTypeAnalyzer::soleKicker() const {
+    // The mark shows an attempt, failed ones too: the kicker reached the ball only if
+    // the ball was pushed, by nobody else. A new tackle may have pushed it instead.
+    const PlayerState* kicker = nullptr;
+    for (const std::vector<const PlayerState*>* team : {&ourPlayers(), &theirPlayers()}) {
+        for (const PlayerState* p : *team) {
+            if (p->tackle_count == 1) return nullptr;
+            if (!p->kicked) continue;
+            if (kicker) return nullptr;
+            kicker = p;
+        }
+    }
+    return kicker;
+}
+
+bool OpponentTypeAnalyzer::ballWasPushed() const {
+    // The ball moved freely (no collision, no post): its velocity is ball_decay times
+    // its move. Then it was pushed when its move differs from the previous velocity by
+    // more than its noise, ball_rand times the previous speed.
+    const ServerParam& sp = ServerParam::instance();
+    const double decay = sp.ball_decay();
+    if (!(decay > 0.0)) return false;
+    const PlaneVector& b1 = M_world.ball_pos();
+    const PlaneVector& bv1 = M_world.ball_vel();
+    const PlaneVector& e1 = M_world.ball_pos_rounding();
+    const PlaneVector& ev1 = M_world.ball_vel_rounding();
+    const PlaneVector& e0 = M_prev_ball_pos_rounding;
+    const PlaneVector& ev0 = M_prev_ball_vel_rounding;
+    const PlaneVector post = postCentre();
+    for (const PlaneVector* b : {&b1, static_cast<const PlaneVector*>(&M_prev_ball_pos)}) {
+        const PlaneVector mirrored(std::fabs(b->x), std::fabs(b->y));
+        if (mirrored.squaredDistanceTo(post) < POST_CLEARANCE * POST_CLEARANCE) return false;
+    }
+    const double dx = b1.x - M_prev_ball_pos.x;
+    const double dy = b1.y - M_prev_ball_pos.y;
+    if (std::fabs(bv1.x - decay * dx) > ev1.x + decay * (e1.x + e0.x) + FLOAT_SLACK ||
+        std::fabs(bv1.y - decay * dy) > ev1.y + decay * (e1.y + e0.y) + FLOAT_SLACK) {
+        return false;
+    }
+    const PlaneVector u(bv1.x / decay, bv1.y / decay);
+    const double u_err = norm(ev1) / decay;
+    const double change = norm(PlaneVector(u.x - M_prev_ball_vel.x, u.y - M_prev_ball_vel.y));
+    const double noise = std::fabs(sp.ball_rand()) * (norm(M_prev_ball_vel) + norm(ev0));
+    return change > noise + u_err + norm(ev0) + FLOAT_SLACK;
 }
 
 void OpponentTypeAnalyzer::checkKick(const MatchTime& prev) {
@@ -370,54 +485,16 @@ void OpponentTypeAnalyzer::checkKick(const MatchTime& prev) {
     // Without the marks of protocol 14 nothing tells who kicked.
     if (!M_world.view_has_action_flags()) return;
 
-    // The mark shows an attempt, failed ones too: the kicker reached the ball only if
-    // the ball was pushed, by nobody else. A new tackle may have pushed it instead.
-    const PlayerState* kicker = nullptr;
-    for (const std::vector<const PlayerState*>* team : {&ourPlayers(), &theirPlayers()}) {
-        for (const PlayerState* p : *team) {
-            if (p->tackle_count == 1) return;
-            if (!p->kicked) continue;
-            if (kicker) return;
-            kicker = p;
-        }
-    }
+    const PlayerState* kicker = soleKicker();
     if (!kicker || kicker->side == M_world.our_side() || !validUnum(kicker->unum)) return;
     PlayerTrace& t = M_opponents[kicker->unum - 1];
     if (t.type != -1 || t.referee_moved || t.prev_time != prev) return;
-
-    // The ball moved freely (no collision, no post): its velocity is ball_decay times
-    // its move. Then it was pushed when its move differs from the previous velocity by
-    // more than its noise, ball_rand times the previous speed.
-    const ServerParam& sp = ServerParam::instance();
-    const double decay = sp.ball_decay();
-    if (!(decay > 0.0)) return;
-    const PlaneVector& b1 = M_world.ball_pos();
-    const PlaneVector& bv1 = M_world.ball_vel();
-    const PlaneVector& e1 = M_world.ball_pos_rounding();
-    const PlaneVector& ev1 = M_world.ball_vel_rounding();
-    const PlaneVector& e0 = M_prev_ball_pos_rounding;
-    const PlaneVector& ev0 = M_prev_ball_vel_rounding;
-    const PlaneVector post(FIELD_LENGTH * 0.5 - POST_RADIUS, sp.goal_width() * 0.5 + POST_RADIUS);
-    for (const PlaneVector* b : {&b1, static_cast<const PlaneVector*>(&M_prev_ball_pos)}) {
-        const PlaneVector mirrored(std::fabs(b->x), std::fabs(b->y));
-        if (mirrored.squaredDistanceTo(post) < POST_CLEARANCE * POST_CLEARANCE) return;
-    }
-    const double dx = b1.x - M_prev_ball_pos.x;
-    const double dy = b1.y - M_prev_ball_pos.y;
-    if (std::fabs(bv1.x - decay * dx) > ev1.x + decay * (e1.x + e0.x) + FLOAT_SLACK ||
-        std::fabs(bv1.y - decay * dy) > ev1.y + decay * (e1.y + e0.y) + FLOAT_SLACK) {
-        return;
-    }
-    const PlaneVector u(bv1.x / decay, bv1.y / decay);
-    const double u_err = norm(ev1) / decay;
-    const double change = norm(PlaneVector(u.x - M_prev_ball_vel.x, u.y - M_prev_ball_vel.y));
-    const double noise = std::fabs(sp.ball_rand()) * (norm(M_prev_ball_vel) + norm(ev0));
-    if (change <= noise + u_err + norm(ev0) + FLOAT_SLACK) return;
+    if (!ballWasPushed()) return;
 
     t.kick_candidate = true;
     // The kick needs the ball within the kickable area at the previous view.
     const double d = M_prev_ball_pos.distanceTo(t.prev_pos);
-    const double d_err = norm(e0) + norm(t.prev_pos_rounding) + FLOAT_SLACK;
+    const double d_err = norm(M_prev_ball_pos_rounding) + norm(t.prev_pos_rounding) + FLOAT_SLACK;
     for (int j = 0; j < M_type_count; ++j) {
         if (t.excluded[j]) continue;
         const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
@@ -439,56 +516,33 @@ void OpponentTypeAnalyzer::checkMovement() {
         t.turned = false;
         t.collided = false;
         if (t.type != -1 || t.referee_moved || wind) continue;
+        checkStep(*p, t);
+    }
+}
 
-        const PlaneVector& p0 = t.prev_pos;
-        const PlaneVector& p1 = p->pos;
-        const PlaneVector& v1 = p->vel;
-        const PlaneVector& e0 = t.prev_pos_rounding;
-        const PlaneVector& e1 = p->pos_rounding;
-        const PlaneVector& ev1 = p->vel_rounding;
+void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t) const {
+    Step step;
+    step.v0 = t.prev_vel;
+    step.v0_len = norm(step.v0);
+    step.v0_err = norm(t.prev_vel_rounding);
+    step.v0_len_low = std::max(0.0, step.v0_len - step.v0_err);
+    step.v1_err = norm(p.vel_rounding);
+    step.rotation = std::fabs(AngleDeg::wrapTo180(p.body - t.prev_body));
+    step.rotation_err = t.prev_body_rounding + p.body_rounding;
+    t.turned = step.rotation > step.rotation_err;
 
-        Step step;
-        step.v0 = t.prev_vel;
-        step.v0_err = norm(t.prev_vel_rounding);
-        step.rotation = std::fabs(AngleDeg::wrapTo180(p->body - t.prev_body));
-        step.rotation_err = t.prev_body_rounding + p->body_rounding;
-        t.turned = step.rotation > step.rotation_err;
-
-        bool free_step_left = false;
-        for (int j = 0; j < M_type_count; ++j) {
-            if (t.excluded[j]) continue;
-            const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
-            if (!k.known) continue;
-
-            // Without a collision the server moves the player by its velocity and then
-            // decays it: v1 = decay * (p1 - p0), exactly but for the printed digits.
-            const double dx = p1.x - p0.x;
-            const double dy = p1.y - p0.y;
-            const double decay_err = k.decay * TYPE_PRINT_SLACK;
-            const bool related =
-                std::fabs(v1.x - k.decay * dx) <=
-                    ev1.x + k.decay * (e1.x + e0.x) + std::fabs(dx) * decay_err + FLOAT_SLACK &&
-                std::fabs(v1.y - k.decay * dy) <=
-                    ev1.y + k.decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK;
-            if (related) {
-                step.u = PlaneVector(v1.x / k.decay, v1.y / k.decay);
-                step.u_err = norm(ev1) / k.decay + norm(step.u) * 2.0 * TYPE_PRINT_SLACK;
-                if (turnOrDashExplains(step, k, M_player_rand, M_max_moment)) {
-                    free_step_left = true;
-                    continue;
-                }
-            }
-            // With a collision the decayed velocity was multiplied by -0.1 and the
-            // position moved apart: only the velocity tells.
-            const double factor = COLLISION_FACTOR * k.decay;
-            step.u = PlaneVector(v1.x / factor, v1.y / factor);
-            step.u_err = norm(ev1) / std::fabs(factor) + norm(step.u) * 2.0 * TYPE_PRINT_SLACK;
-            if (turnOrDashExplains(step, k, M_player_rand, M_max_moment)) continue;
-
+    bool free_step_left = false;
+    for (int j = 0; j < M_type_count; ++j) {
+        if (t.excluded[j]) continue;
+        const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
+        if (!k.known) continue;
+        if (freeStepExplains(p, t, k, step, M_player_rand, M_max_moment)) {
+            free_step_left = true;
+        } else if (!collisionExplains(p, k, step, M_player_rand, M_max_moment)) {
             t.excluded[j] = 1;
         }
-        t.collided = !free_step_left;
     }
+    t.collided = !free_step_left;
 }
 
 void OpponentTypeAnalyzer::decide() {
@@ -500,36 +554,67 @@ void OpponentTypeAnalyzer::decide() {
         }
         return;
     }
+    M_report_head.clear();
+    restartRuledOut();
+    concludeSingleTypes();
+}
 
+std::string& OpponentTypeAnalyzer::startReport() {
+    // The analyzer may report every opponent every cycle, so its lines are put
+    // together here and handed to the stream in one piece; the head
+    // "[cycle, stopped] TEAM Coach: " is the same for all lines of one view.
+    if (M_report_head.empty()) {
+        M_report_head += '[';
+        appendNumber(M_report_head, M_world.time().cycle);
+        M_report_head += ", ";
+        appendNumber(M_report_head, M_world.time().stopped);
+        M_report_head += "] ";
+        M_report_head += M_world.our_team_name();
+        M_report_head += " Coach: ";
+    }
+    M_reports += M_report_head;
+    return M_reports;
+}
+
+void OpponentTypeAnalyzer::writeReports() {
+    if (M_reports.empty()) return;
+    std::cout.write(M_reports.data(), static_cast<std::streamsize>(M_reports.size()));
+    M_reports.clear();
+}
+
+void OpponentTypeAnalyzer::restartRuledOut() {
     // Evidence that rules out every type restarts the analysis.
     for (const PlayerState* p : theirPlayers()) {
         if (!validUnum(p->unum)) {
+            writeReports();  // the lines before it come first on a shared terminal
             report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
             continue;
         }
         PlayerTrace& t = M_opponents[p->unum - 1];
         if (t.type != -1 || t.referee_moved) continue;
         if (std::count(t.excluded.begin(), t.excluded.end(), 0) == 0) {
-            std::string& line = startReportLine(M_world.time(), M_world.our_team_name());
+            std::string& line = startReport();
             line += "no player type for opponent ";
             appendNumber(line, p->unum);
             line += ". restart analysis.\n";
-            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             t.restart(M_type_count);
         }
     }
+    writeReports();
+}
 
+void OpponentTypeAnalyzer::concludeSingleTypes() {
     // With pt_max 1 a heterogeneous type is on the field at most once per team, so a
     // type another opponent is known to use is not this one's. The default type may be
     // allowed several times (allow_mult_default_type), so it is never taken this way.
+    // Only opponents still open are looked at, so every type held is another's.
     const bool unique_types = PlayerParam::instance().pt_max() == 1;
-    auto taken = [this, unique_types](int type, int unum) {
-        if (!unique_types || type == 0) return false;
-        for (int other = 1; other <= TEAM_SIZE; ++other) {
-            if (other != unum && M_opponents[other - 1].type == type) return true;
-        }
-        return false;
-    };
+    std::vector<char>& held = M_held_types;
+    held.assign(static_cast<std::size_t>(M_type_count), 0);
+    for (const PlayerTrace& t : M_opponents) {
+        if (t.type > 0 && t.type < M_type_count) held[static_cast<std::size_t>(t.type)] = 1;
+    }
+    auto taken = [&](int type) { return unique_types && type != 0 && held[type]; };
 
     // Each conclusion can leave a single type to another opponent: go on until none does.
     bool concluded = true;
@@ -541,23 +626,24 @@ void OpponentTypeAnalyzer::decide() {
             if (t.type != -1 || t.referee_moved) continue;
             int remaining = -1;
             int count = 0;
-            for (int j = 0; j < M_type_count; ++j) {
-                if (t.excluded[j] || taken(j, p->unum)) continue;
+            for (int j = 0; j < M_type_count && count < 2; ++j) {
+                if (t.excluded[j] || taken(j)) continue;
                 ++count;
                 remaining = j;
             }
             if (count != 1) continue;
-            std::string& line = startReportLine(M_world.time(), M_world.our_team_name());
+            std::string& line = startReport();
             line += "determined opponent ";
             appendNumber(line, p->unum);
             line += " type = ";
             appendNumber(line, remaining);
             line += '\n';
-            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             t.type = remaining;
+            held[static_cast<std::size_t>(remaining)] = 1;
             concluded = true;
         }
     }
+    writeReports();
 }
 
 }  // namespace zelk

@@ -3,8 +3,10 @@
 #define ZELK_COACH_AGENT_PLAYER_TYPE_ANALYZER_H
 
 #include <array>
+#include <string>
 #include <vector>
 
+#include "zelk/common/play_mode.h"
 #include "zelk/util/types.h"
 #include "zelk/geom/plane_vector.h"
 
@@ -15,7 +17,8 @@ struct PlayerState;
 
 /// What the analyzer remembers about one player between two views.
 struct PlayerTrace {
-    // Recomputed at every analysis, for opponents under analysis only.
+    // Recomputed at every analysis, for opponents under analysis only; all false
+    // after an analysis while no opponent is under analysis.
     bool turned = false;          ///< the body turned by more than the view's rounding
     bool referee_moved = false;   ///< the step tells nothing: referee, post or field edge
     bool collided = false;        ///< only a collision explains the step for the types left
@@ -23,7 +26,7 @@ struct PlayerTrace {
 
     PlaneVector prev_pos = PlaneVector::INVALID_VECTOR;
     PlaneVector prev_vel = PlaneVector(0.0, 0.0);
-    double prev_body = -360.0;  // -360.0: no previous view
+    double prev_body = UNKNOWN_DIRECTION;  ///< UNKNOWN_DIRECTION before the first view
     /// How far the previous numbers may be from the server's (half a printed digit).
     PlaneVector prev_pos_rounding = PlaneVector(0.0, 0.0);
     PlaneVector prev_vel_rounding = PlaneVector(0.0, 0.0);
@@ -78,10 +81,10 @@ class OpponentTypeAnalyzer {
     const std::array<PlayerTrace, TEAM_SIZE>& opponents() const { return M_opponents; }
 
     /// Largest kickable_area squared over the known player types, shared by all
-    /// analyzers; -1.0 until an analysis ran. Recomputed at every analysis.
+    /// analyzers; -1.0 until an analysis with an opponent under analysis ran.
+    /// Recomputed at every such analysis, so a replaced player type set counts
+    /// from the next one on.
     static double max_kickable_area2();
-    /// Forgets the shared value (for tests that replace the player type set).
-    static void resetMaxKickableArea2();
 
     /// What type k's physics allows in one step, from the server's parameters.
     struct TypeLimits {
@@ -100,9 +103,29 @@ class OpponentTypeAnalyzer {
     void analyse(const MatchTime& prev);
     void computeLimits();
     void checkRefereeMoves(const MatchTime& prev);
+    static PlaneVector postCentre();
+    /// Whether the referee, a goal post or the field edge may have moved a player at pos.
+    bool placedByReferee(const PlaneVector& pos, const PlaneVector& post, PlayModeType mode) const;
+    bool inContact(const PlayerState* p) const;
     void checkKick(const MatchTime& prev);
+    /// The one player marked kicking, or null when none or several are, or a tackle is new.
+    const PlayerState* soleKicker() const;
+    /// Whether a push explains the ball's step, as a freely moving ball cannot.
+    bool ballWasPushed() const;
     void checkMovement();
+    /// Rules out the types whose movement cannot give opponent p's step.
+    void checkStep(const PlayerState& p, PlayerTrace& t) const;
+    bool anyUnderAnalysis() const;
+    /// The analysis of a step when no opponent is under analysis.
+    void settledStep();
     void decide();
+    void restartRuledOut();
+    void concludeSingleTypes();
+    /// Appends the head of a report line for the current view to the pending
+    /// lines and returns them, for the caller to end the line.
+    std::string& startReport();
+    /// Writes the pending lines to standard output in one call.
+    void writeReports();
     void rememberPresent();
 
     const std::vector<const PlayerState*>& ourPlayers() const;
@@ -122,6 +145,9 @@ class OpponentTypeAnalyzer {
     std::vector<TypeLimits> M_limits;
     double M_player_rand;  // the largest movement noise factor of a player
     double M_max_moment;   // the largest turn moment, degrees
+    std::vector<char> M_held_types;  // per type id: an opponent is known to use it
+    std::string M_report_head;  // "[cycle, stopped] TEAM Coach: "; empty: not built for this view
+    std::string M_reports;      // lines not yet written
 };
 
 }  // namespace zelk

@@ -10,11 +10,6 @@
 namespace zelk {
 namespace scan {
 
-const char* find(const char* p, const char* end, char c) {
-    const void* hit = (p < end) ? std::memchr(p, c, static_cast<std::size_t>(end - p)) : nullptr;
-    return hit ? static_cast<const char*>(hit) : end;
-}
-
 namespace {
 
 bool isHexDigit(char c) {
@@ -66,13 +61,15 @@ bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 // at most 22 decimals, the digits and the power of ten are both exact doubles,
 // so the one division rounds exactly as from_chars does. False (nothing read)
 // for any other form.
-bool readPlainDecimal(const char* p, const char* end, double* value, const char** stop) {
+bool readPlainDecimal(const char* p, const char* end, double* value, const char** stop,
+                      DecimalForm* form) {
     std::uint64_t mantissa = 0;
     const char* const begin = p;
     for (; p != end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     std::ptrdiff_t digits = p - begin;
     std::ptrdiff_t decimals = 0;
-    if (p != end && *p == '.') {
+    const bool point = p != end && *p == '.';
+    if (point) {
         const char* const fraction = ++p;
         for (; p != end && isDigit(*p); ++p) {
             mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
@@ -87,6 +84,8 @@ bool readPlainDecimal(const char* p, const char* end, double* value, const char*
     }
     *value = static_cast<double>(mantissa) / EXACT_POWERS_OF_TEN[decimals];
     *stop = p;
+    form->digits = static_cast<int>(digits);
+    form->decimals = point ? static_cast<int>(decimals) : -1;
     return true;
 }
 
@@ -134,6 +133,11 @@ bool readInteger(const char** pos, const char* end, Int* value, Overflow overflo
 }  // namespace
 
 const char* readReal(const char* p, const char* end, double* value) {
+    DecimalForm unused;
+    return readReal(p, end, value, &unused);
+}
+
+const char* readReal(const char* p, const char* end, double* value, DecimalForm* form) {
     const char* q = p;
     bool negative = false;
     if (q != end && (*q == '+' || *q == '-')) {
@@ -150,7 +154,7 @@ const char* readReal(const char* p, const char* end, double* value) {
     }
     double v = 0.0;
     const char* stop = nullptr;
-    if (readPlainDecimal(q, end, &v, &stop)) {
+    if (readPlainDecimal(q, end, &v, &stop, form)) {
         *value = negative ? -v : v;
         return stop;
     }
@@ -168,8 +172,16 @@ const char* readReal(const char* p, const char* end, double* value) {
     return r.ptr;
 }
 
-bool Scanner::integer(int* value, Overflow overflow) {
-    blank();
+bool Scanner::realSlow(double* value, DecimalForm* form) {
+    const char* next = readReal(M_pos, M_end, value, form);
+    if (next == M_pos) {
+        return false;
+    }
+    M_pos = next;
+    return true;
+}
+
+bool Scanner::integerSlow(int* value, Overflow overflow) {
     return readInteger(&M_pos, M_end, value, overflow);
 }
 
@@ -179,8 +191,10 @@ bool Scanner::integer(long* value, Overflow overflow) {
 }
 
 bool Scanner::token(std::size_t width, std::string_view* value) {
+    const char* const limit =
+        static_cast<std::size_t>(M_end - M_pos) < width ? M_end : M_pos + width;
     const char* q = M_pos;
-    while (q != M_end && static_cast<std::size_t>(q - M_pos) < width && *q != ' ' && *q != '\0') {
+    while (q != limit && *q != ' ' && *q != '\0') {
         ++q;
     }
     if (q == M_pos) {

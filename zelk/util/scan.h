@@ -29,6 +29,7 @@
 #define ZELK_UTIL_SCAN_H
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -38,13 +39,31 @@ namespace scan {
 /// White space as the C locale's isspace: blank, \t, \n, \v, \f, \r.
 constexpr bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-/// The first position in [p, end) holding c, or end.
-const char* find(const char* p, const char* end, char c);
+/// The first position in [p, end) holding c, or end. A plain loop: the
+/// searches in a message end within a few characters, before a call to
+/// memchr would have paid off.
+inline const char* find(const char* p, const char* end, char c) {
+    while (p < end && *p != c) {
+        ++p;
+    }
+    return p < end ? p : end;
+}
 
 /// Reads a floating-point number at p exactly as strtod does once leading
 /// white space is gone. Returns the position after it, or p when there is
 /// no number (value untouched then).
 const char* readReal(const char* p, const char* end, double* value);
+
+/// How a plain decimal (an optional sign, digits with at most one point, no
+/// exponent) was written, as the reader saw it anyway.
+struct DecimalForm {
+    int digits = 0;     ///< 0: not a plain decimal the fast path took; form unknown
+    int decimals = -1;  ///< digits after the point; -1 without a point
+};
+
+/// readReal, also giving the form of a plain decimal; *form is left as it was
+/// for every other number (hexadecimal, exponent, over 19 digits, ...).
+const char* readReal(const char* p, const char* end, double* value, DecimalForm* form);
 
 /// What integer() does with a number beyond the range of its type.
 enum class Overflow {
@@ -87,7 +106,23 @@ class Scanner {
         }
         return true;
     }
-    bool integer(int* value, Overflow overflow = Overflow::SATURATE);
+    bool integer(int* value, Overflow overflow = Overflow::SATURATE) {
+        // Up to nine digits without a sign, as uniform numbers and cycles come,
+        // read inline: they fit an int. Anything else goes to the full reader.
+        const char* const end = M_end;
+        const char* q = M_pos;
+        while (q != end && isSpace(*q)) ++q;
+        M_pos = q;
+        const char* const first = q;
+        int v = 0;
+        for (; q != end && isDigit(*q) && q - first < 9; ++q) v = v * 10 + static_cast<int>(*q - '0');
+        if (q == first || (q != end && isDigit(*q))) {
+            return integerSlow(value, overflow);
+        }
+        *value = v;
+        M_pos = q;
+        return true;
+    }
     bool integer(long* value, Overflow overflow = Overflow::SATURATE);
     bool real(double* value) {
         blank();
@@ -96,6 +131,39 @@ class Scanner {
             return false;
         }
         M_pos = next;
+        return true;
+    }
+    /// real(), also giving the form of a plain decimal (see readReal). Kept
+    /// inline for the numbers of a view: a minus, up to 15 digits and a point.
+    bool real(double* value, DecimalForm* form) {
+        // Locals rather than members: every character read might alias a member.
+        const char* const end = M_end;
+        const char* q = M_pos;
+        while (q != end && isSpace(*q)) ++q;
+        M_pos = q;
+        const bool negative = q != end && *q == '-';
+        if (negative) ++q;
+        std::uint64_t mantissa = 0;
+        const char* const first = q;
+        q = readDigits(q, end, &mantissa);
+        int decimals = -1;
+        if (q != end && *q == '.') {
+            const char* const fraction = ++q;
+            q = readDigits(q, end, &mantissa);
+            decimals = static_cast<int>(q - fraction);
+        }
+        const int digits = static_cast<int>(q - first) - (decimals >= 0 ? 1 : 0);
+        // Up to 15 digits the digits and the power of ten are exact doubles, so
+        // the one division rounds as readReal does. Anything else goes there.
+        if (digits == 0 || digits > 15 || (q != end && isNumberTail(*q))) {
+            return realSlow(value, form);
+        }
+        const double v =
+            static_cast<double>(mantissa) / exactPowerOfTen(decimals > 0 ? decimals : 0);
+        *value = negative ? -v : v;
+        form->digits = digits;
+        form->decimals = decimals;
+        M_pos = q;
         return true;
     }
     bool token(std::size_t width, std::string_view* value);
@@ -110,6 +178,40 @@ class Scanner {
     }
 
   private:
+    static bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+    static unsigned digitOf(char c) { return static_cast<unsigned>(c - '0'); }
+    // A character after digits that makes another form of number.
+    static bool isNumberTail(char c) { return c == 'e' || c == 'E' || c == 'x' || c == 'X'; }
+    // The powers of ten up to 10^15, all exact doubles.
+    static constexpr double EXACT_POWERS_OF_TEN[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static double exactPowerOfTen(int n) { return EXACT_POWERS_OF_TEN[n]; }
+
+    // Appends the run of decimal digits at q to *mantissa (wrapping beyond 19
+    // digits) and returns the position after it. Two digits a step: one test of
+    // the end and one multiplication for both.
+    static const char* readDigits(const char* q, const char* end, std::uint64_t* mantissa) {
+        std::uint64_t m = *mantissa;
+        while (end - q >= 2) {
+            const unsigned high = digitOf(q[0]);
+            const unsigned low = digitOf(q[1]);
+            if (high > 9) break;
+            if (low > 9) {
+                m = m * 10 + high;
+                ++q;
+                *mantissa = m;
+                return q;
+            }
+            m = m * 100 + (high * 10 + low);
+            q += 2;
+        }
+        for (; q != end && isDigit(*q); ++q) m = m * 10 + digitOf(*q);
+        *mantissa = m;
+        return q;
+    }
+    bool realSlow(double* value, DecimalForm* form);
+    bool integerSlow(int* value, Overflow overflow);
+
     const char* M_pos;
     const char* M_end;
 };

@@ -10,6 +10,9 @@ namespace zelk {
 /// Players per team; per-player tables are indexed by unum - 1.
 constexpr int TEAM_SIZE = 11;
 
+/// A direction in degrees that no view gives: marks one not seen yet.
+constexpr double UNKNOWN_DIRECTION = -360.0;
+
 /// Playing side. On the wire the letters "l" and "r".
 enum Side : int {
     LEFT = 1,
