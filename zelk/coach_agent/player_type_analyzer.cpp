@@ -61,8 +61,6 @@ constexpr double DEG_TO_RAD = M_PI / 180.0;
 // The server's weather adds no wind below this wind_rand.
 constexpr double WIND_EPS = 1.0e-10;
 
-bool validUnum(int unum) { return 1 <= unum && unum <= TEAM_SIZE; }
-
 // The modes in which the server moves players only by their own commands (and
 // collisions), apart from what checkRefereeMoves leaves out.
 bool analysedMode(PlayModeType type) {
@@ -213,7 +211,7 @@ OpponentTypeAnalyzer::OpponentTypeAnalyzer(const CoachWorldState& world)
 double OpponentTypeAnalyzer::max_kickable_area2() { return largestKickableArea2(); }
 
 int OpponentTypeAnalyzer::type(int unum) const {
-    if (!validUnum(unum)) return -1;
+    if (!isUnum(unum)) return -1;
     return M_opponents[unum - 1].type;
 }
 
@@ -227,7 +225,7 @@ void OpponentTypeAnalyzer::resizeTables() {
 }
 
 void OpponentTypeAnalyzer::restart(int unum) {
-    if (!validUnum(unum)) {
+    if (!isUnum(unum)) {
         report(__LINE__) << " Illegal unum = " << unum << std::endl;
         return;
     }
@@ -283,7 +281,7 @@ void OpponentTypeAnalyzer::rememberPresent() {
     auto remember = [&now](const std::vector<const PlayerState*>& players,
                            std::array<PlayerTrace, TEAM_SIZE>& traces) {
         for (const PlayerState* p : players) {
-            if (!validUnum(p->unum)) continue;
+            if (!isUnum(p->unum)) continue;
             PlayerTrace& t = traces[p->unum - 1];
             t.prev_pos = p->pos;
             t.prev_vel = p->vel;
@@ -329,7 +327,7 @@ void OpponentTypeAnalyzer::settledStep() {
         t.collided = false;
     }
     for (const PlayerState* p : theirPlayers()) {
-        if (!validUnum(p->unum)) {
+        if (!isUnum(p->unum)) {
             report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
         }
     }
@@ -423,7 +421,7 @@ void OpponentTypeAnalyzer::checkRefereeMoves(const MatchTime& prev) {
 
     for (PlayerTrace& t : M_opponents) t.referee_moved = false;
     for (const PlayerState* p : theirPlayers()) {
-        if (!validUnum(p->unum)) continue;
+        if (!isUnum(p->unum)) continue;
         PlayerTrace& t = M_opponents[p->unum - 1];
         t.referee_moved = t.prev_time != prev || !t.prev_pos.isValid() ||
                           placedByReferee(p->pos, post, mode) ||
@@ -486,7 +484,7 @@ void OpponentTypeAnalyzer::checkKick(const MatchTime& prev) {
     if (!M_world.view_has_action_flags()) return;
 
     const PlayerState* kicker = soleKicker();
-    if (!kicker || kicker->side == M_world.our_side() || !validUnum(kicker->unum)) return;
+    if (!kicker || kicker->side == M_world.our_side() || !isUnum(kicker->unum)) return;
     PlayerTrace& t = M_opponents[kicker->unum - 1];
     if (t.type != -1 || t.referee_moved || t.prev_time != prev) return;
     if (!ballWasPushed()) return;
@@ -511,7 +509,7 @@ void OpponentTypeAnalyzer::checkMovement() {
         !sp.wind_none() && (sp.wind_random() || std::fabs(sp.wind_rand()) >= WIND_EPS);
 
     for (const PlayerState* p : theirPlayers()) {
-        if (!validUnum(p->unum)) continue;
+        if (!isUnum(p->unum)) continue;
         PlayerTrace& t = M_opponents[p->unum - 1];
         t.turned = false;
         t.collided = false;
@@ -548,7 +546,7 @@ void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t) const
 void OpponentTypeAnalyzer::decide() {
     if (M_type_count <= 0) {
         for (const PlayerState* p : theirPlayers()) {
-            if (!validUnum(p->unum)) {
+            if (!isUnum(p->unum)) {
                 report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
             }
         }
@@ -585,7 +583,7 @@ void OpponentTypeAnalyzer::writeReports() {
 void OpponentTypeAnalyzer::restartRuledOut() {
     // Evidence that rules out every type restarts the analysis.
     for (const PlayerState* p : theirPlayers()) {
-        if (!validUnum(p->unum)) {
+        if (!isUnum(p->unum)) {
             writeReports();  // the lines before it come first on a shared terminal
             report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
             continue;
@@ -621,7 +619,7 @@ void OpponentTypeAnalyzer::concludeSingleTypes() {
     while (concluded) {
         concluded = false;
         for (const PlayerState* p : theirPlayers()) {
-            if (!validUnum(p->unum)) continue;
+            if (!isUnum(p->unum)) continue;
             PlayerTrace& t = M_opponents[p->unum - 1];
             if (t.type != -1 || t.referee_moved) continue;
             int remaining = -1;
