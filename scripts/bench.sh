@@ -18,12 +18,8 @@ OUT="$BUILD/bench-results"
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZELK_BUILD_BENCH=ON \
   -DZELK_BUILD_TESTS=OFF >/dev/null
-targets=(zelk_micro_bench zelk_echo_coach zelk_turnaround_driver zelk_match_monitor sample_coach)
-have_practice=0
-if [ -f "$ROOT/practice/CMakeLists.txt" ]; then
-  targets+=(practice_server)
-  have_practice=1
-fi
+targets=(zelk_micro_bench zelk_echo_coach zelk_turnaround_driver zelk_match_monitor sample_coach
+  practice_server)
 cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
 mkdir -p "$OUT"
 
@@ -49,23 +45,19 @@ echo "== loopback turnaround ($ROUNDS rounds per peer and run, $TURN_REPS runs e
 "$ROOT/scripts/turnaround.sh" "$BUILD" "$OUT/turnaround.txt" "$ROUNDS" "$TURN_REPS"
 
 echo
-if [ "$have_practice" = 1 ] && [ -x "$BUILD/practice/practice_server" ]; then
-  echo "== whole match ($CYCLES cycles, synchronous mode, practice server)"
-  run_match() {
-    "$BUILD/bench/zelk_match_monitor" --server "$BUILD/practice/practice_server" \
-      --coach "$BUILD/coach/sample_coach" --cycles "$CYCLES" \
-      --server-log "$OUT/match-server.log" --coach-log "$OUT/match-coach.log" >"$OUT/match.txt"
-  }
-  # One retry: a match that did not run through says nothing about the coach.
-  if ! run_match; then
-    cat "$OUT/match.txt"
-    echo "(the match did not run through; trying once more)"
-    run_match || true
-  fi
+echo "== whole match ($CYCLES cycles, synchronous mode, practice server)"
+run_match() {
+  "$BUILD/bench/zelk_match_monitor" --server "$BUILD/practice/practice_server" \
+    --coach "$BUILD/coach/sample_coach" --cycles "$CYCLES" \
+    --server-log "$OUT/match-server.log" --coach-log "$OUT/match-coach.log" >"$OUT/match.txt"
+}
+# One retry: a match that did not run through says nothing about the coach.
+if ! run_match; then
   cat "$OUT/match.txt"
-else
-  echo "== whole match: skipped (no practice server in this tree)" | tee "$OUT/match.txt"
+  echo "(the match did not run through; trying once more)"
+  run_match || true
 fi
+cat "$OUT/match.txt"
 
 echo
 echo "== figures beside their targets"
