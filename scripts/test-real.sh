@@ -38,7 +38,7 @@ out_root="${ZELK_REAL_OUT:-$build/test-real}"
 coaches="${ZELK_REAL_COACHES:-1}"
 tap="${ZELK_REAL_TAP:-1}"
 team_bin="${ZELK_REAL_TEAM:-$build/practice/scripted_team}"
-coach_bin="$build/tests/practice/type_probe_coach"
+coach_bin="$build/tests/type_probe_coach"
 score_bin="$build/practice/score_match"
 tap_bin="$build/practice/udp_tap"
 
