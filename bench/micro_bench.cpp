@@ -94,7 +94,6 @@ void loadParameters() {
     static bool done = false;
     if (done) return;
     done = true;
-    Silence quiet;  // the real messages name parameters this coach does not know
     const Fixtures& f = fixtures();
     zelk::ServerParam::instance().parse(f.server_param, VERSION);
     zelk::PlayerParam::instance().parse(f.player_param, VERSION);

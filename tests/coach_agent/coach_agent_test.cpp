@@ -84,7 +84,7 @@ class CoachAgentTest : public test::DefaultParametersTest {
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 
     // The real parameter and player type messages of a recent server, as
-    // they follow the handshake; their reports of unknown parameters are dropped.
+    // they follow the handshake.
     void sendParameters() {
         std::vector<std::string> msgs{test::readDataFile("server_param_v19.txt"),
                                       test::readDataFile("player_param_v19.txt")};
@@ -96,6 +96,7 @@ class CoachAgentTest : public test::DefaultParametersTest {
         for (const auto& m : msgs) {
             deliver({m});
         }
+        EXPECT_EQ(capture.stderrText(), "");
     }
 
     std::vector<std::string> sent(int wait_msec = 30) { return peer.receiveAll(wait_msec); }
@@ -555,13 +556,7 @@ TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
         msg.replace(pos, key.size(), std::string("(slow_down_factor ") + c.factor + ")");
         test::OutputCapture capture(test::Captured::kStderr);
         coach.parseMessage(msg);
-        // The recorded message also carries parameters this version does not know.
-        std::istringstream err(capture.stderrText());
-        std::string interval_lines;
-        for (std::string line; std::getline(err, line);) {
-            if (line.find("interval msec") != std::string::npos) interval_lines += line + "\n";
-        }
-        EXPECT_EQ(c.err, interval_lines) << "factor: " << c.factor;
+        EXPECT_EQ(c.err, capture.stderrText()) << "factor: " << c.factor;
         EXPECT_EQ(c.interval, client.intervalMSec()) << "factor: " << c.factor;
     }
 }

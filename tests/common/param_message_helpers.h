@@ -1,5 +1,5 @@
 // Shared by the parameter-set tests: an independent splitter for the "(name value)"
-// pairs of the recorded messages, and the report of a pair the sets refuse.
+// pairs of the recorded messages.
 #ifndef ZELK_TESTS_COMMON_PARAM_MESSAGE_HELPERS_H
 #define ZELK_TESTS_COMMON_PARAM_MESSAGE_HELPERS_H
 
@@ -25,11 +25,6 @@ inline std::vector<std::pair<std::string, std::string>> splitPairs(const std::st
         pos = msg.find('(', close);
     }
     return pairs;
-}
-
-inline std::string unknownPairReport(const std::string& name, const std::string& value) {
-    return "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. name=[" + name +
-           "] value=[" + value + "]\n";
 }
 
 }  // namespace zelk::test

@@ -30,13 +30,16 @@ TEST_F(PlayerParamTest, DefaultsAndRegistrationOrder) {
     EXPECT_DOUBLE_EQ(pp().new_stamina_inc_max_delta_factor(), -10000.0);
 
     const auto& entries = pp().paramMap().entries();
-    ASSERT_EQ(entries.size(), 23u);
+    ASSERT_EQ(entries.size(), 29u);
     EXPECT_EQ(entries[0]->longName(), "player_types");
     EXPECT_EQ(entries[18]->longName(), "effort_min_delta_factor");
     EXPECT_EQ(entries[19]->longName(), "random_seed");
     EXPECT_EQ(entries[22]->longName(), "new_stamina_inc_max_delta_factor");
     EXPECT_NE(dynamic_cast<ParamGeneric<int>*>(entries[2].get()), nullptr);
     EXPECT_NE(dynamic_cast<ParamGeneric<double>*>(entries[3].get()), nullptr);
+    EXPECT_EQ(entries[23]->longName(), "allow_mult_default_type");
+    EXPECT_NE(dynamic_cast<ParamGeneric<bool>*>(entries[23].get()), nullptr);
+    EXPECT_EQ(entries[28]->longName(), "catchable_area_l_stretch_max");
 }
 
 TEST_F(PlayerParamTest, NamedMessageAppliesGoodPairsAndReportsBadOnes) {
@@ -130,8 +133,8 @@ TEST_F(PlayerParamTest, PlayerTypesBeyondWhatTheTablesHoldIsRefused) {
     }
 }
 
-// A real message of a recent server: 29 pairs, 6 of them unknown here.
-TEST_F(PlayerParamTest, RecordedMessageAppliesAllKnownPairsAndReportsEachUnknownOnce) {
+// A real message of a recent server: 29 pairs.
+TEST_F(PlayerParamTest, RecordedMessageAppliesEveryPairWithoutAReport) {
     const std::string msg = test::readDataMessage("player_param_v19.txt");
     const auto pairs = test::splitPairs(msg);
     ASSERT_EQ(pairs.size(), 29u);
@@ -140,27 +143,22 @@ TEST_F(PlayerParamTest, RecordedMessageAppliesAllKnownPairsAndReportsEachUnknown
     EXPECT_TRUE(pp().parse(msg, 19.0));
     const std::string reports = capture.stderrText();
 
-    std::string expected_reports;
-    int known = 0;
+    EXPECT_EQ(reports, "");
     for (const auto& [name, raw] : pairs) {
         ParamPtr entry = pp().paramMap().findLongName(name);
-        if (!entry) {
-            expected_reports += test::unknownPairReport(name, raw);
-            continue;
-        }
-        ++known;
+        ASSERT_TRUE(entry) << name;
         std::ostringstream printed;
         entry->printValue(printed);
         std::ostringstream expected;
         if (dynamic_cast<ParamGeneric<int>*>(entry.get()) != nullptr) {
             expected << std::stol(raw);
+        } else if (dynamic_cast<ParamGeneric<bool>*>(entry.get()) != nullptr) {
+            expected << std::boolalpha << (raw == "1");
         } else {
             expected << std::stod(raw);
         }
         EXPECT_EQ(printed.str(), expected.str()) << name;
     }
-    EXPECT_EQ(known, 23);
-    EXPECT_EQ(reports, expected_reports);
     EXPECT_EQ(pp().player_types(), 18);
     EXPECT_EQ(pp().pt_max(), 1);
     EXPECT_EQ(pp().random_seed(), 1738294887);

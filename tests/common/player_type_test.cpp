@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "param_message_helpers.h"
@@ -160,6 +162,37 @@ TEST_F(PlayerTypeTest, UnreadFieldsHoldTheDefaultTypeOfTheServerParameters) {
     EXPECT_DOUBLE_EQ(t.player_decay(), 0.5);
 }
 
+// Messages of protocols below 19 (and the explicit values and the binary
+// record) do not carry the later fields: every constructor gives them the
+// server's defaults.
+TEST_F(PlayerTypeTest, LaterFieldsHoldTheServersDefaultsWhenNotCarried) {
+    setServerParam("kick_power_rate", "0.03");
+    setServerParam("foul_detect_probability", "0.7");
+    setServerParam("dist_noise_rate", "0.02");
+    setServerParam("land_focus_dist_noise_rate", "0.003");
+    std::string report;
+    const PlayerType named = readType("(player_type (id 2)(player_decay 0.5))", 14.0, &report);
+    const PlayerType positional = readType("(player_type 2 1.1)", 7.0, &report);
+    const PlayerType explicit_values = makeType(2, 1.1, 0.5, 0.006);
+    const PlayerType from_record(explicit_values.toBinaryRecord());
+    for (const PlayerType* t : {&named, &positional, &explicit_values, &from_record}) {
+        EXPECT_DOUBLE_EQ(t->kick_power_rate(), 0.03);
+        EXPECT_DOUBLE_EQ(t->foul_detect_probability(), 0.7);
+        EXPECT_DOUBLE_EQ(t->catchable_area_l_stretch(), 1.0);
+        EXPECT_DOUBLE_EQ(t->unum_far_length(), 20.0);
+        EXPECT_DOUBLE_EQ(t->unum_too_far_length(), 40.0);
+        EXPECT_DOUBLE_EQ(t->ball_vel_too_far_length(), 40.0);
+        EXPECT_DOUBLE_EQ(t->flag_chg_far_length(), 20.0);
+        // sqrt(105^2 + 68^2)
+        EXPECT_DOUBLE_EQ(t->team_too_far_length(), 125.0959631642844);
+        EXPECT_DOUBLE_EQ(t->flag_max_observation_length(), 125.0959631642844);
+        EXPECT_DOUBLE_EQ(t->dist_noise_rate(), 0.02);
+        EXPECT_DOUBLE_EQ(t->focus_dist_noise_rate(), 0.0125);
+        EXPECT_DOUBLE_EQ(t->land_dist_noise_rate(), 0.00125);
+        EXPECT_DOUBLE_EQ(t->land_focus_dist_noise_rate(), 0.003);
+    }
+}
+
 TEST_F(PlayerTypeTest, PositionalMessageBelowVersion8) {
     std::string report;
     const PlayerType t =
@@ -187,37 +220,56 @@ TEST_F(PlayerTypeTest, PositionalMessageBelowVersion8) {
     EXPECT_DOUBLE_EQ(no_id.player_speed_max(), 1.2);
 }
 
-// Real messages of a recent server carry more fields after the eleven: the
-// first unknown one (kick_power_rate) ends the reading with a name error and
-// the eleven values read before it are kept.
-TEST_F(PlayerTypeTest, RecordedMessagesKeepTheElevenValuesBeforeTheExtraFields) {
+// Real messages of a recent server carry 29 named values: each is read into
+// its field, without a report.
+TEST_F(PlayerTypeTest, RecordedMessagesAreReadWhole) {
     loadRecordedParams();
     const std::vector<std::string> lines = test::readDataLines("player_types_v19.txt");
     ASSERT_EQ(lines.size(), 18u);
-    const char* const names[] = {"player_speed_max", "stamina_inc_max", "player_decay",
-                                 "inertia_moment",   "dash_power_rate", "player_size",
-                                 "kickable_margin",  "kick_rand",       "extra_stamina",
-                                 "effort_max",       "effort_min"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& msg = lines[i];
         const auto pairs = test::splitPairs(msg);
-        ASSERT_GT(pairs.size(), 12u);
-        ASSERT_EQ(pairs[12].first, "kick_power_rate");
-        const std::string after_unknown =
-            msg.substr(msg.find(')', msg.find("(kick_power_rate ")) + 1);
+        ASSERT_EQ(pairs.size(), 30u);
 
         std::string report;
         const PlayerType t = readType(msg, 19.0, &report);
-        EXPECT_EQ(report, "player_type: param name error " + after_unknown + "\n") << i;
+        EXPECT_EQ(report, "") << i;
         EXPECT_EQ(t.id(), static_cast<int>(i));
-        const double values[] = {t.player_speed_max(), t.stamina_inc_max(), t.player_decay(),
-                                 t.inertia_moment(),   t.dash_power_rate(), t.player_size(),
-                                 t.kickable_margin(),  t.kick_rand(),       t.extra_stamina(),
-                                 t.effort_max(),       t.effort_min()};
-        for (int k = 0; k < 11; ++k) {
-            EXPECT_EQ(pairs[static_cast<std::size_t>(k + 1)].first, names[k]);
-            EXPECT_DOUBLE_EQ(values[k], std::stod(pairs[static_cast<std::size_t>(k + 1)].second))
-                << "type " << i << " " << names[k];
+        const std::pair<const char*, double> fields[] = {
+            {"player_speed_max", t.player_speed_max()},
+            {"stamina_inc_max", t.stamina_inc_max()},
+            {"player_decay", t.player_decay()},
+            {"inertia_moment", t.inertia_moment()},
+            {"dash_power_rate", t.dash_power_rate()},
+            {"player_size", t.player_size()},
+            {"kickable_margin", t.kickable_margin()},
+            {"kick_rand", t.kick_rand()},
+            {"extra_stamina", t.extra_stamina()},
+            {"effort_max", t.effort_max()},
+            {"effort_min", t.effort_min()},
+            {"kick_power_rate", t.kick_power_rate()},
+            {"foul_detect_probability", t.foul_detect_probability()},
+            {"catchable_area_l_stretch", t.catchable_area_l_stretch()},
+            {"unum_far_length", t.unum_far_length()},
+            {"unum_too_far_length", t.unum_too_far_length()},
+            {"team_far_length", t.team_far_length()},
+            {"team_too_far_length", t.team_too_far_length()},
+            {"player_max_observation_length", t.player_max_observation_length()},
+            {"ball_vel_far_length", t.ball_vel_far_length()},
+            {"ball_vel_too_far_length", t.ball_vel_too_far_length()},
+            {"ball_max_observation_length", t.ball_max_observation_length()},
+            {"flag_chg_far_length", t.flag_chg_far_length()},
+            {"flag_chg_too_far_length", t.flag_chg_too_far_length()},
+            {"flag_max_observation_length", t.flag_max_observation_length()},
+            {"dist_noise_rate", t.dist_noise_rate()},
+            {"focus_dist_noise_rate", t.focus_dist_noise_rate()},
+            {"land_dist_noise_rate", t.land_dist_noise_rate()},
+            {"land_focus_dist_noise_rate", t.land_focus_dist_noise_rate()},
+        };
+        for (std::size_t k = 0; k < std::size(fields); ++k) {
+            EXPECT_EQ(pairs[k + 1].first, fields[k].first);
+            EXPECT_DOUBLE_EQ(fields[k].second, std::stod(pairs[k + 1].second))
+                << "type " << i << " " << fields[k].first;
         }
         EXPECT_TRUE(set().insert(t)) << i;
     }

@@ -73,7 +73,7 @@ TEST_F(ServerParamTest, DefaultsAndTheirDerivedValues) {
 
 TEST_F(ServerParamTest, RegistersEveryParameterInTableOrderWithSwitchesAsSwitches) {
     const auto& entries = sp().paramMap().entries();
-    ASSERT_EQ(entries.size(), 183u);
+    ASSERT_EQ(entries.size(), 214u);
     EXPECT_EQ(entries[0]->longName(), "goal_width");
     EXPECT_EQ(entries[21]->longName(), "team_actuator_noise");
     EXPECT_EQ(entries[51]->longName(), "kickable_area");
@@ -81,6 +81,7 @@ TEST_F(ServerParamTest, RegistersEveryParameterInTableOrderWithSwitchesAsSwitche
     EXPECT_EQ(entries[113]->longName(), "send_vi_step");
     EXPECT_EQ(entries[180]->longName(), "coach_msg_file");
     EXPECT_EQ(entries[182]->longName(), "min_dash_power");
+    EXPECT_EQ(entries[213]->longName(), "land_focus_dist_noise_rate");
 
     std::set<std::string> switches;
     for (const ParamPtr& e : entries) {
@@ -240,8 +241,8 @@ TEST_F(ServerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
     EXPECT_DOUBLE_EQ(sp().goal_width(), 14.02);
 }
 
-// A real message of a recent server: 202 pairs, 33 of them unknown here.
-TEST_F(ServerParamTest, RecordedMessageAppliesKnownPairsAndReportsEachUnknownOnce) {
+// A real message of a recent server, as its game log holds it: 202 pairs.
+TEST_F(ServerParamTest, RecordedMessageAppliesEveryPairWithoutAReport) {
     const std::string msg = test::readDataMessage("server_param_v19.txt");
     const auto pairs = test::splitPairs(msg);
     ASSERT_EQ(pairs.size(), 202u);
@@ -250,25 +251,14 @@ TEST_F(ServerParamTest, RecordedMessageAppliesKnownPairsAndReportsEachUnknownOnc
     EXPECT_TRUE(sp().parse(msg, 19.0));
     const std::string reports = capture.stderrText();
 
-    std::string expected_reports;
-    int known = 0;
+    // Every pair is accepted as sent: ints come as plain integers and booleans
+    // as 0/1.
+    EXPECT_EQ(reports, "");
     for (const auto& [name, raw] : pairs) {
         ParamPtr entry = sp().paramMap().findLongName(name);
-        if (!entry) {
-            std::string value = raw;
-            if (value.size() >= 2 && value.front() == '"') {
-                value = value.substr(1, value.size() - 2);
-            }
-            expected_reports += test::unknownPairReport(name, value);
-            continue;
-        }
-        ++known;
+        ASSERT_TRUE(entry) << name;
         EXPECT_EQ(valueOf(name), expectedPrint(entry, raw)) << name;
     }
-    // Every known pair is accepted as sent (ints come as plain integers and
-    // booleans as 0/1); only the unknown names are reported.
-    EXPECT_EQ(known, 171);
-    EXPECT_EQ(reports, expected_reports);
 
     EXPECT_DOUBLE_EQ(sp().stamina_max(), 8000.0);
     EXPECT_DOUBLE_EQ(sp().player_speed_max(), 1.05);
@@ -283,6 +273,9 @@ TEST_F(ServerParamTest, RecordedMessageAppliesKnownPairsAndReportsEachUnknownOnc
     EXPECT_DOUBLE_EQ(sp().reachable_speed_max(), 1.0);
     EXPECT_DOUBLE_EQ(sp().max_dash_power(), 100.0);
     EXPECT_DOUBLE_EQ(sp().min_dash_power(), 0.0);
+    EXPECT_EQ(sp().max_monitors(), -1);
+    EXPECT_EQ(sp().fixed_teamname_r(), "");
+    EXPECT_DOUBLE_EQ(sp().stamina_capacity(), 130600.0);
     // Not in the message: keep the defaults.
     EXPECT_EQ(sp().lcm_step(), 300);
     EXPECT_DOUBLE_EQ(sp().quantize_step_dir(), 0.1);

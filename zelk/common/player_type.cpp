@@ -21,6 +21,10 @@ namespace {
 // The reader's name buffer: longer names are never taken as parameter names.
 constexpr std::size_t NAME_BUFFER_LENGTH = 31;
 
+// The server's default for the longest observation lengths: the pitch's
+// diagonal, sqrt(105^2 + 68^2).
+constexpr double PITCH_DIAGONAL = 125.0959631642844;
+
 // Where a scanner over msg's characters stands, as an index into msg.
 std::size_t offsetIn(const std::string& msg, const scan::Scanner& scan) {
     return static_cast<std::size_t>(scan.pos() - msg.data());
@@ -155,6 +159,7 @@ PlayerType::PlayerType(const ServerParam& sp, int id, double player_speed_max,
     if (id < -1 || id >= PlayerParam::instance().player_types()) {
         std::cerr << "PlayerType. Invalid player type id " << id << std::endl;
     }
+    setDefaultLaterParameters(sp);
     computeDerivedValues(sp);
 }
 
@@ -176,6 +181,7 @@ PlayerType::PlayerType(const BinaryRecord& record) {
         *field = getInt32(p) / 65536.0;
         p += 4;
     }
+    setDefaultLaterParameters(ServerParam::instance());
     computeDerivedValues(ServerParam::instance());
 }
 
@@ -192,6 +198,28 @@ void PlayerType::setDefaultParameters(const ServerParam& sp) {
     M_extra_stamina = 0.0;
     M_effort_max = sp.effort_init();
     M_effort_min = sp.effort_min();
+    setDefaultLaterParameters(sp);
+}
+
+void PlayerType::setDefaultLaterParameters(const ServerParam& sp) {
+    M_kick_power_rate = sp.kick_power_rate();
+    M_foul_detect_probability = sp.foul_detect_probability();
+    M_catchable_area_l_stretch = 1.0;
+    M_unum_far_length = 20.0;
+    M_unum_too_far_length = 40.0;
+    M_team_far_length = PITCH_DIAGONAL;
+    M_team_too_far_length = PITCH_DIAGONAL;
+    M_player_max_observation_length = PITCH_DIAGONAL;
+    M_ball_vel_far_length = 20.0;
+    M_ball_vel_too_far_length = 40.0;
+    M_ball_max_observation_length = PITCH_DIAGONAL;
+    M_flag_chg_far_length = 20.0;
+    M_flag_chg_too_far_length = 40.0;
+    M_flag_max_observation_length = PITCH_DIAGONAL;
+    M_dist_noise_rate = sp.dist_noise_rate();
+    M_focus_dist_noise_rate = sp.focus_dist_noise_rate();
+    M_land_dist_noise_rate = sp.land_dist_noise_rate();
+    M_land_focus_dist_noise_rate = sp.land_focus_dist_noise_rate();
 }
 
 void PlayerType::parseNamed(const std::string& msg) {
@@ -216,6 +244,24 @@ void PlayerType::parseNamed(const std::string& msg) {
         {"extra_stamina", &M_extra_stamina},
         {"effort_max", &M_effort_max},
         {"effort_min", &M_effort_min},
+        {"kick_power_rate", &M_kick_power_rate},
+        {"foul_detect_probability", &M_foul_detect_probability},
+        {"catchable_area_l_stretch", &M_catchable_area_l_stretch},
+        {"unum_far_length", &M_unum_far_length},
+        {"unum_too_far_length", &M_unum_too_far_length},
+        {"team_far_length", &M_team_far_length},
+        {"team_too_far_length", &M_team_too_far_length},
+        {"player_max_observation_length", &M_player_max_observation_length},
+        {"ball_vel_far_length", &M_ball_vel_far_length},
+        {"ball_vel_too_far_length", &M_ball_vel_too_far_length},
+        {"ball_max_observation_length", &M_ball_max_observation_length},
+        {"flag_chg_far_length", &M_flag_chg_far_length},
+        {"flag_chg_too_far_length", &M_flag_chg_too_far_length},
+        {"flag_max_observation_length", &M_flag_max_observation_length},
+        {"dist_noise_rate", &M_dist_noise_rate},
+        {"focus_dist_noise_rate", &M_focus_dist_noise_rate},
+        {"land_dist_noise_rate", &M_land_dist_noise_rate},
+        {"land_focus_dist_noise_rate", &M_land_focus_dist_noise_rate},
     };
     while (!scan.atEnd() && *scan.pos() != ')') {
         const std::size_t pair_start = offsetIn(msg, scan);

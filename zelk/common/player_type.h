@@ -16,7 +16,8 @@ namespace zelk {
 
 class ServerParam;
 
-/// A player type's twelve parameters and derived values. A value type.
+/// A player type's twelve parameters, those of later protocols, and the
+/// derived values. A value type.
 /// Every constructor finishes by computing the derived values.
 class PlayerType {
   public:
@@ -68,6 +69,31 @@ class PlayerType {
     double extra_stamina() const { return M_extra_stamina; }
     double effort_max() const { return M_effort_max; }
     double effort_min() const { return M_effort_min; }
+
+    // Named by servers of protocol 14 on (the first three), 18 on (the
+    // observation lengths) and 19 (the noise rates). A message that does not
+    // carry one leaves the server's default for it: the server parameter of
+    // the same name, 1 for the stretch, 20 and 40 for the far and too-far
+    // lengths, the pitch's diagonal for the rest. The binary record and
+    // print() keep to the eleven above.
+    double kick_power_rate() const { return M_kick_power_rate; }
+    double foul_detect_probability() const { return M_foul_detect_probability; }
+    double catchable_area_l_stretch() const { return M_catchable_area_l_stretch; }
+    double unum_far_length() const { return M_unum_far_length; }
+    double unum_too_far_length() const { return M_unum_too_far_length; }
+    double team_far_length() const { return M_team_far_length; }
+    double team_too_far_length() const { return M_team_too_far_length; }
+    double player_max_observation_length() const { return M_player_max_observation_length; }
+    double ball_vel_far_length() const { return M_ball_vel_far_length; }
+    double ball_vel_too_far_length() const { return M_ball_vel_too_far_length; }
+    double ball_max_observation_length() const { return M_ball_max_observation_length; }
+    double flag_chg_far_length() const { return M_flag_chg_far_length; }
+    double flag_chg_too_far_length() const { return M_flag_chg_too_far_length; }
+    double flag_max_observation_length() const { return M_flag_max_observation_length; }
+    double dist_noise_rate() const { return M_dist_noise_rate; }
+    double focus_dist_noise_rate() const { return M_focus_dist_noise_rate; }
+    double land_dist_noise_rate() const { return M_land_dist_noise_rate; }
+    double land_focus_dist_noise_rate() const { return M_land_focus_dist_noise_rate; }
 
     double kickable_area() const { return M_kickable_area; }
     double reachable_speed_max() const { return M_reachable_speed_max; }
@@ -130,6 +156,7 @@ class PlayerType {
 
   private:
     void setDefaultParameters(const ServerParam& sp);
+    void setDefaultLaterParameters(const ServerParam& sp);
     void parseNamed(const std::string& msg);
     void parsePositional(const std::string& msg);
     void computeDerivedValues(const ServerParam& sp);
@@ -146,6 +173,25 @@ class PlayerType {
     double M_extra_stamina;
     double M_effort_max;
     double M_effort_min;
+
+    double M_kick_power_rate;
+    double M_foul_detect_probability;
+    double M_catchable_area_l_stretch;
+    double M_unum_far_length;
+    double M_unum_too_far_length;
+    double M_team_far_length;
+    double M_team_too_far_length;
+    double M_player_max_observation_length;
+    double M_ball_vel_far_length;
+    double M_ball_vel_too_far_length;
+    double M_ball_max_observation_length;
+    double M_flag_chg_far_length;
+    double M_flag_chg_too_far_length;
+    double M_flag_max_observation_length;
+    double M_dist_noise_rate;
+    double M_focus_dist_noise_rate;
+    double M_land_dist_noise_rate;
+    double M_land_focus_dist_noise_rate;
 
     double M_kickable_area;
     double M_reachable_speed_max;

@@ -12,7 +12,7 @@ class ParamMap;
 /// Built-in defaults until the server's "(server_param" message replaces them.
 /// Every parameter has a read accessor named like it (ball_size(),
 /// say_coach_cnt_max(), ...); the parameters are bound by name in paramMap()
-/// in message order.
+/// in table order (server_param_table.def).
 class ServerParam {
   public:
     /// The process-wide set, created with the defaults on first use.
