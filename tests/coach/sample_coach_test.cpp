@@ -52,7 +52,7 @@ class SampleCoachTest : public ::testing::Test {
     // Types 0.. in order; their reach follows speed_max, their dashes to top
     // speed the dash power rate (decay 0.4, effort 1).
     static void useTypes(const std::vector<TypeShape>& shapes) {
-        setPlayerParam("player_types", std::to_string(shapes.size()));
+        test::setPlayerTypes(static_cast<int>(shapes.size()));
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             PlayerTypeSet::instance().insert(
                 PlayerType(ServerParam::instance(), static_cast<int>(i), shapes[i].speed_max, 45.0,
@@ -237,7 +237,7 @@ TEST_F(SampleCoachTest, WithoutTypesOnlyTheHeaderIsPrinted) {
 class AnnouncementTest : public SampleCoachTest {
   protected:
     AnnouncementTest() {
-        setPlayerParam("player_types", "2");
+        test::setPlayerTypes(2);
         for (double decay : {0.4, 0.5}) {
             const int id = static_cast<int>(PlayerTypeSet::instance().size());
             PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,

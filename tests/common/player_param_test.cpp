@@ -133,6 +133,36 @@ TEST_F(PlayerParamTest, PlayerTypesBeyondWhatTheTablesHoldIsRefused) {
     }
 }
 
+// The analyzer trusts the count only when the server told it: a message that
+// carried it whole, in range.
+TEST_F(PlayerParamTest, PlayerTypesCountsAsReceivedOnlyFromAMessageThatCarriedIt) {
+    const struct {
+        const char* msg;
+        double version;
+        bool received;
+        int player_types;
+    } cases[] = {
+        {"(player_param (pt_max 1)(player_types 18))", 19.0, true, 18},
+        {"(player_param (pt_max 1)(subs_max 3))", 19.0, false, 7},
+        {"(player_param (player_types 18.5))", 19.0, false, 7},
+        {"(player_param (player_types 1001))", 19.0, false, 7},
+        // Cut short inside the pair.
+        {"(player_param (pt_max 1)(player_types 1", 19.0, false, 7},
+        {"(player_param 18 3 1 0 0 0 0 0 25 0 0 -100 0 0.2 0.5 0 100 -0.002 -0.002)", 7.0, true,
+         18},
+        // Cut short: "1" may have been the first digit of "18".
+        {"(player_param 1", 7.0, false, 1},
+    };
+    for (const auto& c : cases) {
+        test::restoreParameterDefaults();
+        EXPECT_FALSE(pp().player_types_received());
+        test::OutputCapture capture(test::Captured::kStderr);
+        pp().parse(c.msg, c.version);
+        EXPECT_EQ(pp().player_types_received(), c.received) << c.msg;
+        EXPECT_EQ(pp().player_types(), c.player_types) << c.msg;
+    }
+}
+
 // A real message of a recent server: 29 pairs.
 TEST_F(PlayerParamTest, RecordedMessageAppliesEveryPairWithoutAReport) {
     const std::string msg = test::readDataMessage("player_param_v19.txt");

@@ -27,6 +27,11 @@ void setPlayerParam(const std::string& name, const std::string& value) {
     ASSERT_TRUE(entry->analyze(value)) << name;
 }
 
-void setPlayerTypes(int n) { setPlayerParam("player_types", std::to_string(n)); }
+void setPlayerTypes(int n) {
+    // As the server tells it, so that the count counts as the server's.
+    ASSERT_TRUE(PlayerParam::instance().parse(
+        "(player_param (player_types " + std::to_string(n) + "))", 19.0));
+    ASSERT_EQ(PlayerParam::instance().player_types(), n);
+}
 
 }  // namespace zelk::test

@@ -21,7 +21,8 @@ void setServerParam(const std::string& name, const std::string& value);
 /// Sets one player parameter by its long name; a test failure when refused.
 void setPlayerParam(const std::string& name, const std::string& value);
 
-/// How many player types the player parameters announce.
+/// How many player types the player parameters announce, read from a player parameter
+/// message as the server sends it.
 void setPlayerTypes(int n);
 
 /// Holds the defaults for its life: restores them when made and again when destroyed.

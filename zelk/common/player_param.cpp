@@ -1,5 +1,6 @@
 #include "zelk/common/player_param.h"
 
+#include <climits>
 #include <iostream>
 #include <sstream>
 
@@ -36,12 +37,15 @@ void PlayerParam::setDefaults() {
 #define ZELK_PLAYER_PARAM_DEFAULT(name, type, def) M_##name = def;
     ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_DEFAULT)
 #undef ZELK_PLAYER_PARAM_DEFAULT
+    M_player_types_received = false;
 }
 
 void resetPlayerParam() { PlayerParam::instance().setDefaults(); }
 
 bool PlayerParam::parse(const std::string& msg, double version) {
     const int old_player_types = M_player_types;
+    // A value no server sends: left in place, the message did not carry the count.
+    M_player_types = INT_MIN;
     bool ok = false;
     if (version >= 8.0) {
         RCSSParamParser parser(msg);
@@ -49,13 +53,19 @@ bool PlayerParam::parse(const std::string& msg, double version) {
     } else {
         ok = parsePositional(msg);
     }
-    // Tables are sized by the count of types: a hostile count would have the
-    // coach allocate without bound.
-    if (M_player_types < 0 || MAX_PLAYER_TYPES < M_player_types) {
+    if (M_player_types == INT_MIN) {
+        M_player_types = old_player_types;
+    } else if (M_player_types < 0 || MAX_PLAYER_TYPES < M_player_types) {
+        // Tables are sized by the count of types: a hostile count would have the
+        // coach allocate without bound.
         std::cerr << "***ERROR*** PlayerParam. player_types out of range [0, " << MAX_PLAYER_TYPES
                   << "]. value=[" << M_player_types << "] kept=[" << old_player_types << "]"
                   << std::endl;
         M_player_types = old_player_types;
+    } else if (ok) {
+        // A positional message cut short can end inside the count ("18" read as "1"):
+        // the count is taken as the server's only from a message read to its end.
+        M_player_types_received = true;
     }
     return ok;
 }

@@ -68,6 +68,10 @@ class PlayerParam {
     /// message kept; the rest of the message still applies.
     bool parse(const std::string& msg, double version);
 
+    /// Whether player_types was read from a player parameter message (in range). Until
+    /// then player_types is the built-in 7, which need not be the server's count.
+    bool player_types_received() const { return M_player_types_received; }
+
     ParamMap& paramMap() { return *M_param_map; }
     const ParamMap& paramMap() const { return *M_param_map; }
 
@@ -84,6 +88,7 @@ class PlayerParam {
     bool parsePositional(const std::string& msg);
 
     std::unique_ptr<ParamMap> M_param_map;
+    bool M_player_types_received = false;
 
 #define ZELK_PLAYER_PARAM_MEMBER(name, type, def) type M_##name;
     ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_MEMBER)
