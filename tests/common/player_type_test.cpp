@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -634,17 +635,113 @@ TEST_F(PlayerTypeSetTest, InsertKeepsTheFirstTypeOfAnIdAndRefusesWhenFull) {
     EXPECT_EQ(set().begin()->first, 0);
 }
 
-TEST_F(PlayerTypeSetTest, InsertRefusesIdsOutsideTheValidRange) {
-    std::string report;
-    const PlayerType unread = readType("(player_type (id -2))", 8.0, &report);
-    for (const PlayerType& t : {unread, makeType(7, 1.2, 0.4, 0.006)}) {
-        test::OutputCapture capture(test::Captured::kStderr);
-        EXPECT_FALSE(set().insert(t));
-        EXPECT_EQ(capture.stderrText(),
-                  "PlayerTypeSet: insert : player type id error " + std::to_string(t.id()) + "\n");
+TEST_F(PlayerTypeSetTest, IdsBeyondTheCountAreStoredUntilAPlayerParameterMessageToldIt) {
+    std::map<int, PlayerType> types;
+    {
+        test::OutputCapture capture(test::Captured::kStderr);  // built with bad ids
+        for (int id : {7, -1, 5, 1000}) types.emplace(id, makeType(id, 1.2, 0.4, 0.006));
     }
-    EXPECT_EQ(set().size(), 0u);
-    EXPECT_EQ(set().get(-1)->id(), -1);
+    // The built-in count of 7 is not the server's: a type 7 shows that it has more.
+    EXPECT_TRUE(set().insert(types.at(7)));
+    setPlayerTypes(3);
+    for (int id : {-1, 5, 1000}) {
+        test::OutputCapture capture(test::Captured::kStderr);
+        EXPECT_FALSE(set().insert(types.at(id))) << id;
+        EXPECT_EQ(capture.stderrText(),
+                  "PlayerTypeSet: insert : player type id error " + std::to_string(id) + "\n");
+    }
+    EXPECT_EQ(set().size(), 1u);
+    EXPECT_EQ(set().gaps().beyond, (std::vector<int>{7, 5}));
+}
+
+// A real type message, whole and cut short at a pair.
+const char* const TYPE_3 =
+    "(player_type (id 3)(player_speed_max 1.05)(stamina_inc_max 44.4)(player_decay 0.49)"
+    "(inertia_moment 7.3)(dash_power_rate 0.0055)(player_size 0.3)(kickable_margin 0.75)"
+    "(kick_rand 0.15)(extra_stamina 62)(effort_max 0.95)(effort_min 0.55)(kick_power_rate 0.027))";
+const char* const TYPE_3_CUT =
+    "(player_type (id 3)(player_speed_max 1.05)(stamina_inc_max 44.4)(player_decay 0.49)"
+    "(inertia_moment 7.3)(dash_power_rate 0.0055)(player_size 0.3)(kickable_margin 0.75)"
+    "(kick_rand 0.15)(extra_stamina 62)(effort_max 0.95)";
+
+TEST_F(PlayerTypeTest, FullyReadOnlyWhenTheMessageGaveAllElevenParameters) {
+    const struct {
+        const char* msg;
+        double version;
+        bool fully_read;
+    } cases[] = {
+        {TYPE_3, 19.0, true},
+        {TYPE_3_CUT, 19.0, false},
+        // Cut inside a pair: the pair cannot be read.
+        {"(player_type (id 3)(player_speed_max 1.05)(stamina_inc_max 4", 19.0, false},
+        {"(player_type (id 2))", 19.0, false},
+        {"(player_type 3 1.1 40 0.45 6 0.006 0.3 0.75 0.1 50 0.9 0.55)", 7.0, true},
+        // "0.55" may have been "0.553" before the cut.
+        {"(player_type 3 1.1 40 0.45 6 0.006 0.3 0.75 0.1 50 0.9 0.55", 7.0, false},
+        {"(player_type 3 1.1 40 0.45 6 0.006 0.3 0.75 0.1 50 0.9)", 7.0, false},
+    };
+    for (const auto& c : cases) {
+        std::string report;
+        EXPECT_EQ(readType(c.msg, c.version, &report).fully_read(), c.fully_read) << c.msg;
+    }
+    EXPECT_TRUE(makeType(3, 1.2, 0.4, 0.006).fully_read());
+    EXPECT_TRUE(PlayerType(sp()).fully_read());
+}
+
+TEST_F(PlayerTypeSetTest, GapsNameWhatKeepsTheSetFromBeingTheServersWhole) {
+    std::string report;
+    const PlayerType cut = readType(TYPE_3_CUT, 19.0, &report);
+    const PlayerType whole = readType(TYPE_3, 19.0, &report);
+    const struct {
+        const char* name;
+        int count_before;  // told before the types; -1: not told
+        std::vector<int> ids;
+        bool cut_3;       // type 3 comes cut short
+        int count_after;  // told after the types; -1: not told
+        bool count_unknown;
+        std::vector<int> missing, beyond;
+    } cases[] = {
+        {"whole", 4, {0, 1, 2, 3}, false, -1, false, {}, {}},
+        {"no player_param", -1, {0, 1, 2, 3, 4, 5, 6}, false, -1, true, {}, {}},
+        {"one type lost", 4, {0, 1, 3}, false, -1, false, {2}, {}},
+        {"one type cut short", 4, {0, 1, 2, 3}, true, -1, false, {3}, {}},
+        {"player_param after more types than 7",
+         -1,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+         false,
+         9,
+         false,
+         {},
+         {}},
+        {"fewer types told than sent", -1, {0, 1, 2, 3, 4, 5, 6, 7, 8}, false, 8, false, {}, {8}},
+    };
+    for (const auto& c : cases) {
+        test::restoreParameterDefaults();
+        if (c.count_before >= 0) setPlayerTypes(c.count_before);
+        {
+            test::OutputCapture capture(test::Captured::kStderr);  // ids beyond the count
+            for (int id : c.ids) {
+                set().insert(id == 3 ? (c.cut_3 ? cut : whole) : makeType(id, 1.2, 0.4, 0.006));
+            }
+        }
+        if (c.count_after >= 0) setPlayerTypes(c.count_after);
+        const PlayerTypeSet::Gaps g = set().gaps();
+        EXPECT_EQ(g.count_unknown, c.count_unknown) << c.name;
+        EXPECT_EQ(g.missing, c.missing) << c.name;
+        EXPECT_EQ(g.beyond, c.beyond) << c.name;
+        EXPECT_EQ(g.none(), !c.count_unknown && c.missing.empty() && c.beyond.empty()) << c.name;
+    }
+}
+
+TEST_F(PlayerTypeSetTest, ATypeCutShortIsReplacedByTheWholeMessage) {
+    setPlayerTypes(4);
+    std::string report;
+    EXPECT_TRUE(set().insert(readType(TYPE_3_CUT, 19.0, &report)));
+    EXPECT_TRUE(set().insert(readType(TYPE_3, 19.0, &report)));
+    EXPECT_DOUBLE_EQ(set().get(3)->effort_min(), 0.55);
+    EXPECT_FALSE(set().insert(readType(TYPE_3_CUT, 19.0, &report)));
+    EXPECT_DOUBLE_EQ(set().get(3)->effort_min(), 0.55);
+    EXPECT_EQ(set().gaps().missing, (std::vector<int>{0, 1, 2}));
 }
 
 // D: the default physics (6 dashes to top speed); F: decay 0.5, rate 0.005

@@ -132,6 +132,7 @@ double* findField(const NamedField (&fields)[N], std::string_view name) {
 PlayerType::PlayerType(const ServerParam& sp, const std::string& msg, double version) {
     setDefaultParameters(sp);
     M_id = -1;
+    M_fields_read = 0;
     if (version >= 8.0) {
         parseNamed(msg);
     } else {
@@ -278,6 +279,7 @@ void PlayerType::parseNamed(const std::string& msg) {
             return;
         }
         *target = value;
+        markRead(target);
     }
 }
 
@@ -299,6 +301,19 @@ void PlayerType::parsePositional(const std::string& msg) {
             return;
         }
         *field = v;
+    }
+    // Without the closing parenthesis the last number may have been cut short.
+    char close = '\0';
+    if (is >> close && close == ')') M_fields_read = ALL_FIELDS_READ;
+}
+
+void PlayerType::markRead(const double* field) {
+    const double* const fields[] = {&M_player_speed_max, &M_stamina_inc_max, &M_player_decay,
+                                    &M_inertia_moment,   &M_dash_power_rate, &M_player_size,
+                                    &M_kickable_margin,  &M_kick_rand,       &M_extra_stamina,
+                                    &M_effort_max,       &M_effort_min};
+    for (unsigned i = 0; i < sizeof(fields) / sizeof(fields[0]); ++i) {
+        if (fields[i] == field) M_fields_read |= 1u << i;
     }
 }
 
@@ -556,22 +571,63 @@ const PlayerType* PlayerTypeSet::get(int id) const {
 }
 
 bool PlayerTypeSet::insert(const PlayerType& type) {
-    const int player_types = PlayerParam::instance().player_types();
-    if (static_cast<long>(M_types.size()) >= player_types) {
+    const PlayerParam& pp = PlayerParam::instance();
+    const int player_types = pp.player_types();
+    const bool count_told = pp.player_types_received();
+    // A message cut short and then received whole (a duplicated datagram) gives the
+    // type its parameters; otherwise the first type of an id stays.
+    const auto stored = M_types.find(type.id());
+    if (stored != M_types.end() && !stored->second.fully_read() && type.fully_read()) {
+        stored->second = type;
+        return true;
+    }
+    // An id beyond a count the server told is refused, and kept in mind: one of the
+    // two is not the server's.
+    const bool beyond = count_told && type.id() >= player_types;
+    if (beyond && type.id() < PlayerParam::MAX_PLAYER_TYPES &&
+        std::find(M_refused_beyond.begin(), M_refused_beyond.end(), type.id()) ==
+            M_refused_beyond.end()) {
+        M_refused_beyond.push_back(type.id());
+    }
+    if (count_told && static_cast<long>(M_types.size()) >= player_types) {
         std::cerr << "player types over flow" << std::endl;
         return false;
     }
-    // A type whose id could not be read (-1) or lies outside the valid ids
-    // would take a place of a real type and could never be looked up.
-    if (type.id() < 0 || type.id() >= player_types) {
+    // A type whose id could not be read (-1) would take a place of a real type and
+    // could never be looked up.
+    if (type.id() < 0 || type.id() >= PlayerParam::MAX_PLAYER_TYPES || beyond) {
         std::cerr << "PlayerTypeSet: insert : player type id error " << type.id() << std::endl;
         return false;
     }
-    const bool stored = M_types.emplace(type.id(), type).second;
+    if (!M_types.emplace(type.id(), type).second) return false;
     if (static_cast<long>(M_types.size()) == player_types) {
         rebuildFastestType();
     }
-    return stored;
+    return true;
+}
+
+bool PlayerTypeSet::sentBeyondCount() const {
+    return !M_refused_beyond.empty() ||
+           (!M_types.empty() && M_types.rbegin()->first >= PlayerParam::instance().player_types());
+}
+
+PlayerTypeSet::Gaps PlayerTypeSet::gaps() const {
+    const PlayerParam& pp = PlayerParam::instance();
+    const int player_types = pp.player_types();
+    Gaps g;
+    g.count_unknown = !pp.player_types_received();
+    auto it = M_types.begin();
+    for (int id = 0; id < player_types; ++id) {
+        while (it != M_types.end() && it->first < id) ++it;
+        if (it == M_types.end() || it->first != id || !it->second.fully_read()) {
+            g.missing.push_back(id);
+        }
+    }
+    for (; it != M_types.end(); ++it) {
+        if (it->first >= player_types) g.beyond.push_back(it->first);
+    }
+    g.beyond.insert(g.beyond.end(), M_refused_beyond.begin(), M_refused_beyond.end());
+    return g;
 }
 
 void PlayerTypeSet::rebuildFastestType() {
@@ -593,6 +649,7 @@ void PlayerTypeSet::rebuildDefaultType(const ServerParam& sp) {
 
 void PlayerTypeSet::clear() {
     M_types.clear();
+    M_refused_beyond.clear();
     M_fastest_type = constantFastestType(ServerParam::instance());
 }
 

@@ -58,6 +58,9 @@ class PlayerType {
     explicit PlayerType(const BinaryRecord& record);
 
     int id() const { return M_id; }
+    /// Whether all eleven parameters are the server's: true but for a message that
+    /// did not carry them all (or, positional, whose last number was cut short).
+    bool fully_read() const { return M_fields_read == ALL_FIELDS_READ; }
     double player_speed_max() const { return M_player_speed_max; }
     double stamina_inc_max() const { return M_stamina_inc_max; }
     double player_decay() const { return M_player_decay; }
@@ -160,8 +163,13 @@ class PlayerType {
     void parseNamed(const std::string& msg);
     void parsePositional(const std::string& msg);
     void computeDerivedValues(const ServerParam& sp);
+    /// Notes that a message gave this field (one of the eleven parameters).
+    void markRead(const double* field);
+
+    static constexpr unsigned ALL_FIELDS_READ = (1u << 11) - 1;
 
     int M_id;
+    unsigned M_fields_read = ALL_FIELDS_READ;  ///< one bit per parameter in field order
     double M_player_speed_max;
     double M_stamina_inc_max;
     double M_player_decay;
@@ -219,11 +227,30 @@ class PlayerTypeSet {
     const PlayerType* get(int id) const;
 
     /// Stores a type under its id; an id already stored keeps the stored type.
-    /// Refused and reported when the set is full ("player types over flow") or
-    /// the id is not in 0 .. player_types - 1 ("PlayerTypeSet: insert : player
-    /// type id error "). Completing the set rebuilds the fastest type.
-    /// Returns true when the type was stored.
+    /// Refused and reported when the set already holds the player_types a player
+    /// parameter message told ("player types over flow"), and for a negative id, an
+    /// id of PlayerParam::MAX_PLAYER_TYPES or more, or one at or beyond a told
+    /// player_types ("PlayerTypeSet: insert : player type id error "). While no
+    /// message told the count, ids beyond the built-in one are stored: they show
+    /// that the server has more types. Holding player_types types rebuilds the
+    /// fastest type. Returns true when the type was stored.
     bool insert(const PlayerType& type);
+
+    /// What keeps the set from being the server's whole set of types.
+    struct Gaps {
+        bool count_unknown = false;  ///< no player parameter message told player_types
+        std::vector<int> missing;    ///< ids 0 .. player_types - 1 without all parameters
+        std::vector<int> beyond;     ///< ids at or beyond player_types the server sent
+        bool none() const { return !count_unknown && missing.empty() && beyond.empty(); }
+    };
+
+    /// The gaps against the player parameters as they stand. The set is complete,
+    /// and only then fit to reason about every type, when there are none.
+    Gaps gaps() const;
+
+    /// Whether the server sent a type id at or beyond player_types (stored or
+    /// refused): gaps().beyond is not empty. Constant time.
+    bool sentBeyondCount() const;
 
     /// The fastest stored type, compared with the current fastest type.
     void rebuildFastestType();
@@ -248,6 +275,7 @@ class PlayerTypeSet {
 
     Map M_types;
     PlayerType M_fastest_type;
+    std::vector<int> M_refused_beyond;  ///< ids refused as beyond a told player_types
 };
 
 }  // namespace zelk
