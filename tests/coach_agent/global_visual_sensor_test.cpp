@@ -240,7 +240,7 @@ TEST_F(FieldViewSensorTest, OptionalTokensMarkPointingAndTackles) {
     }
 }
 
-TEST_F(FieldViewSensorTest, Protocol14MarksKicksFoulsAndCards) {
+TEST_F(FieldViewSensorTest, MarksKicksFromProtocol13AndFoulsAndCardsFrom14) {
     const struct {
         const char* tokens;
         double version;
@@ -253,13 +253,16 @@ TEST_F(FieldViewSensorTest, Protocol14MarksKicksFoulsAndCards) {
         {" t r", 14.0, false, false, 2, 0, 1},
         {" f", 19.0, false, true, 0, 0, 0},
         {"", 19.0, false, false, 0, 0, 0},
-        // Before protocol 14 there are no marks: a letter is read as pointing at 0.
-        {" k", 13.0, false, false, 0, 1, 0},
+        // Protocol 13 marks kicks only; before it a letter is read as pointing at 0.
+        {" 30 k", 13.0, true, false, 0, 1, 0},
+        {" f", 13.0, false, false, 0, 1, 0},
+        {" k", 12.0, false, false, 0, 1, 0},
     };
     for (const auto& c : cases) {
         parse(view(std::string(R"( ((p "A" 2) 1 2 3 4 5 6)") + c.tokens + ")"), c.version);
         const std::string where = std::string("'") + c.tokens + "' at " + std::to_string(c.version);
         ASSERT_EQ(players().size(), 1u) << where;
+        EXPECT_EQ(M_sensor.has_kick_marks(), c.version >= 13.0) << where;
         EXPECT_EQ(M_sensor.has_action_flags(), c.version >= 14.0) << where;
         EXPECT_EQ(players()[0].kicked, c.kicked) << where;
         EXPECT_EQ(players()[0].fouled, c.fouled) << where;
@@ -428,8 +431,10 @@ TEST_F(FieldViewSensorTest, PrintWritesBallAndPlayerLines) {
 }
 
 // Cuts realistic views at every length: the parse must neither crash nor read
-// past the end (see the sanitizer build), reports at most one line, and keeps
-// a prefix of the full view's players.
+// past the end (see the sanitizer build), reports at most one line, keeps a
+// prefix of the full view's players with their numbers as in the full view (a
+// player cut short is left out: "123" would read as "12"), and tells that the
+// view is not whole.
 TEST_F(FieldViewSensorTest, TruncatedViewsAreSafe) {
     const auto& frame = recordedView(150);
     for (const bool current : {true, false}) {
@@ -439,6 +444,7 @@ TEST_F(FieldViewSensorTest, TruncatedViewsAreSafe) {
         ASSERT_EQ(errors(), "");
         const std::vector<PlayerState> all = players();
         ASSERT_EQ(all.size(), 22u);
+        EXPECT_TRUE(M_sensor.complete());
         const std::size_t last_close = full.rfind(')', full.size() - 2);
         for (std::size_t len = 0; len < full.size(); ++len) {
             const std::string cut = full.substr(0, len);
@@ -449,9 +455,14 @@ TEST_F(FieldViewSensorTest, TruncatedViewsAreSafe) {
                 EXPECT_EQ(e.compare(0, 21, "global_visual_sensor "), 0) << "length " << len;
             }
             ASSERT_LE(players().size(), all.size()) << "length " << len;
-            for (std::size_t i = 0; i + 1 < players().size(); ++i) {
+            EXPECT_FALSE(M_sensor.complete()) << "length " << len;
+            for (std::size_t i = 0; i < players().size(); ++i) {
                 EXPECT_EQ(players()[i].unum, all[i].unum) << "length " << len;
                 EXPECT_EQ(players()[i].pos, all[i].pos) << "length " << len;
+                EXPECT_EQ(players()[i].vel, all[i].vel) << "length " << len;
+                EXPECT_EQ(players()[i].body, all[i].body) << "length " << len;
+                EXPECT_EQ(players()[i].point_dir, all[i].point_dir) << "length " << len;
+                EXPECT_EQ(players()[i].tackle_count, all[i].tackle_count) << "length " << len;
             }
             if (len > last_close) {
                 EXPECT_EQ(e, "") << "length " << len;

@@ -189,10 +189,11 @@ const char* readNumbers(const char* p, const char* end, PlayerState* player) {
     return nums.pos();
 }
 
-// The marks after the numbers, up to the player's ')': "t" tackle, "k" kick, "f"
-// foul, "y"/"r" card (the last three from protocol 14), anything else a pointing
+// The marks after the numbers, up to the player's ')': "t" tackle, "k" kick (from
+// protocol 13), "f" foul, "y"/"r" card (from protocol 14), anything else a pointing
 // direction. Returns the position of the ')' or the end.
-const char* readMarks(const char* p, const char* end, bool action_flags, PlayerState* player) {
+const char* readMarks(const char* p, const char* end, bool kick_marks, bool action_flags,
+                      PlayerState* player) {
     while (p != end && *p != ')') {
         while (p != end && scan::isSpace(*p)) {
             ++p;
@@ -202,7 +203,7 @@ const char* readMarks(const char* p, const char* end, bool action_flags, PlayerS
         }
         if (*p == 't') {
             player->tackle_count = 1;
-        } else if (action_flags && *p == 'k') {
+        } else if (kick_marks && *p == 'k') {
             player->kicked = true;
         } else if (action_flags && *p == 'f') {
             player->fouled = true;
@@ -275,11 +276,13 @@ FieldViewSensor::FieldViewSensor() { M_players.reserve(2 * TEAM_SIZE); }
 void FieldViewSensor::parse(const std::string& text, double version, const MatchTime& now) {
     M_time = now;
     M_players.clear();
+    M_has_kick_marks = version >= 13.0;
     M_has_action_flags = version >= 14.0;
-    parseView(text, version >= 7.0, version >= 14.0);
+    M_complete = false;
+    parseView(text, version >= 7.0);
 }
 
-void FieldViewSensor::parseView(const std::string& text, bool current_format, bool action_flags) {
+void FieldViewSensor::parseView(const std::string& text, bool current_format) {
     const char* const end = text.data() + text.size();
     const char* p = skipGoals(text);
     if (!p) return;
@@ -297,12 +300,22 @@ void FieldViewSensor::parseView(const std::string& text, bool current_format, bo
             M_players.pop_back();
             break;
         }
-        if (current_format) p = readMarks(p, end, action_flags, &player);
+        if (current_format) {
+            p = readMarks(p, end, M_has_kick_marks, M_has_action_flags, &player);
+        }
 
         p = scan::find(p, end, ')');
+        if (p == end) {
+            // Cut short: the numbers read may be cut too ("123" read as "12").
+            M_players.pop_back();
+            break;
+        }
+        const char* const closes = p;
         while (p != end && *p == ')') {
             ++p;
         }
+        // The entry's ')' and the message's: nothing was cut after this player.
+        M_complete = p - closes >= 2;
     }
     learnTeamNames(teams.first, teams.second, current_format);
 }

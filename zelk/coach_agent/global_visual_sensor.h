@@ -24,7 +24,7 @@ struct PlayerState {
     int point_count = 0;     ///< views in a row showing the player pointing
     double point_dir = 0.0;  ///< global pointing direction, normalised
     int tackle_count = 0;    ///< views in a row showing a tackle
-    /// Protocol 14 and up: the player tried a kick in the cycle that led to this
+    /// Protocol 13 and up: the player tried a kick in the cycle that led to this
     /// view (the server shows it for failed kicks too).
     bool kicked = false;
     bool fouled = false;  ///< protocol 14 and up
@@ -69,9 +69,13 @@ class FieldViewSensor {
     /// Half a unit of the last printed digit of each ball number.
     const PlaneVector& ball_pos_rounding() const { return M_ball_pos_rounding; }
     const PlaneVector& ball_vel_rounding() const { return M_ball_vel_rounding; }
-    /// Whether the last view could carry the kick, foul and card marks
-    /// (protocol 14 and up); without them a missing mark says nothing.
+    /// Whether the last view could carry the kick mark (protocol 13 and up);
+    /// without it a missing mark says nothing.
+    bool has_kick_marks() const { return M_has_kick_marks; }
+    /// Whether the last view could carry the foul and card marks (protocol 14 and up).
     bool has_action_flags() const { return M_has_action_flags; }
+    /// Whether the last message ended after its last player: no player was cut off.
+    bool complete() const { return M_complete; }
     /// Players in message order; valid until the next parse.
     const std::vector<PlayerState>& players() const { return M_players; }
 
@@ -79,7 +83,7 @@ class FieldViewSensor {
     void print(std::ostream& os) const;
 
   private:
-    void parseView(const std::string& text, bool current_format, bool action_flags);
+    void parseView(const std::string& text, bool current_format);
     /// "((b) x y vx vy)" into the ball members; the position after it, or nullptr (reported).
     const char* readBall(const char* p, const char* end, bool current_format);
     void learnTeamNames(std::string_view first, std::string_view second, bool current_format);
@@ -91,7 +95,9 @@ class FieldViewSensor {
     PlaneVector M_ball_vel;
     PlaneVector M_ball_pos_rounding;
     PlaneVector M_ball_vel_rounding;
+    bool M_has_kick_marks = false;
     bool M_has_action_flags = false;
+    bool M_complete = false;
     std::vector<PlayerState> M_players;
 };
 
