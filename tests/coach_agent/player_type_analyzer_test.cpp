@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -82,10 +83,13 @@ class AnalyzerTest : public ::testing::Test {
         ASSERT_EQ(PlayerTypeSet::instance().size(), 18u);
     }
 
-    // Merges the view as the agent does; returns what the analyzer printed.
-    std::string see(const View& v, long stopped = 0) {
+    // Merges the view as the agent does; returns what the analyzer printed. cut: the
+    // message without its last ')', as a datagram cut short after a player.
+    std::string see(const View& v, long stopped = 0, bool cut = false) {
         const MatchTime t(v.cycle, stopped);
-        M_sensor.parse(seeGlobalText(v), M_version, t);
+        std::string text = seeGlobalText(v);
+        if (cut) text.pop_back();
+        M_sensor.parse(text, M_version, t);
         test::OutputCapture capture;
         M_world->updateAfterView(M_sensor, t);
         M_err = capture.stderrText();
@@ -293,14 +297,21 @@ struct KickScene {
     }
 };
 
-TEST_F(AnalyzerTest, OnlyAMarkedLoneKickerOfAPushedBallShowsItsReach) {
+// Places a player at (x, y) standing, in all three views.
+void stand(KickScene& s, Side side, int unum, double x, double y) {
+    for (View& v : s.views) show(v.find(side, unum), x, y, 0.0, 0.0, 0.0);
+}
+
+TEST_F(AnalyzerTest, AKickMarkShowsAReachOnlyWhenNobodyElseCanHaveMovedTheBall) {
     const struct {
         const char* name;
         double version;
         void (*arrange)(KickScene&);
         std::vector<int> excluded;
+        bool cut_last_view = false;
     } cases[] = {
         {"marked, alone", 19.0, [](KickScene&) {}, {0, 1, 0, 1}},
+        {"protocol 13 marks kicks too", 13.0, [](KickScene&) {}, {0, 1, 0, 1}},
         {"protocol 9.4 has no marks", 9.4, [](KickScene&) {}, {0, 0, 0, 0}},
         {"a failed kick: the ball did not move",
          19.0,
@@ -313,10 +324,31 @@ TEST_F(AnalyzerTest, OnlyAMarkedLoneKickerOfAPushedBallShowsItsReach) {
          19.0,
          [](KickScene& s) { s.views[2].find(LEFT, 9)->extra = "k"; },
          {0, 0, 0, 0}},
-        {"a tackle starts",
+        {"a tackle far from the ball",
          19.0,
          [](KickScene& s) { s.views[2].find(LEFT, 9)->extra = "t"; },
+         {0, 1, 0, 1}},
+        // A foul tackle leaves no mark: with the body unknown it reaches up to
+        // hypot(tackle_dist 2, tackle_width 1.25) = 2.358.
+        {"an unmarked player 2.3 from the ball",
+         19.0,
+         [](KickScene& s) { stand(s, LEFT, 9, 20.0123, 7.31234); },
          {0, 0, 0, 0}},
+        {"an unmarked player 2.4 from the ball",
+         19.0,
+         [](KickScene& s) { stand(s, LEFT, 9, 20.0123, 7.41234); },
+         {0, 1, 0, 1}},
+        {"a foul charge marked in the step",
+         19.0,
+         [](KickScene& s) { s.views[2].find(LEFT, 9)->extra = "f"; },
+         {0, 0, 0, 0}},
+        {"a foul charge marked before",
+         19.0,
+         [](KickScene& s) {
+             s.views[1].find(LEFT, 9)->extra = "f";
+             s.views[2].find(LEFT, 9)->extra = "f";
+         },
+         {0, 1, 0, 1}},
         {"the ball bounced off someone",
          19.0,
          [](KickScene& s) {
@@ -324,17 +356,56 @@ TEST_F(AnalyzerTest, OnlyAMarkedLoneKickerOfAPushedBallShowsItsReach) {
              s.views[2].bvx = six(0.1 * 0.3 * 0.94);
          },
          {0, 0, 0, 0}},
+        // Rolling at 1.0, it bounced back to 0.1 behind where it was: its velocity is
+        // -0.1 * 0.94 * 1.0, which is also 0.94 times that move.
+        {"a bounce that looks like a push",
+         19.0,
+         [](KickScene& s) {
+             s.views[1].bvx = 1.0;
+             s.views[2].bx = s.views[1].bx - 0.1;
+             s.views[2].bvx = six(-0.1 * 0.94);
+         },
+         {0, 0, 0, 0}},
+        {"the last view cut short", 19.0, [](KickScene&) {}, {0, 0, 0, 0}, true},
     };
     for (const auto& c : cases) {
         useTypes(kKickTypes);
+        // The reaches of rcssserver 19.
+        test::setServerParam("tackle_width", "1.25");
+        test::setServerParam("tackle_back_dist", "0");
+        test::setServerParam("catchable_area_l", "1.2");
         referee("play_on", 99);
         M_world->setPlayerType(RIGHT, 7, -1);
         M_version = c.version;
         KickScene scene;
         c.arrange(scene);
-        for (const View& v : scene.views) see(v);
+        see(scene.views[0]);
+        see(scene.views[1]);
+        see(scene.views[2], 0, c.cut_last_view);
         EXPECT_EQ(opponent(7).excluded, c.excluded) << c.name;
         EXPECT_EQ(opponent(7).kick_candidate, c.excluded[1] == 1) << c.name;
+    }
+}
+
+TEST_F(AnalyzerTest, AGoalieCanPunchTheBallWithinItsStretchedCatchArea) {
+    // Tackles reach 0.5 here; the catchable area is 1.2 by 1, stretched by up to 1.3:
+    // its far corners lie hypot(1.56, 0.5) = 1.638 from the goalie.
+    const struct {
+        double goalie_distance;
+        std::vector<int> excluded;
+    } cases[] = {{1.63, {0, 0, 0, 0}}, {1.65, {0, 1, 0, 1}}};
+    for (const auto& c : cases) {
+        useTypes(kKickTypes);
+        test::setServerParam("tackle_dist", "0.4");
+        test::setServerParam("tackle_width", "0.3");
+        test::setServerParam("catchable_area_l", "1.2");
+        test::setPlayerParam("catchable_area_l_stretch_max", "1.3");
+        referee("play_on", 99);
+        M_world->setPlayerType(RIGHT, 7, -1);
+        KickScene scene;
+        stand(scene, LEFT, 1, 20.0123 - c.goalie_distance, 5.01234);
+        for (const View& v : scene.views) see(v);
+        EXPECT_EQ(opponent(7).excluded, c.excluded) << c.goalie_distance;
     }
 }
 
@@ -343,7 +414,7 @@ TEST_F(AnalyzerTest, ATypeAnotherOpponentUsesIsNotThisOnesUntilThatOneChanges) {
     const std::vector<TypeShape> types = {{0.40, 0.7}, {0.50, 0.7}, {0.50, 0.9}};
     for (const bool change_first : {false, true}) {
         useTypes(types);
-        ASSERT_TRUE(PlayerParam::instance().paramMap().findLongName("pt_max")->analyze("1"));
+        test::setPlayerParam("pt_max", "1");
         referee("play_on", 99);
         M_world->setPlayerType(RIGHT, 7, -1);
         M_world->setPlayerType(RIGHT, 8, -1);
@@ -369,46 +440,219 @@ TEST_F(AnalyzerTest, ATypeAnotherOpponentUsesIsNotThisOnesUntilThatOneChanges) {
         EXPECT_THAT(opponent(8).excluded, ElementsAre(1, 0, 0));
         if (change_first) {
             EXPECT_EQ(out, "") << "type 2 is free again";
-            EXPECT_EQ(opponent(8).type, -1);
+            EXPECT_EQ(opponent(8).belief.type, -1);
         } else {
             EXPECT_EQ(out, "[105, 0] Orcas Coach: determined opponent 8 type = 1\n");
         }
     }
 }
 
-TEST_F(AnalyzerTest, GoalieCountsAsDefaultUntilItsChangeIsAnnounced) {
-    // Seven types; only type 4 decays with 0.5.
-    useTypes({{0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.5, 0.7}, {0.4, 0.7}, {0.4, 0.7}});
-    Walk walk(0.50, 40.1234, 3.01234, 0.412345, 0.0, 0.312345, 0.0, 0.0, RIGHT, 1);
-    for (const bool announced : {false, true}) {
-        M_world = std::make_unique<CoachWorldState>();
-        M_world->setOurSide(LEFT);
-        M_mode = PlayMode();
-        referee("play_on", 99);
-        if (announced) M_world->setPlayerType(RIGHT, 1, -1);
-        std::string out;
-        for (const View& v : walk.views) out += see(v);
-        EXPECT_EQ(out, announced ? "[102, 0] Orcas Coach: determined opponent 1 type = 4\n" : "");
-        EXPECT_EQ(M_world->playerTypeOf(RIGHT, 1), announced ? 4 : 0);
+TEST_F(AnalyzerTest, AnOpponentTheTypesOthersHoldLeaveWithoutATypeIsAnalysedAgain) {
+    // Types 1 and 2 move alike; only the reach tells them apart (1.085 and 1.285).
+    useTypes({{0.40, 0.7}, {0.50, 0.7}, {0.50, 0.9}});
+    test::setPlayerParam("pt_max", "1");
+    referee("play_on", 99);
+    M_world->setPlayerType(RIGHT, 7, -1);
+    M_world->setPlayerType(RIGHT, 8, -1);
+    // Right 7 kicks from 1.2, so it is type 2.
+    KickScene kick;
+    for (View& v : kick.views) show(v.find(RIGHT, 7), 21.2123, 5.01234, 0.0, 0.0, 180.0);
+    std::string out;
+    for (const View& v : kick.views) out += see(v);
+    ASSERT_EQ(out, "[102, 0] Orcas Coach: determined opponent 7 type = 2\n");
+
+    // After a gap, right 8 kicks from 1.2 too, with 7 gone: type 2 as well, which
+    // 7 holds. One of the two is wrong (a change announcement was lost): 8 starts
+    // again, with the evidence of the steps to come.
+    KickScene again;
+    for (View& v : again.views) {
+        v.cycle += 4;
+        show(v.find(RIGHT, 8), 21.2123, 5.01234, 0.0, 0.0, 180.0);
+        show(v.find(RIGHT, 7), 30.0, -20.0, 0.0, 0.0, 180.0);
     }
+    again.views[2].find(RIGHT, 7)->extra = "";
+    again.views[2].find(RIGHT, 8)->extra = "k";
+    out = "";
+    for (const View& v : again.views) out += see(v);
+    EXPECT_EQ(out, "[106, 0] Orcas Coach: no player type for opponent 8. restart analysis.\n");
+    EXPECT_EQ(opponent(8).belief, (TypeBelief{TypeBelief::OPEN, -1}));
+    EXPECT_THAT(opponent(8).excluded, ElementsAre(0, 0, 0));
+    EXPECT_EQ(opponent(7).belief, (TypeBelief{TypeBelief::DETERMINED, 2}));
 }
 
+// Seven types; only type 4 decays with 0.5.
+const std::vector<TypeShape> kOneSlowDecay = {{0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7},
+                                              {0.5, 0.7}, {0.4, 0.7}, {0.4, 0.7}};
+
 TEST_F(AnalyzerTest, DeterminesTheOneRemainingTypeOnce) {
-    useTypes({{0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.4, 0.7}, {0.5, 0.7}, {0.4, 0.7}, {0.4, 0.7}});
+    useTypes(kOneSlowDecay);
     referee("play_on", 99);
     M_world->setPlayerType(RIGHT, 7, -1);
     Walk walk(0.50, 30.1234, 5.01234, 0.812345, 0.0, 0.0, 0.0, 40.0);
     EXPECT_EQ(see(walk.views[0]), "");
     EXPECT_EQ(see(walk.views[1]), "");
     EXPECT_EQ(see(walk.views[2]), "[102, 0] Orcas Coach: determined opponent 7 type = 4\n");
-    EXPECT_EQ(opponent(7).type, 4);
+    EXPECT_EQ(opponent(7).belief, (TypeBelief{TypeBelief::DETERMINED, 4}));
     EXPECT_EQ(M_world->playerTypeOf(RIGHT, 7), 4);
-    // Later steps no type explains change nothing any more.
-    View teleport = walk.views[2];
-    teleport.cycle = 103;
-    show(teleport.find(RIGHT, 7), 10.0, 10.0, 0.0, 0.0, 0.0);
-    EXPECT_EQ(see(teleport), "");
+    // It glides on as type 4 does: nothing more to say.
+    View glide = walk.views[2];
+    glide.cycle = 103;
+    show(glide.find(RIGHT, 7), 30.1234 + 0.812345 * 1.5, 5.01234, 0.812345 * 0.25, 0.0, 40.0);
+    EXPECT_EQ(see(glide), "");
     EXPECT_EQ(M_world->playerTypeOf(RIGHT, 7), 4);
+}
+
+// The type held for an opponent is tested against each step: the default type
+// assumed while no change was announced (also for the goalie), and a type found,
+// which a change announcement that never arrived leaves stale.
+TEST_F(AnalyzerTest, AStepThatRulesOutTheHeldTypeOpensTheOpponentAgain) {
+    const std::string head = "[102, 0] Orcas Coach: ";
+    const struct {
+        const char* name;
+        int unum;
+        bool announced;      // the change was announced before the first step
+        double decay;        // of the first step
+        double later_decay;  // of a second step, at cycle 105; 0: none
+        std::string out;
+        TypeBelief belief;
+        int world_type;
+    } cases[] = {
+        {"assumed default, moving as the default",
+         7,
+         false,
+         0.4,
+         0.0,
+         "",
+         {TypeBelief::ASSUMED, 0},
+         0},
+        {"assumed default, moving as type 4",
+         7,
+         false,
+         0.5,
+         0.0,
+         head + "no player type for opponent 7. restart analysis.\n" + head +
+             "determined opponent 7 type = 4\n",
+         {TypeBelief::DETERMINED, 4},
+         4},
+        {"the goalie, assumed default, moving as type 4",
+         1,
+         false,
+         0.5,
+         0.0,
+         head + "no player type for opponent 1. restart analysis.\n" + head +
+             "determined opponent 1 type = 4\n",
+         {TypeBelief::DETERMINED, 4},
+         4},
+        {"type 4 found, then moving as another type",
+         7,
+         true,
+         0.5,
+         0.4,
+         head + "determined opponent 7 type = 4\n"
+                "[105, 0] Orcas Coach: no player type for opponent 7. restart analysis.\n",
+         {TypeBelief::OPEN, -1},
+         -1},
+    };
+    for (const auto& c : cases) {
+        useTypes(kOneSlowDecay);
+        referee("play_on", 99);
+        if (c.announced) M_world->setPlayerType(RIGHT, c.unum, -1);
+        Walk walk(c.decay, 30.1234, 5.01234, 0.412345, 0.0, 0.312345, 0.0, 0.0, RIGHT, c.unum);
+        std::string out;
+        for (const View& v : walk.views) out += see(v);
+        if (c.later_decay > 0.0) {
+            Walk later(c.later_decay, -20.1234, -9.01234, 0.212345, 0.0, 0.412345, 0.0, 0.0, RIGHT,
+                       c.unum);
+            // After a gap of a cycle (not analysed), its step at cycle 105.
+            for (std::size_t i = 1; i < later.views.size(); ++i) {
+                later.views[i].cycle += 3;
+                out += see(later.views[i]);
+            }
+        }
+        EXPECT_EQ(out, c.out) << c.name;
+        EXPECT_EQ(opponent(c.unum).belief, c.belief) << c.name;
+        EXPECT_EQ(M_world->playerTypeOf(RIGHT, c.unum), c.world_type) << c.name;
+    }
+}
+
+// Types are determined only over the server's whole set: the count from a player
+// parameter message and every id below it with its parameters. While the set lacks
+// some, the coach says once what, and determines a type only as the one id left.
+TEST_F(AnalyzerTest, AnIncompleteSetOfTypesIsSaidOnceAndDeterminesOnlyTheOneIdLeft) {
+    const struct {
+        const char* name;
+        bool count_told;
+        std::vector<int> lost;
+        bool type_7_sent;  // one more type than player_types 7
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"whole", true, {}, false, "[102, 0] Orcas Coach: determined opponent 7 type = 4\n", ""},
+        {"no player_param",
+         false,
+         {},
+         false,
+         "",
+         "Orcas coach: player types incomplete: no player_param told how many there are; no "
+         "opponent type is determined.\n"},
+        {"the type it has lost",
+         true,
+         {4},
+         false,
+         "[102, 0] Orcas Coach: determined opponent 7 type = 4\n",
+         "Orcas coach: player types incomplete: no parameters for type 4; an opponent is "
+         "determined only as the one type left.\n"},
+        {"another type lost",
+         true,
+         {2},
+         false,
+         "",
+         "Orcas coach: player types incomplete: no parameters for type 2; an opponent is "
+         "determined only as the one type left.\n"},
+        {"two types lost",
+         true,
+         {2, 4},
+         false,
+         "",
+         "Orcas coach: player types incomplete: no parameters for types 2 and 4; no opponent "
+         "type is determined.\n"},
+        {"a type beyond the count",
+         true,
+         {},
+         true,
+         "",
+         "Orcas coach: player types incomplete: type 7 beyond player_types 7; no opponent type "
+         "is determined.\n"},
+    };
+    for (const auto& c : cases) {
+        M_defaults.restore();
+        {
+            test::OutputCapture capture(test::Captured::kStderr);  // the refused type 7
+            if (c.count_told) test::setPlayerTypes(7);
+            for (int id = 0; id < (c.type_7_sent ? 8 : 7); ++id) {
+                const bool lost = std::find(c.lost.begin(), c.lost.end(), id) != c.lost.end();
+                if (!lost) addType(id, kOneSlowDecay[static_cast<std::size_t>(id % 7)]);
+            }
+        }
+        M_world = std::make_unique<CoachWorldState>();
+        M_world->setOurSide(LEFT);
+        referee("play_on", 99);
+        M_world->setPlayerType(RIGHT, 7, -1);
+        // Type 4's step, then it glides on as type 4 does.
+        Walk walk(0.50, 30.1234, 5.01234, 0.412345, 0.0, 0.312345, 0.0, 0.0);
+        const double move = 0.412345 + 0.312345;
+        View glide = walk.views[2];
+        glide.cycle = 103;
+        show(glide.find(RIGHT, 7), 30.1234 + 1.5 * move, 5.01234, 0.25 * move, 0.0, 0.0);
+        std::string out = see(walk.views[0]);
+        std::string err;
+        for (const View& v : {walk.views[1], walk.views[2], glide}) {
+            out += see(v);
+            err += M_err;
+        }
+        EXPECT_EQ(out, c.out) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+    }
 }
 
 TEST_F(AnalyzerTest, NothingIsAnalysedRightAfterAModeChangeAGapOrOutsidePlay) {
@@ -611,13 +855,13 @@ TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
             for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
                 const PlayerTrace& t = opponent(unum);
                 kicks += t.kick_candidate ? 1 : 0;
-                if (t.type == -1) {
+                if (t.belief.type == -1) {
                     ASSERT_EQ(t.excluded[truth[unum - 1]], 0)
                         << "opponent " << unum << " at " << now;
                     continue;
                 }
                 if (now.cycle < 1) continue;
-                ASSERT_EQ(t.type, truth[unum - 1]) << "opponent " << unum << " at " << now;
+                ASSERT_EQ(t.belief.type, truth[unum - 1]) << "opponent " << unum << " at " << now;
                 ++conclusions;
                 M_world->setPlayerType(their, unum, -1);
             }

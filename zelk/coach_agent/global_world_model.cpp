@@ -77,12 +77,14 @@ void splitBySide(const std::list<PlayerState>& players, std::vector<const Player
     }
 }
 
-// The analyzer's verdicts replace the stored types; an undecided player keeps his.
+// The analyzer's conclusions of this view replace the stored types: a type found,
+// or -1 for a type the view ruled out.
 void takeAnalyzedTypes(const OpponentTypeAnalyzer& analyzer,
+                       const std::array<int, TEAM_SIZE>& before,
                        std::array<int, TEAM_SIZE>& their_types) {
     for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
         const int t = analyzer.type(unum);
-        if (t != -1) their_types[unum - 1] = t;
+        if (t != before[unum - 1]) their_types[unum - 1] = t;
     }
 }
 
@@ -97,7 +99,9 @@ CoachWorldState::CoachWorldState()
       M_ball_vel(0.0, 0.0),
       M_ball_pos_rounding(0.0, 0.0),
       M_ball_vel_rounding(0.0, 0.0),
+      M_view_has_kick_marks(false),
       M_view_has_action_flags(false),
+      M_view_complete(false),
       M_mode_announcements(0),
       M_analyzer(*this),
       M_change_count_left(0),
@@ -221,13 +225,18 @@ void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const Match
     M_ball_vel = sensor.ball_vel();
     M_ball_pos_rounding = sensor.ball_pos_rounding();
     M_ball_vel_rounding = sensor.ball_vel_rounding();
+    M_view_has_kick_marks = sensor.has_kick_marks();
     M_view_has_action_flags = sensor.has_action_flags();
+    M_view_complete = sensor.complete();
 
     mergePlayers(sensor.players(), M_players);
     splitBySide(M_players, M_left_players, M_right_players);
 
+    std::array<int, TEAM_SIZE> before;
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) before[unum - 1] = M_analyzer.type(unum);
     M_analyzer.update();
-    takeAnalyzedTypes(M_analyzer, typesOf(opposite(M_our_side), M_left_types, M_right_types));
+    takeAnalyzedTypes(M_analyzer, before,
+                      typesOf(opposite(M_our_side), M_left_types, M_right_types));
 }
 
 std::ostream& CoachWorldState::print(std::ostream& os) const {

@@ -40,8 +40,12 @@ class CoachWorldState {
     /// Half a unit of the last printed digit of the ball's numbers in the last view.
     const PlaneVector& ball_pos_rounding() const { return M_ball_pos_rounding; }
     const PlaneVector& ball_vel_rounding() const { return M_ball_vel_rounding; }
-    /// Whether the last view could carry the players' kick marks (protocol 14 and up).
+    /// Whether the last view could carry the players' kick marks (protocol 13 and up).
+    bool view_has_kick_marks() const { return M_view_has_kick_marks; }
+    /// Whether the last view could carry the foul and card marks (protocol 14 and up).
     bool view_has_action_flags() const { return M_view_has_action_flags; }
+    /// Whether the last view showed every player on the field (it was not cut short).
+    bool view_complete() const { return M_view_complete; }
     /// Referee announcements taken so far. A drop ball puts play back to play on
     /// within one cycle, so the mode alone does not show that players were moved.
     long mode_announcements() const { return M_mode_announcements; }
@@ -52,6 +56,9 @@ class CoachWorldState {
     /// Players not on the left side.
     const std::vector<const PlayerState*>& right_players() const { return M_right_players; }
     const OpponentTypeAnalyzer& analyzer() const { return M_analyzer; }
+    /// What is held about the type of opponent `unum` (1 to 11): assumed default,
+    /// open, or determined; an open belief for any other unum.
+    const TypeBelief& opponentBelief(int unum) const { return M_analyzer.belief(unum); }
     int change_count_left() const { return M_change_count_left; }
     int change_count_right() const { return M_change_count_right; }
     long play_on_start_cycle() const { return M_play_on_start_cycle; }
@@ -90,7 +97,9 @@ class CoachWorldState {
     PlaneVector M_ball_vel;
     PlaneVector M_ball_pos_rounding;
     PlaneVector M_ball_vel_rounding;
+    bool M_view_has_kick_marks;
     bool M_view_has_action_flags;
+    bool M_view_complete;
     long M_mode_announcements;
     std::list<PlayerState> M_players;
     std::vector<const PlayerState*> M_left_players;

@@ -8,14 +8,17 @@
 #include <string>
 
 #include "zelk/coach_agent/global_world_model.h"
+#include "zelk/coach_agent/step_physics.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/geom/angle_deg.h"
 
 namespace zelk {
 
 namespace {
+
+using step_physics::FLOAT_SLACK;
+using step_physics::TYPE_PRINT_SLACK;
 
 constexpr double FIELD_LENGTH = 105.0;
 constexpr double FIELD_WIDTH = 68.0;
@@ -30,7 +33,8 @@ constexpr double FIELD_EDGE_X = FIELD_LENGTH * 0.5 + PITCH_MARGIN;
 constexpr double FIELD_EDGE_Y = FIELD_WIDTH * 0.5 + PITCH_MARGIN;
 // Within this of the edge a player counts as on it (the view prints 4 decimals).
 constexpr double FIELD_EDGE_MARGIN = 0.01;
-// A player this close to a post centre may have bounced off it within the step.
+// A player or the ball this close to a post centre may have bounced off it within
+// the step.
 constexpr double POST_CLEARANCE = 2.0;
 // In set plays the referee clears the defenders to 9.15 m + player_size around
 // the ball and resolves the collisions that causes; beyond this nobody was touched.
@@ -43,21 +47,9 @@ constexpr double GOAL_KICK_ZONE_X = FIELD_LENGTH * 0.5 - PENALTY_BOX_LENGTH - GO
 constexpr double GOAL_KICK_ZONE_Y = PENALTY_BOX_WIDTH * 0.5 + GOAL_KICK_ZONE_MARGIN;
 // Players this much further apart than two player sizes do not touch.
 constexpr double CONTACT_MARGIN = 0.05;
-// What the server multiplies a colliding player's velocity with, once a step.
-constexpr double COLLISION_FACTOR = -0.1;
-// Floating point error of the comparisons below: the server and this code add and
-// multiply numbers under 200 in doubles (errors near 1e-13); any real mismatch is
-// at least a printed digit (1e-6 and up).
-constexpr double FLOAT_SLACK = 1e-9;
-// The server prints type parameters with six significant digits, so each may be
-// off by half a unit in the sixth: at most 5e-6 of its value; twice that for safety.
-constexpr double TYPE_PRINT_SLACK = 1e-5;
 // A dash's push is the product of three printed values (effort, dash power rate,
 // and the server's dash power), so its relative error is at most three of them.
 constexpr double PUSH_PRINT_SLACK = 3.0 * TYPE_PRINT_SLACK;
-// Undoing the decay divides by a printed decay: 1 / (1 - e) stays below 1 + 2e.
-constexpr double UNDECAY_PRINT_SLACK = 2.0 * TYPE_PRINT_SLACK;
-constexpr double DEG_TO_RAD = M_PI / 180.0;
 // The server's weather adds no wind below this wind_rand.
 constexpr double WIND_EPS = 1.0e-10;
 
@@ -90,106 +82,29 @@ void appendNumber(std::string& line, long value) {
     line.append(digits, r.ptr);
 }
 
-double norm(const PlaneVector& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
 // The largest kickable area squared over the types, from the last analysis.
 double& largestKickableArea2() {
     static double value = -1.0;
     return value;
 }
 
-// One step seen from the server's movement of one type: the velocity before the
-// decay (u, off by at most u_err), the previous velocity (v0, off by v0_err) and
-// the body's rotation in degrees (off by rotation_err).
-// The lengths of u and v0 are worked out once, not for every type and case.
-struct Step {
-    PlaneVector u;
-    double u_len;
-    double u_err;
-    double v1_err;  // how far the view's velocity may be off
-    PlaneVector v0;
-    double v0_len;
-    double v0_err;
-    double v0_len_low;  // the least |v0| can be
-    double rotation;
-    double rotation_err;
-};
-
-// Whether a turn (or no body command at all) or a dash of a player with these
-// limits produces the step. Every bound is an upper one on what the server can do,
-// so the true type is never refused.
-bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k, double rand,
-                        double max_moment) {
-    const double change = norm(PlaneVector(s.u.x - s.v0.x, s.u.y - s.v0.y));
-    const double change_slack = s.u_err + s.v0_err + FLOAT_SLACK;
-    const double speed0 = s.v0_len;
-
-    // Turn: the body turns by moment * (1 + noise) / (1 + inertia * speed), and the
-    // velocity only takes the noise, at most rand times the previous speed.
-    const double turn_limit = max_moment * (1.0 + rand) / (1.0 + k.inertia_moment * s.v0_len_low);
-    if (s.rotation - s.rotation_err <= turn_limit + FLOAT_SLACK &&
-        change <= rand * (speed0 + s.v0_err) + change_slack) {
-        return true;
+// "3, 7 and 12"
+std::string idList(const std::vector<int>& ids) {
+    std::string text;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) text += i + 1 == ids.size() ? " and " : ", ";
+        appendNumber(text, ids[i]);
     }
-
-    // Dash: legs L and R push with at most leg_reach each; the player gets (L + R) / 2
-    // (the accel and speed caps only shorten that change, as long as the previous
-    // speed is within the cap) and turns by body . (L - R) / (2 size) * (1 + noise)
-    // radians. So |(L + R) / 2|^2 + (size * turn)^2 <= leg_reach^2. The noise is at
-    // most rand times the speed before it, which is at most |u| / (1 - rand).
-    if (rand >= 1.0) return true;
-    const double noise = rand * (s.u_len + s.u_err) / (1.0 - rand);
-    const double over_cap = std::max(0.0, speed0 + s.v0_err - k.speed_floor);
-    const double push = std::max(0.0, change - change_slack - noise - over_cap);
-    const double turn =
-        std::max(0.0, s.rotation - s.rotation_err) * DEG_TO_RAD / (1.0 + rand) * k.size;
-    return push * push + turn * turn <= k.leg_reach * k.leg_reach * (1.0 + FLOAT_SLACK);
+    return text;
 }
 
-// Whether type k moving freely explains p's step from t; fills step.u for it.
-bool freeStepExplains(const PlayerState& p, const PlayerTrace& t,
-                      const OpponentTypeAnalyzer::TypeLimits& k, Step& step, double rand,
-                      double max_moment) {
-    const PlaneVector& p0 = t.prev_pos;
-    const PlaneVector& e0 = t.prev_pos_rounding;
-    const PlaneVector& v1 = p.vel;
-    const PlaneVector& e1 = p.pos_rounding;
-    const PlaneVector& ev1 = p.vel_rounding;
-    // Without a collision the server moves the player by its velocity and then
-    // decays it: v1 = decay * (p1 - p0), exactly but for the printed digits.
-    const double dx = p.pos.x - p0.x;
-    const double dy = p.pos.y - p0.y;
-    const double decay_err = k.decay * TYPE_PRINT_SLACK;
-    const bool related =
-        std::fabs(v1.x - k.decay * dx) <=
-            ev1.x + k.decay * (e1.x + e0.x) + std::fabs(dx) * decay_err + FLOAT_SLACK &&
-        std::fabs(v1.y - k.decay * dy) <=
-            ev1.y + k.decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK;
-    if (!related) return false;
-    step.u = PlaneVector(v1.x / k.decay, v1.y / k.decay);
-    step.u_len = norm(step.u);
-    step.u_err = step.v1_err / k.decay + step.u_len * UNDECAY_PRINT_SLACK;
-    return turnOrDashExplains(step, k, rand, max_moment);
-}
-
-// Whether type k bouncing off another player explains p's velocity; fills step.u.
-bool collisionExplains(const PlayerState& p, const OpponentTypeAnalyzer::TypeLimits& k,
-                       Step& step, double rand, double max_moment) {
-    // With a collision the decayed velocity was multiplied by -0.1 and the
-    // position moved apart: only the velocity tells.
-    const PlaneVector& v1 = p.vel;
-    const double factor = COLLISION_FACTOR * k.decay;
-    step.u = PlaneVector(v1.x / factor, v1.y / factor);
-    step.u_len = norm(step.u);
-    step.u_err = step.v1_err / std::fabs(factor) + step.u_len * UNDECAY_PRINT_SLACK;
-    return turnOrDashExplains(step, k, rand, max_moment);
-}
+const TypeBelief OPEN_BELIEF{TypeBelief::OPEN, -1};
 
 }  // namespace
 
 void PlayerTrace::restart(int type_count) {
     excluded.assign(static_cast<std::size_t>(type_count > 0 ? type_count : 0), 0);
-    type = -1;
+    belief = OPEN_BELIEF;
 }
 
 OpponentTypeAnalyzer::OpponentTypeAnalyzer(const CoachWorldState& world)
@@ -200,19 +115,26 @@ OpponentTypeAnalyzer::OpponentTypeAnalyzer(const CoachWorldState& world)
       M_prev_ball_vel(0.0, 0.0),
       M_prev_ball_pos_rounding(0.0, 0.0),
       M_prev_ball_vel_rounding(0.0, 0.0),
+      M_prev_view_complete(false),
       M_type_count(currentTypeCount()),
       M_seen_announcements(0),
       M_player_rand(0.0),
-      M_max_moment(0.0) {
+      M_max_moment(0.0),
+      M_max_kickable_area(0.0),
+      M_ids_complete(false),
+      M_set_complete(false),
+      M_gaps_reported(false) {
     for (PlayerTrace& t : M_teammates) t.excluded.assign(M_type_count, 0);
     for (PlayerTrace& t : M_opponents) t.excluded.assign(M_type_count, 0);
 }
 
 double OpponentTypeAnalyzer::max_kickable_area2() { return largestKickableArea2(); }
 
-int OpponentTypeAnalyzer::type(int unum) const {
-    if (!isUnum(unum)) return -1;
-    return M_opponents[unum - 1].type;
+int OpponentTypeAnalyzer::type(int unum) const { return belief(unum).type; }
+
+const TypeBelief& OpponentTypeAnalyzer::belief(int unum) const {
+    if (!isUnum(unum)) return OPEN_BELIEF;
+    return M_opponents[unum - 1].belief;
 }
 
 void OpponentTypeAnalyzer::resizeTables() {
@@ -277,6 +199,7 @@ void OpponentTypeAnalyzer::rememberPresent() {
     M_prev_ball_vel = M_world.ball_vel();
     M_prev_ball_pos_rounding = M_world.ball_pos_rounding();
     M_prev_ball_vel_rounding = M_world.ball_vel_rounding();
+    M_prev_view_complete = M_world.view_complete();
     const MatchTime now = M_world.time();
     auto remember = [&now](const std::vector<const PlayerState*>& players,
                            std::array<PlayerTrace, TEAM_SIZE>& traces) {
@@ -289,6 +212,7 @@ void OpponentTypeAnalyzer::rememberPresent() {
             t.prev_pos_rounding = p->pos_rounding;
             t.prev_vel_rounding = p->vel_rounding;
             t.prev_body_rounding = p->body_rounding;
+            t.prev_fouled = p->fouled;
             t.prev_time = now;
         }
     };
@@ -297,40 +221,13 @@ void OpponentTypeAnalyzer::rememberPresent() {
 }
 
 void OpponentTypeAnalyzer::analyse(const MatchTime& prev) {
-    if (!anyUnderAnalysis()) {
-        settledStep();
-        return;
-    }
+    M_report_head.clear();
     computeLimits();
+    reportGaps();
     checkRefereeMoves(prev);
-    checkKick(prev);
-    checkMovement();
+    const KickEvidence kick = findKickEvidence(prev);
+    checkMovement(kick);
     decide();
-}
-
-bool OpponentTypeAnalyzer::anyUnderAnalysis() const {
-    for (const PlayerTrace& t : M_opponents) {
-        if (t.type == -1) return true;
-    }
-    return false;
-}
-
-void OpponentTypeAnalyzer::settledStep() {
-    // With every opponent settled no step can change a table or a conclusion:
-    // only the flags are cleared and bad uniform numbers reported, as the full
-    // analysis would.
-    for (PlayerTrace& t : M_teammates) t.kick_candidate = false;
-    for (PlayerTrace& t : M_opponents) {
-        t.kick_candidate = false;
-        t.referee_moved = false;
-        t.turned = false;
-        t.collided = false;
-    }
-    for (const PlayerState* p : theirPlayers()) {
-        if (!isUnum(p->unum)) {
-            report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
-        }
-    }
 }
 
 void OpponentTypeAnalyzer::computeLimits() {
@@ -353,16 +250,19 @@ void OpponentTypeAnalyzer::computeLimits() {
         std::max(std::fabs(sp.max_dash_power()), std::fabs(sp.min_dash_power()));
 
     M_limits.assign(static_cast<std::size_t>(M_type_count), TypeLimits());
-    double largest_kickable2 = -1.0;
+    double largest_kickable = -1.0;
+    int present = 0;
     // Walked rather than asked by id: the set reports every unknown id it is asked for.
     for (const auto& entry : types) {
         const int id = entry.first;
-        if (id < 0 || id >= M_type_count) continue;
         const PlayerType& t = entry.second;
+        // The kickable area of any type the server sent bounds who may reach the ball.
+        largest_kickable = std::max(largest_kickable, t.kickable_area());
+        if (id < 0 || id >= M_type_count || !t.fully_read()) continue;
+        ++present;
         TypeLimits& k = M_limits[static_cast<std::size_t>(id)];
         k.exists = true;
         k.kickable_area = t.kickable_area();
-        largest_kickable2 = std::max(largest_kickable2, k.kickable_area * k.kickable_area);
         if (!(t.player_decay() > 0.0) || slowness <= 0.0) continue;
         k.known = true;
         k.decay = t.player_decay();
@@ -374,8 +274,35 @@ void OpponentTypeAnalyzer::computeLimits() {
         k.inertia_moment = std::max(0.0, t.inertia_moment()) * (1.0 - TYPE_PRINT_SLACK);
         k.speed_floor = t.player_speed_max() * slowness * (1.0 - TYPE_PRINT_SLACK);
     }
+    // One id left is the type only when no id beyond the count can be one.
+    M_ids_complete = PlayerParam::instance().player_types_received() && !types.sentBeyondCount();
+    M_max_kickable_area = largest_kickable;
+    largestKickableArea2() = largest_kickable < 0.0 ? -1.0 : largest_kickable * largest_kickable;
+    M_set_complete = present == M_type_count && M_ids_complete;
+}
 
-    largestKickableArea2() = largest_kickable2;
+void OpponentTypeAnalyzer::reportGaps() {
+    if (M_gaps_reported || M_set_complete) return;
+    const PlayerTypeSet::Gaps gaps = PlayerTypeSet::instance().gaps();
+    if (gaps.none()) return;
+    M_gaps_reported = true;
+    writeReports();
+    std::string line = M_world.our_team_name() + " coach: player types incomplete:";
+    if (gaps.count_unknown) line += " no player_param told how many there are;";
+    if (!gaps.missing.empty()) {
+        line += gaps.missing.size() == 1 ? " no parameters for type " : " no parameters for types ";
+        line += idList(gaps.missing) + ";";
+    }
+    if (!gaps.beyond.empty()) {
+        line += gaps.beyond.size() == 1 ? " type " : " types ";
+        line += idList(gaps.beyond) + " beyond player_types " +
+                std::to_string(PlayerParam::instance().player_types()) + ";";
+    }
+    const bool by_elimination =
+        !gaps.count_unknown && gaps.beyond.empty() && gaps.missing.size() == 1;
+    line += by_elimination ? " an opponent is determined only as the one type left."
+                           : " no opponent type is determined.";
+    std::cerr << line << std::endl;
 }
 
 // The goal post nearest to the first quadrant's corner, centre.
@@ -431,13 +358,16 @@ void OpponentTypeAnalyzer::checkRefereeMoves(const MatchTime& prev) {
     }
 }
 
+bool OpponentTypeAnalyzer::windBlows() const {
+    // Wind pushes every moving object by a random amount the view does not show.
+    const ServerParam& sp = ServerParam::instance();
+    return !sp.wind_none() && (sp.wind_random() || std::fabs(sp.wind_rand()) >= WIND_EPS);
+}
+
 const PlayerState* OpponentTypeAnalyzer::soleKicker() const {
-    // The mark shows an attempt, failed ones too: the kicker reached the ball only if
-    // the ball was pushed, by nobody else. A new tackle may have pushed it instead.
     const PlayerState* kicker = nullptr;
     for (const std::vector<const PlayerState*>* team : {&ourPlayers(), &theirPlayers()}) {
         for (const PlayerState* p : *team) {
-            if (p->tackle_count == 1) return nullptr;
             if (!p->kicked) continue;
             if (kicker) return nullptr;
             kicker = p;
@@ -447,114 +377,168 @@ const PlayerState* OpponentTypeAnalyzer::soleKicker() const {
 }
 
 bool OpponentTypeAnalyzer::ballWasPushed() const {
-    // The ball moved freely (no collision, no post): its velocity is ball_decay times
-    // its move. Then it was pushed when its move differs from the previous velocity by
-    // more than its noise, ball_rand times the previous speed.
     const ServerParam& sp = ServerParam::instance();
-    const double decay = sp.ball_decay();
-    if (!(decay > 0.0)) return false;
-    const PlaneVector& b1 = M_world.ball_pos();
-    const PlaneVector& bv1 = M_world.ball_vel();
-    const PlaneVector& e1 = M_world.ball_pos_rounding();
-    const PlaneVector& ev1 = M_world.ball_vel_rounding();
-    const PlaneVector& e0 = M_prev_ball_pos_rounding;
-    const PlaneVector& ev0 = M_prev_ball_vel_rounding;
     const PlaneVector post = postCentre();
-    for (const PlaneVector* b : {&b1, static_cast<const PlaneVector*>(&M_prev_ball_pos)}) {
+    for (const PlaneVector* b : {&M_world.ball_pos(), &M_prev_ball_pos}) {
         const PlaneVector mirrored(std::fabs(b->x), std::fabs(b->y));
         if (mirrored.squaredDistanceTo(post) < POST_CLEARANCE * POST_CLEARANCE) return false;
     }
-    const double dx = b1.x - M_prev_ball_pos.x;
-    const double dy = b1.y - M_prev_ball_pos.y;
-    if (std::fabs(bv1.x - decay * dx) > ev1.x + decay * (e1.x + e0.x) + FLOAT_SLACK ||
-        std::fabs(bv1.y - decay * dy) > ev1.y + decay * (e1.y + e0.y) + FLOAT_SLACK) {
-        return false;
-    }
-    const PlaneVector u(bv1.x / decay, bv1.y / decay);
-    const double u_err = norm(ev1) / decay;
-    const double change = norm(PlaneVector(u.x - M_prev_ball_vel.x, u.y - M_prev_ball_vel.y));
-    const double noise = std::fabs(sp.ball_rand()) * (norm(M_prev_ball_vel) + norm(ev0));
-    return change > noise + u_err + norm(ev0) + FLOAT_SLACK;
+    step_physics::BallStep b;
+    b.p0 = M_prev_ball_pos;
+    b.v0 = M_prev_ball_vel;
+    b.p0_err = M_prev_ball_pos_rounding;
+    b.v0_err = M_prev_ball_vel_rounding;
+    b.p1 = M_world.ball_pos();
+    b.v1 = M_world.ball_vel();
+    b.p1_err = M_world.ball_pos_rounding();
+    b.v1_err = M_world.ball_vel_rounding();
+    return step_physics::ballPushed(b, sp.ball_decay(), sp.ball_rand()) &&
+           !step_physics::ballBouncedUnpushed(b, sp.ball_decay(), sp.ball_rand());
 }
 
-void OpponentTypeAnalyzer::checkKick(const MatchTime& prev) {
-    for (PlayerTrace& t : M_teammates) t.kick_candidate = false;
-    for (PlayerTrace& t : M_opponents) t.kick_candidate = false;
-    // Without the marks of protocol 14 nothing tells who kicked.
-    if (!M_world.view_has_action_flags()) return;
-
-    const PlayerState* kicker = soleKicker();
-    if (!kicker || kicker->side == M_world.our_side() || !isUnum(kicker->unum)) return;
-    PlayerTrace& t = M_opponents[kicker->unum - 1];
-    if (t.type != -1 || t.referee_moved || t.prev_time != prev) return;
-    if (!ballWasPushed()) return;
-
-    t.kick_candidate = true;
-    // The kick needs the ball within the kickable area at the previous view.
-    const double d = M_prev_ball_pos.distanceTo(t.prev_pos);
-    const double d_err = norm(M_prev_ball_pos_rounding) + norm(t.prev_pos_rounding) + FLOAT_SLACK;
-    for (int j = 0; j < M_type_count; ++j) {
-        if (t.excluded[j]) continue;
-        const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
-        if (k.exists && k.kickable_area * (1.0 + TYPE_PRINT_SLACK) < d - d_err) {
-            t.excluded[j] = 1;
+bool OpponentTypeAnalyzer::unmarkedPusherNear(const PlayerState* kicker,
+                                              const MatchTime& prev) const {
+    // Commands act on the positions of the previous view: the server runs them as they
+    // come in, between two steps. Who was there then, and how close to the ball.
+    const double reach =
+        std::max(M_max_kickable_area * (1.0 + TYPE_PRINT_SLACK),
+                 step_physics::unmarkedPushReach(ServerParam::instance(), PlayerParam::instance()));
+    if (!std::isfinite(reach)) return true;
+    const double reach_err = M_prev_ball_pos_rounding.length() + FLOAT_SLACK;
+    const bool ours = kicker->side == M_world.our_side();
+    for (const std::array<PlayerTrace, TEAM_SIZE>* team : {&M_teammates, &M_opponents}) {
+        for (std::size_t i = 0; i < team->size(); ++i) {
+            const PlayerTrace& t = (*team)[i];
+            const bool is_kicker =
+                static_cast<int>(i) + 1 == kicker->unum && ours == (team == &M_teammates);
+            if (is_kicker || t.prev_time != prev || !t.prev_pos.isValid()) continue;
+            const double d = t.prev_pos.distanceTo(M_prev_ball_pos) - t.prev_pos_rounding.length();
+            if (d <= reach + reach_err) return true;
         }
     }
+    // A foul charge marks the player who held the ball when an opponent foul-tackled.
+    for (const std::vector<const PlayerState*>* team : {&ourPlayers(), &theirPlayers()}) {
+        const std::array<PlayerTrace, TEAM_SIZE>& traces =
+            team == &ourPlayers() ? M_teammates : M_opponents;
+        for (const PlayerState* p : *team) {
+            if (p->fouled && (!isUnum(p->unum) || !traces[p->unum - 1].prev_fouled)) return true;
+        }
+    }
+    return false;
 }
 
-void OpponentTypeAnalyzer::checkMovement() {
-    const ServerParam& sp = ServerParam::instance();
-    // Wind pushes every player by a random amount the view does not show.
-    const bool wind =
-        !sp.wind_none() && (sp.wind_random() || std::fabs(sp.wind_rand()) >= WIND_EPS);
+OpponentTypeAnalyzer::KickEvidence OpponentTypeAnalyzer::findKickEvidence(
+    const MatchTime& prev) const {
+    KickEvidence none;
+    // The server marks a kick from protocol 13 on: the kicker tried, and may have
+    // missed (Player::kick marks it before it looks whether the ball is in reach).
+    // The mark shows a reach only when the ball was pushed and nobody else can have
+    // pushed it; every player must have been seen in both views to tell.
+    if (!M_world.view_has_kick_marks() || !M_world.view_complete() || !M_prev_view_complete ||
+        windBlows()) {
+        return none;
+    }
+    const PlayerState* kicker = soleKicker();
+    if (!kicker || kicker->side == M_world.our_side() || !isUnum(kicker->unum)) return none;
+    const PlayerTrace& t = M_opponents[kicker->unum - 1];
+    if (t.referee_moved || t.prev_time != prev) return none;
+    if (!ballWasPushed() || unmarkedPusherNear(kicker, prev)) return none;
 
+    KickEvidence kick;
+    kick.unum = kicker->unum;
+    // The kick needs the ball within the kickable area at the previous view.
+    kick.distance = M_prev_ball_pos.distanceTo(t.prev_pos);
+    kick.distance_err =
+        M_prev_ball_pos_rounding.length() + t.prev_pos_rounding.length() + FLOAT_SLACK;
+    return kick;
+}
+
+void OpponentTypeAnalyzer::checkMovement(const KickEvidence& kick) {
+    const bool wind = windBlows();
+    for (PlayerTrace& t : M_teammates) t.kick_candidate = false;
+    for (PlayerTrace& t : M_opponents) {
+        t.turned = false;
+        t.collided = false;
+        t.kick_candidate = false;
+        t.reopened = false;
+    }
     for (const PlayerState* p : theirPlayers()) {
         if (!isUnum(p->unum)) continue;
         PlayerTrace& t = M_opponents[p->unum - 1];
-        t.turned = false;
-        t.collided = false;
-        if (t.type != -1 || t.referee_moved || wind) continue;
-        checkStep(*p, t);
+        if (t.referee_moved || wind) continue;
+        t.kick_candidate = kick.unum == p->unum;
+        if (t.belief.kind != TypeBelief::OPEN) {
+            checkBelief(*p, t, kick);
+        } else {
+            checkStep(*p, t, kick);
+        }
     }
 }
 
-void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t) const {
-    Step step;
-    step.v0 = t.prev_vel;
-    step.v0_len = norm(step.v0);
-    step.v0_err = norm(t.prev_vel_rounding);
-    step.v0_len_low = std::max(0.0, step.v0_len - step.v0_err);
-    step.v1_err = norm(p.vel_rounding);
-    step.rotation = std::fabs(AngleDeg::wrapTo180(p.body - t.prev_body));
-    step.rotation_err = t.prev_body_rounding + p.body_rounding;
-    t.turned = step.rotation > step.rotation_err;
+bool OpponentTypeAnalyzer::rulesOut(const PlayerState& p, const PlayerTrace& t, int j,
+                                    const KickEvidence& kick, step_physics::Step& step,
+                                    bool* free_step) const {
+    const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
+    // A kicker reached the ball: a type whose kickable area falls short is out.
+    if (t.kick_candidate && k.exists &&
+        k.kickable_area * (1.0 + TYPE_PRINT_SLACK) < kick.distance - kick.distance_err) {
+        return true;
+    }
+    if (!k.known) return false;
+    if (step_physics::freeStepExplains(p, t, k, step, M_player_rand, M_max_moment)) {
+        *free_step = true;
+        return false;
+    }
+    return !step_physics::collisionExplains(p, k, step, M_player_rand, M_max_moment);
+}
 
-    bool free_step_left = false;
+void OpponentTypeAnalyzer::checkBelief(const PlayerState& p, PlayerTrace& t,
+                                       const KickEvidence& kick) {
+    // One type per settled opponent: the one held. A missed change announcement
+    // leaves a type held that the opponent no longer has; its steps show it.
+    const int held = t.belief.type;
+    if (held < 0 || held >= M_type_count) return;
+    step_physics::Step step = step_physics::makeStep(p, t);
+    t.turned = step.rotation > step.rotation_err;
+    bool free_step = false;
+    const bool out = rulesOut(p, t, held, kick, step, &free_step);
+    t.collided = !free_step;
+    if (!out) return;
+    reportRestart(p.unum);
+    t.restart(M_type_count);
+    t.reopened = true;
+    // The step that ruled it out tells about the other types too.
+    checkStep(p, t, kick);
+}
+
+void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t,
+                                     const KickEvidence& kick) const {
+    step_physics::Step step = step_physics::makeStep(p, t);
+    t.turned = step.rotation > step.rotation_err;
+    bool free_step = false;
     for (int j = 0; j < M_type_count; ++j) {
         if (t.excluded[j]) continue;
-        const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
-        if (!k.known) continue;
-        if (freeStepExplains(p, t, k, step, M_player_rand, M_max_moment)) {
-            free_step_left = true;
-        } else if (!collisionExplains(p, k, step, M_player_rand, M_max_moment)) {
-            t.excluded[j] = 1;
-        }
+        if (rulesOut(p, t, j, kick, step, &free_step)) t.excluded[j] = 1;
     }
-    t.collided = !free_step_left;
+    t.collided = !free_step;
 }
 
 void OpponentTypeAnalyzer::decide() {
-    if (M_type_count <= 0) {
-        for (const PlayerState* p : theirPlayers()) {
-            if (!isUnum(p->unum)) {
-                report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
-            }
+    for (const PlayerState* p : theirPlayers()) {
+        if (!isUnum(p->unum)) {
+            writeReports();  // the lines before it come first on a shared terminal
+            report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
         }
-        return;
     }
-    M_report_head.clear();
-    restartRuledOut();
-    concludeSingleTypes();
+    if (M_type_count > 0) concludeSingleTypes();
+    writeReports();
+}
+
+void OpponentTypeAnalyzer::reportRestart(int unum) {
+    std::string& line = startReport();
+    line += "no player type for opponent ";
+    appendNumber(line, unum);
+    line += ". restart analysis.\n";
 }
 
 std::string& OpponentTypeAnalyzer::startReport() {
@@ -580,48 +564,31 @@ void OpponentTypeAnalyzer::writeReports() {
     M_reports.clear();
 }
 
-void OpponentTypeAnalyzer::restartRuledOut() {
-    // Evidence that rules out every type restarts the analysis.
-    for (const PlayerState* p : theirPlayers()) {
-        if (!isUnum(p->unum)) {
-            writeReports();  // the lines before it come first on a shared terminal
-            report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
-            continue;
-        }
-        PlayerTrace& t = M_opponents[p->unum - 1];
-        if (t.type != -1 || t.referee_moved) continue;
-        if (std::count(t.excluded.begin(), t.excluded.end(), 0) == 0) {
-            std::string& line = startReport();
-            line += "no player type for opponent ";
-            appendNumber(line, p->unum);
-            line += ". restart analysis.\n";
-            t.restart(M_type_count);
-        }
-    }
-    writeReports();
-}
-
 void OpponentTypeAnalyzer::concludeSingleTypes() {
     // With pt_max 1 a heterogeneous type is on the field at most once per team, so a
     // type another opponent is known to use is not this one's. The default type may be
     // allowed several times (allow_mult_default_type), so it is never taken this way.
-    // Only opponents still open are looked at, so every type held is another's.
     const bool unique_types = PlayerParam::instance().pt_max() == 1;
     std::vector<char>& held = M_held_types;
     held.assign(static_cast<std::size_t>(M_type_count), 0);
     for (const PlayerTrace& t : M_opponents) {
-        if (t.type > 0 && t.type < M_type_count) held[static_cast<std::size_t>(t.type)] = 1;
+        const int type = t.belief.type;
+        if (t.belief.kind == TypeBelief::DETERMINED && type > 0 && type < M_type_count) {
+            held[static_cast<std::size_t>(type)] = 1;
+        }
     }
     auto taken = [&](int type) { return unique_types && type != 0 && held[type]; };
 
-    // Each conclusion can leave a single type to another opponent: go on until none does.
+    // Each conclusion can leave a single type to another opponent: go on until none
+    // does. An opponent left with no type at all, by its steps or by the types the
+    // others hold, is analysed again from scratch.
     bool concluded = true;
     while (concluded) {
         concluded = false;
         for (const PlayerState* p : theirPlayers()) {
             if (!isUnum(p->unum)) continue;
             PlayerTrace& t = M_opponents[p->unum - 1];
-            if (t.type != -1 || t.referee_moved) continue;
+            if (t.belief.kind != TypeBelief::OPEN || t.referee_moved) continue;
             int remaining = -1;
             int count = 0;
             for (int j = 0; j < M_type_count && count < 2; ++j) {
@@ -629,19 +596,28 @@ void OpponentTypeAnalyzer::concludeSingleTypes() {
                 ++count;
                 remaining = j;
             }
-            if (count != 1) continue;
+            // Without the whole set, ruling out every id told says nothing: the
+            // type may be one the coach never heard of.
+            if (!M_ids_complete || count == 2) continue;
+            if (count == 0) {
+                // Said once a step: an opponent opened by this step may have every
+                // type ruled out by it as well.
+                if (!t.reopened) reportRestart(p->unum);
+                t.restart(M_type_count);
+                t.reopened = true;
+                continue;
+            }
             std::string& line = startReport();
             line += "determined opponent ";
             appendNumber(line, p->unum);
             line += " type = ";
             appendNumber(line, remaining);
             line += '\n';
-            t.type = remaining;
+            t.belief = TypeBelief{TypeBelief::DETERMINED, remaining};
             held[static_cast<std::size_t>(remaining)] = 1;
             concluded = true;
         }
     }
-    writeReports();
 }
 
 }  // namespace zelk

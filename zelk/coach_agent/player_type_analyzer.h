@@ -7,22 +7,40 @@
 #include <vector>
 
 #include "zelk/common/play_mode.h"
-#include "zelk/util/types.h"
 #include "zelk/geom/plane_vector.h"
+#include "zelk/util/types.h"
 
 namespace zelk {
 
 class CoachWorldState;
 struct PlayerState;
+namespace step_physics {
+struct Step;
+}
+
+/// What the coach holds about one opponent's player type, and why.
+struct TypeBelief {
+    enum Kind {
+        ASSUMED,     ///< no change announced: taken to be the default type
+        OPEN,        ///< under analysis: no type is held
+        DETERMINED,  ///< the one type the evidence leaves
+    };
+    Kind kind = ASSUMED;
+    /// ASSUMED: 0; OPEN: -1; DETERMINED: the type found.
+    int type = 0;
+
+    bool operator==(const TypeBelief& o) const { return kind == o.kind && type == o.type; }
+    bool operator!=(const TypeBelief& o) const { return !(*this == o); }
+};
 
 /// What the analyzer remembers about one player between two views.
 struct PlayerTrace {
-    // Recomputed at every analysis, for opponents under analysis only; all false
-    // after an analysis while no opponent is under analysis.
+    // Recomputed at every analysis, for opponents only.
     bool turned = false;          ///< the body turned by more than the view's rounding
     bool referee_moved = false;   ///< the step tells nothing: referee, post or field edge
-    bool collided = false;        ///< only a collision explains the step for the types left
-    bool kick_candidate = false;  ///< the one player marked kicking a ball that was kicked
+    bool collided = false;        ///< only a collision explains the step for the types looked at
+    bool kick_candidate = false;  ///< the one player who can have pushed a ball that was pushed
+    bool reopened = false;        ///< the analysis started again in this step
 
     PlaneVector prev_pos = PlaneVector::INVALID_VECTOR;
     PlaneVector prev_vel = PlaneVector(0.0, 0.0);
@@ -31,15 +49,15 @@ struct PlayerTrace {
     PlaneVector prev_pos_rounding = PlaneVector(0.0, 0.0);
     PlaneVector prev_vel_rounding = PlaneVector(0.0, 0.0);
     double prev_body_rounding = 0.0;
+    bool prev_fouled = false;  ///< the previous view marked a foul charge ("f")
     /// The view the previous state was taken from.
     MatchTime prev_time;
 
     /// One flag per type id 0 .. player_types - 1: 1 once the type is ruled out.
     std::vector<int> excluded;
-    /// 0: assumed default type; -1: being analysed; otherwise the type found.
-    int type = 0;
+    TypeBelief belief;
 
-    /// Clears every flag of the table, sized to `type_count`, and sets type to -1.
+    /// Clears every flag of the table, sized to `type_count`, and opens the belief.
     void restart(int type_count);
 };
 
@@ -51,9 +69,14 @@ struct PlayerTrace {
 /// either without a collision (the velocity is decay_k times the last move, and
 /// a turn or a dash of type k gives that move) or with one (the velocity is -0.1
 /// times decay_k times a move that a turn or a dash of type k gives). A player
-/// marked as the only kicker of a ball that was kicked rules out the types that
-/// could not reach the ball. Steps the referee, a goal post or the field edge
-/// may have changed tell nothing.
+/// marked kicking a ball that was pushed, when nobody else can have pushed it,
+/// rules out the types that could not reach the ball. Steps the referee, a goal
+/// post or the field edge may have changed tell nothing.
+///
+/// The type held for an opponent, assumed or determined, is tested against every
+/// step as well: when a step rules it out, the opponent is open again. Types are
+/// determined only over the server's whole set of types (PlayerTypeSet::gaps);
+/// while types are missing, a type is determined only when it is the one id left.
 class OpponentTypeAnalyzer {
   public:
     explicit OpponentTypeAnalyzer(const CoachWorldState& world);
@@ -62,16 +85,21 @@ class OpponentTypeAnalyzer {
     OpponentTypeAnalyzer& operator=(const OpponentTypeAnalyzer&) = delete;
 
     /// Looks at the world model's latest view; called once after every merged view.
-    /// Prints "determined" and "restart analysis" conclusions on standard output.
+    /// Prints "determined" and "restart analysis" conclusions on standard output,
+    /// and once on standard error what the set of player types lacks, if it does.
     void update();
 
-    /// Starts the analysis of opponent `unum` (1 to 11) again with a fresh table.
-    /// Reports " Illegal unum = " on standard error for any other number.
+    /// Starts the analysis of opponent `unum` (1 to 11) again with a fresh table:
+    /// the server announced that it changed type. Reports " Illegal unum = " on
+    /// standard error for any other number.
     void restart(int unum);
 
-    /// The type of opponent `unum`: 0 (default), -1 (open) or the type found.
-    /// -1 for a unum outside 1 to 11.
+    /// The type of opponent `unum`: 0 (assumed or found default), -1 (open) or the
+    /// type found. -1 for a unum outside 1 to 11.
     int type(int unum) const;
+
+    /// What is held about opponent `unum` (1 to 11); an open belief for any other.
+    const TypeBelief& belief(int unum) const;
 
     const MatchTime& last_time() const { return M_last_time; }
     int last_mode_code() const { return M_last_mode_code; }
@@ -81,14 +109,13 @@ class OpponentTypeAnalyzer {
     const std::array<PlayerTrace, TEAM_SIZE>& opponents() const { return M_opponents; }
 
     /// Largest kickable_area squared over the known player types, shared by all
-    /// analyzers; -1.0 until an analysis with an opponent under analysis ran.
-    /// Recomputed at every such analysis, so a replaced player type set counts
-    /// from the next one on.
+    /// analyzers; -1.0 until an analysis ran. Recomputed at every analysis, so a
+    /// replaced player type set counts from the next one on.
     static double max_kickable_area2();
 
     /// What type k's physics allows in one step, from the server's parameters.
     struct TypeLimits {
-        bool exists = false;     ///< the player type set holds the type
+        bool exists = false;     ///< the player type set holds all the type's parameters
         bool known = false;      ///< it exists and its decay is usable
         double decay = 0.0;      ///< player_decay
         double leg_reach = 0.0;  ///< largest push one leg gives in a dash
@@ -99,28 +126,41 @@ class OpponentTypeAnalyzer {
     };
 
   private:
+    /// The one opponent a step shows reaching the ball, and from how far.
+    struct KickEvidence {
+        int unum = 0;  ///< 0: no evidence in this step
+        double distance = 0.0;
+        double distance_err = 0.0;
+    };
+
     void resizeTables();
     void analyse(const MatchTime& prev);
     void computeLimits();
+    void reportGaps();
     void checkRefereeMoves(const MatchTime& prev);
     static PlaneVector postCentre();
     /// Whether the referee, a goal post or the field edge may have moved a player at pos.
     bool placedByReferee(const PlaneVector& pos, const PlaneVector& post, PlayModeType mode) const;
     bool inContact(const PlayerState* p) const;
-    void checkKick(const MatchTime& prev);
-    /// The one player marked kicking, or null when none or several are, or a tackle is new.
+    KickEvidence findKickEvidence(const MatchTime& prev) const;
+    /// The one player marked kicking, or null when none or several are.
     const PlayerState* soleKicker() const;
-    /// Whether a push explains the ball's step, as a freely moving ball cannot.
+    /// Whether a player other than `kicker` may have moved the ball without a kick mark.
+    bool unmarkedPusherNear(const PlayerState* kicker, const MatchTime& prev) const;
     bool ballWasPushed() const;
-    void checkMovement();
+    bool windBlows() const;
+    void checkMovement(const KickEvidence& kick);
+    /// Whether the step rules out type j for opponent p, whose step (made by
+    /// step_physics::makeStep) is `step`; sets *free_step when j moved freely.
+    bool rulesOut(const PlayerState& p, const PlayerTrace& t, int j, const KickEvidence& kick,
+                  step_physics::Step& step, bool* free_step) const;
+    /// Tests the type held for opponent p; opens p when the step rules it out.
+    void checkBelief(const PlayerState& p, PlayerTrace& t, const KickEvidence& kick);
     /// Rules out the types whose movement cannot give opponent p's step.
-    void checkStep(const PlayerState& p, PlayerTrace& t) const;
-    bool anyUnderAnalysis() const;
-    /// The analysis of a step when no opponent is under analysis.
-    void settledStep();
+    void checkStep(const PlayerState& p, PlayerTrace& t, const KickEvidence& kick) const;
     void decide();
-    void restartRuledOut();
     void concludeSingleTypes();
+    void reportRestart(int unum);
     /// Appends the head of a report line for the current view to the pending
     /// lines and returns them, for the caller to end the line.
     std::string& startReport();
@@ -138,6 +178,7 @@ class OpponentTypeAnalyzer {
     PlaneVector M_prev_ball_vel;
     PlaneVector M_prev_ball_pos_rounding;
     PlaneVector M_prev_ball_vel_rounding;
+    bool M_prev_view_complete;  // the previous view showed every player on the field
     std::array<PlayerTrace, TEAM_SIZE> M_teammates;
     std::array<PlayerTrace, TEAM_SIZE> M_opponents;
     int M_type_count;           // the player_types the tables are sized to
@@ -145,6 +186,12 @@ class OpponentTypeAnalyzer {
     std::vector<TypeLimits> M_limits;
     double M_player_rand;  // the largest movement noise factor of a player
     double M_max_moment;   // the largest turn moment, degrees
+    double M_max_kickable_area;
+    // Whether the ids 0 .. player_types - 1 are all the server's types, so that one
+    // id left is the type.
+    bool M_ids_complete;
+    bool M_set_complete;             // and every one of them has its parameters
+    bool M_gaps_reported;            // what the set lacks was said
     std::vector<char> M_held_types;  // per type id: an opponent is known to use it
     std::string M_report_head;  // "[cycle, stopped] TEAM Coach: "; empty: not built for this view
     std::string M_reports;      // lines not yet written
