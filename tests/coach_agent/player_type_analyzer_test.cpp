@@ -409,10 +409,14 @@ TEST_F(AnalyzerTest, AGoalieCanPunchTheBallWithinItsStretchedCatchArea) {
     }
 }
 
-TEST_F(AnalyzerTest, ATypeAnotherOpponentUsesIsNotThisOnesUntilThatOneChanges) {
+// With pt_max 1, a type another opponent was found with in the same stretch of play
+// is not this one's: not after that one's change was announced, nor after a mode in
+// which it may have changed unannounced.
+TEST_F(AnalyzerTest, ATypeAnotherOpponentUsesIsNotThisOnesWhileItCannotHaveChanged) {
     // Types 1 and 2 move alike; only the reach tells them apart (1.085 and 1.285).
     const std::vector<TypeShape> types = {{0.40, 0.7}, {0.50, 0.7}, {0.50, 0.9}};
-    for (const bool change_first : {false, true}) {
+    enum Between { NOTHING, ANNOUNCED_CHANGE, KICK_IN };
+    for (const Between between : {NOTHING, ANNOUNCED_CHANGE, KICK_IN}) {
         useTypes(types);
         test::setPlayerParam("pt_max", "1");
         referee("play_on", 99);
@@ -424,25 +428,29 @@ TEST_F(AnalyzerTest, ATypeAnotherOpponentUsesIsNotThisOnesUntilThatOneChanges) {
         std::string out;
         for (const View& v : kick.views) out += see(v);
         ASSERT_EQ(out, "[102, 0] Orcas Coach: determined opponent 7 type = 2\n");
-        if (change_first) M_world->setPlayerType(RIGHT, 7, -1);
+        if (between == ANNOUNCED_CHANGE) M_world->setPlayerType(RIGHT, 7, -1);
 
         // Right 8 starts running from its place with decay 0.5: type 1 or 2.
         Walk walk(0.50, 34.0, 18.0, 0.0, 0.0, 0.312345, 0.101234, 0.0, RIGHT, 8);
         for (View& v : walk.views) {
-            v.cycle += 3;
+            v.cycle += between == KICK_IN ? 4 : 3;
             *v.find(RIGHT, 7) = *kick.views[2].find(RIGHT, 7);
             v.find(RIGHT, 7)->extra = "";
             v.bx = kick.views[2].bx;
             v.bvx = 0.0;
         }
+        if (between == KICK_IN) {
+            referee("kick_in_l", 103);
+            referee("play_on", 104);
+        }
         out = "";
         for (const View& v : walk.views) out += see(v);
-        EXPECT_THAT(opponent(8).excluded, ElementsAre(1, 0, 0));
-        if (change_first) {
-            EXPECT_EQ(out, "") << "type 2 is free again";
-            EXPECT_EQ(opponent(8).belief.type, -1);
-        } else {
+        EXPECT_THAT(opponent(8).excluded, ElementsAre(1, 0, 0)) << between;
+        if (between == NOTHING) {
             EXPECT_EQ(out, "[105, 0] Orcas Coach: determined opponent 8 type = 1\n");
+        } else {
+            EXPECT_EQ(out, "") << "type 2 may be 8's now; between: " << between;
+            EXPECT_EQ(opponent(8).belief.type, -1) << between;
         }
     }
 }
@@ -478,6 +486,38 @@ TEST_F(AnalyzerTest, AnOpponentTheTypesOthersHoldLeaveWithoutATypeIsAnalysedAgai
     EXPECT_EQ(opponent(8).belief, (TypeBelief{TypeBelief::OPEN, -1}));
     EXPECT_THAT(opponent(8).excluded, ElementsAre(0, 0, 0));
     EXPECT_EQ(opponent(7).belief, (TypeBelief{TypeBelief::DETERMINED, 2}));
+}
+
+// The server takes type changes in every mode but play on, and an announcement may be
+// lost: evidence from before such a mode is not joined with evidence after it.
+TEST_F(AnalyzerTest, EvidenceIsJoinedOnlyWithinAStretchWithoutAModeForTypeChanges) {
+    // Decays 0.4 and 0.5, each with kickable areas 1.085 and 1.285.
+    const std::vector<TypeShape> types = {{0.4, 0.7}, {0.5, 0.7}, {0.5, 0.9}, {0.4, 0.9}};
+    for (const bool kick_in_between : {false, true}) {
+        useTypes(types);
+        referee("play_on", 99);
+        M_world->setPlayerType(RIGHT, 7, -1);
+        // Right 7 runs with decay 0.5 (types 1 and 2) ...
+        Walk walk(0.50, 30.1234, 5.01234, 0.412345, 0.0, 0.312345, 0.0, 0.0);
+        std::string out;
+        for (const View& v : walk.views) out += see(v);
+        EXPECT_THAT(opponent(7).excluded, ElementsAre(1, 0, 0, 1));
+        // ... then kicks from 1.2 (types 2 and 3).
+        KickScene kick;
+        for (View& v : kick.views) {
+            v.cycle += 3;
+            show(v.find(RIGHT, 7), 21.2123, 5.01234, 0.0, 0.0, 0.0);
+        }
+        if (kick_in_between) {
+            referee("kick_in_l", 103);
+            referee("play_on", 104);
+        }
+        for (const View& v : kick.views) out += see(v);
+        EXPECT_EQ(out,
+                  kick_in_between ? "" : "[105, 0] Orcas Coach: determined opponent 7 type = 2\n")
+            << "kick-in between: " << kick_in_between;
+        EXPECT_EQ(opponent(7).kick_candidate, true) << "kick-in between: " << kick_in_between;
+    }
 }
 
 // Seven types; only type 4 decays with 0.5.

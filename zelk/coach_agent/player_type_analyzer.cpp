@@ -121,6 +121,8 @@ OpponentTypeAnalyzer::OpponentTypeAnalyzer(const CoachWorldState& world)
       M_player_rand(0.0),
       M_max_moment(0.0),
       M_max_kickable_area(0.0),
+      M_substitution_window(true),
+      M_stretch(0),
       M_ids_complete(false),
       M_set_complete(false),
       M_gaps_reported(false) {
@@ -189,6 +191,12 @@ void OpponentTypeAnalyzer::update() {
             analyse(prev);
         }
     }
+    // The server takes a team's type changes in every mode but play on: from here to
+    // the next view an opponent may change without the coach hearing of it, when the
+    // announcement is lost.
+    if (M_world.play_mode().type() != PLAY_ON || announcements != M_seen_announcements) {
+        M_substitution_window = true;
+    }
     M_seen_announcements = announcements;
 
     rememberPresent();
@@ -222,12 +230,23 @@ void OpponentTypeAnalyzer::rememberPresent() {
 
 void OpponentTypeAnalyzer::analyse(const MatchTime& prev) {
     M_report_head.clear();
+    if (M_substitution_window) startStretch();
     computeLimits();
     reportGaps();
     checkRefereeMoves(prev);
     const KickEvidence kick = findKickEvidence(prev);
     checkMovement(kick);
     decide();
+}
+
+void OpponentTypeAnalyzer::startStretch() {
+    // Steps on either side of a window may show two types of one player: evidence is
+    // joined only within a stretch without one. A type held is tested step by step.
+    M_substitution_window = false;
+    ++M_stretch;
+    for (PlayerTrace& t : M_opponents) {
+        if (t.belief.kind == TypeBelief::OPEN) t.excluded.assign(t.excluded.size(), 0);
+    }
 }
 
 void OpponentTypeAnalyzer::computeLimits() {
@@ -571,9 +590,11 @@ void OpponentTypeAnalyzer::concludeSingleTypes() {
     const bool unique_types = PlayerParam::instance().pt_max() == 1;
     std::vector<char>& held = M_held_types;
     held.assign(static_cast<std::size_t>(M_type_count), 0);
+    // Only types found in this stretch: an earlier one may have changed unannounced.
     for (const PlayerTrace& t : M_opponents) {
         const int type = t.belief.type;
-        if (t.belief.kind == TypeBelief::DETERMINED && type > 0 && type < M_type_count) {
+        if (t.belief.kind == TypeBelief::DETERMINED && t.found_in_stretch == M_stretch &&
+            type > 0 && type < M_type_count) {
             held[static_cast<std::size_t>(type)] = 1;
         }
     }
@@ -614,6 +635,7 @@ void OpponentTypeAnalyzer::concludeSingleTypes() {
             appendNumber(line, remaining);
             line += '\n';
             t.belief = TypeBelief{TypeBelief::DETERMINED, remaining};
+            t.found_in_stretch = M_stretch;
             held[static_cast<std::size_t>(remaining)] = 1;
             concluded = true;
         }

@@ -53,9 +53,11 @@ struct PlayerTrace {
     /// The view the previous state was taken from.
     MatchTime prev_time;
 
-    /// One flag per type id 0 .. player_types - 1: 1 once the type is ruled out.
+    /// One flag per type id 0 .. player_types - 1: 1 once the type is ruled out, by
+    /// the steps since the last mode in which types may change.
     std::vector<int> excluded;
     TypeBelief belief;
+    long found_in_stretch = -1;  ///< the stretch of play the type was determined in
 
     /// Clears every flag of the table, sized to `type_count`, and opens the belief.
     void restart(int type_count);
@@ -135,6 +137,8 @@ class OpponentTypeAnalyzer {
 
     void resizeTables();
     void analyse(const MatchTime& prev);
+    /// Starts a stretch of play after a mode in which types may change.
+    void startStretch();
     void computeLimits();
     void reportGaps();
     void checkRefereeMoves(const MatchTime& prev);
@@ -189,6 +193,8 @@ class OpponentTypeAnalyzer {
     double M_max_kickable_area;
     // Whether the ids 0 .. player_types - 1 are all the server's types, so that one
     // id left is the type.
+    bool M_substitution_window;  // types may have changed since the last analysis
+    long M_stretch;              // stretches of play without such a mode so far
     bool M_ids_complete;
     bool M_set_complete;             // and every one of them has its parameters
     bool M_gaps_reported;            // what the set lacks was said
