@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -58,6 +59,27 @@ Setter countOverride(Overrides* overrides, const std::string& name, int lo) {
     };
 }
 
+// "all", or uniform numbers separated by commas ("3,7").
+Setter withheldNotices(FaultConfig* faults) {
+    return [faults](const std::string& v) {
+        if (v == "all") {
+            faults->withhold_all_notices = true;
+            return true;
+        }
+        size_t begin = 0;
+        while (begin <= v.size()) {
+            const size_t comma = std::min(v.find(',', begin), v.size());
+            int unum = 0;
+            if (!parseNumber(v.substr(begin, comma - begin), &unum) || unum < 1 || unum > 11) {
+                return false;
+            }
+            faults->withheld_notices.insert(unum);
+            begin = comma + 1;
+        }
+        return true;
+    };
+}
+
 std::map<std::string, Setter> valuedOptions(Options* o) {
     return {
         {"--host", nonEmpty(&o->host)},
@@ -84,6 +106,8 @@ std::map<std::string, Setter> valuedOptions(Options* o) {
         {"--duplicate", number(&o->faults.duplicate, 0.0, 1.0)},
         {"--reorder", number(&o->faults.reorder, 0.0, 1.0)},
         {"--junk", number(&o->faults.junk, 0, 1000)},
+        {"--withhold-notices", withheldNotices(&o->faults)},
+        {"--withhold-notice-share", number(&o->faults.withheld_notice_share, 0.0, 1.0)},
         {"--noise",
          [o](const std::string& v) {
              o->box_noise = v == "box";
@@ -180,6 +204,9 @@ void printUsage(std::ostream& out) {
            "  --duplicate F             share of datagrams sent twice\n"
            "  --reorder F               share of datagrams held back behind the next one\n"
            "  --junk N                  N junk datagrams per cycle from the server's address\n"
+           "  --withhold-notices WHICH  opponents' change notices never sent: all, or those of\n"
+           "                            the uniform numbers listed with commas (3,7)\n"
+           "  --withhold-notice-share F share of the other opponents' change notices never sent\n"
            "  --silent-from CYCLE       send nothing from this cycle on\n"
            "  --linger SECONDS          how long a silent server waits before it ends (30)\n"
            "Other:\n"

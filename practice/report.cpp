@@ -127,9 +127,16 @@ void printLosses(std::ostream& out, const SessionRecord& record) {
         out << "\n";
     }
     if (!record.lost_notices.empty()) {
-        // A lost notice leaves the coach assuming the default type: the protocol tells it once.
+        // The protocol tells a change once: a coach that missed it must see it in the play.
         out << "opponents' change notices lost:";
         for (const int unum : record.lost_notices) {
+            out << " " << unum;
+        }
+        out << "\n";
+    }
+    if (!record.withheld_notices.empty()) {
+        out << "opponents' change notices withheld:";
+        for (const int unum : record.withheld_notices) {
             out << " " << unum;
         }
         out << "\n";

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "messages.h"
+#include "rng.h"
 #include "text.h"
 
 namespace practice {
@@ -833,11 +834,26 @@ void Session::tellChange(char side, int unum, int type) {
     // The coach learns its own players' new types, and only that an opponent changed.
     if (side == M_config.coach_side) {
         send("(change_player_type " + std::to_string(unum) + " " + std::to_string(type) + ")");
+    } else if (withholdsNotice(unum)) {
+        M_record.withheld_notices.insert(unum);
     } else if (send("(change_player_type " + std::to_string(unum) + ")")) {
         M_record.lost_notices.erase(unum);
     } else {
         M_record.lost_notices.insert(unum);
     }
+}
+
+bool Session::withholdsNotice(int unum) {
+    const FaultConfig& f = M_config.faults;
+    const int nth = M_opponent_notices[unum]++;
+    if (f.withhold_all_notices || f.withheld_notices.count(unum) > 0) {
+        return true;
+    }
+    // Each notice of a seed draws its own chance, whatever else goes on.
+    constexpr std::uint64_t NOTICE_STREAM = 7;
+    Rng rng(M_config.seed ^ (static_cast<std::uint64_t>(unum) * 0x9E3779B97F4A7C15ULL),
+            NOTICE_STREAM + 8 * static_cast<std::uint64_t>(nth));
+    return rng.chance(f.withheld_notice_share);
 }
 
 void Session::sendFrame(const Frame& frame) {

@@ -57,6 +57,7 @@ struct SessionRecord {
     std::string end_reason;
     long junk_sent = 0;          // junk datagrams of the flood fault
     std::set<int> lost_notices;  // opponents whose last change notice the drop fault took
+    std::set<int> withheld_notices;  // opponents with a change notice withheld on purpose
     std::vector<std::string> lost_parameters;  // heads of the parameter messages it took
 };
 
@@ -127,6 +128,8 @@ class Session {
     // own players, without it for the opponents.
     void tellChanges(const Frame& frame);
     void tellChange(char side, int unum, int type);
+    // Whether this change notice of opponent unum is one the options withhold.
+    bool withholdsNotice(int unum);
     int typeCount(int type) const;
     bool isPlayOn() const { return M_frame.play_mode == "play_on"; }
     // False when the text did not go out (silence or the drop fault).
@@ -158,6 +161,7 @@ class Session {
     std::map<int, int> M_own_types;
     std::map<int, int> M_used_types;  // types used since the kick-off, with repeats
     std::map<std::pair<char, int>, int> M_told_types;  // types as the coach was told of them
+    std::map<int, int> M_opponent_notices;  // per opponent: change notices due so far
     bool M_kicked_off = false;
     int M_freeforms_said = 0;
     long M_clang_window = -1;  // the window of clang_win_size cycles the counts below are for

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -58,6 +59,11 @@ struct FaultConfig {
     double duplicate = 0.0;  // share sent twice
     double reorder = 0.0;    // share held back and sent after the next one
     int junk = 0;            // junk datagrams per cycle from the coach's server address
+    // Opponents' "(change_player_type U)" notices the session never sends: every one, those
+    // of the listed numbers, and each other one with the given chance (seeded).
+    bool withhold_all_notices = false;
+    std::set<int> withheld_notices;
+    double withheld_notice_share = 0.0;
 };
 
 // The conversation with one coach.

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "fake_coach.h"
@@ -483,6 +484,66 @@ TEST_F(PracticeSession, ReplayShowsTheRecordedMatch) {
     const std::string report = M_server->out();
     EXPECT_NE(std::string::npos, report.find("opponent \"Lynxes\" (right)")) << report;
     EXPECT_NE(std::string::npos, report.find("              2    14          -")) << report;
+}
+
+// The opponents' change notices can be withheld, for coaches that must cope without them:
+// all, those of chosen players, or a seeded share; the report names them.
+TEST_F(PracticeSession, ReplayWithholdsTheChosenOpponentChangeNotices) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<int> withheld;
+        const char* report_line;  // null: none
+    } cases[] = {
+        {{}, {}, nullptr},
+        {{"--withhold-notices", "all"},
+         {2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         "opponents' change notices withheld: 2 3 4 5 6 7 8 9 10 11\n"},
+        {{"--withhold-notices", "3,8"}, {3, 8}, "opponents' change notices withheld: 3 8\n"},
+        {{"--withhold-notice-share", "0.3", "--seed", "1"},
+         {3, 4, 6, 9},
+         "opponents' change notices withheld: 3 4 6 9\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--replay",
+                                         std::string(ZELK_TEST_DATA_DIR) + "/recorded-match.rcg.gz",
+                                         "--before-kick-off-views",
+                                         "3",
+                                         "--ms-per-cycle",
+                                         "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        start(args);
+        introduce("19");
+        M_coach->send("(eye on)");
+        const auto messages = M_coach->collectUntil(
+            [](const std::string& m) { return m == "(hear 0 referee kick_off_l)"; }, 10000);
+        const std::string where = c.args.empty() ? "no option" : c.args[0] + " " + c.args[1];
+        ASSERT_FALSE(messages.empty()) << where;
+        std::vector<int> told;
+        int own_notices = 0;
+        for (const std::string& m : messages) {
+            if (!startsWith(m, "(change_player_type ")) continue;
+            if (m.find(' ', 20) == std::string::npos) {
+                told.push_back(std::atoi(m.c_str() + 20));
+            } else {
+                ++own_notices;
+            }
+        }
+        std::vector<int> expected_told;
+        for (int unum = 2; unum <= 11; ++unum) {
+            if (std::find(c.withheld.begin(), c.withheld.end(), unum) == c.withheld.end()) {
+                expected_told.push_back(unum);
+            }
+        }
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, expected_told) << where;
+        EXPECT_EQ(own_notices, 10) << where;
+        const std::string report = finish();
+        if (c.report_line) {
+            EXPECT_NE(report.find(c.report_line), std::string::npos) << where << "\n" << report;
+        } else {
+            EXPECT_EQ(report.find("withheld"), std::string::npos) << report;
+        }
+    }
 }
 
 }  // namespace
