@@ -746,6 +746,61 @@ TEST_F(AnalyzerTest, TheLastCycleANumberCanHoldIsNotFollowedByTheFirst) {
     EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0, 0, 0));
 }
 
+// Steps staged on the real server (rcssserver 19.0.0, protocol 19) with a trainer: right 1,
+// of type 12 (kickable area 1.0746), is marked kicking at cycle 22, and the view of cycle 21
+// shows where everybody was when the commands ran:
+// - foul: the ball rests 1.1766 from it; left 2, 1 m away, foul-tackles (no "t") the ball
+//   right 2 holds; the ball flies off;
+// - punch: the ball rolls to 0.7 in front of the left goalie, which fails to catch it
+//   (catch_probability 0) and so punches it back; right 1 stands 1.16 away;
+// - true: the ball rests 1.0646 from right 1, nobody else near: the kick pushes it.
+// Only the last shows right 1's reach: it rules out the types of a smaller kickable area.
+TEST_F(AnalyzerTest, KicksStagedOnTheRealServerShowAReachOnlyWhenNobodyElseMovedTheBall) {
+    const std::vector<std::string> lines = test::readDataLines("staged-kick-hazards-v19.txt");
+    {
+        test::OutputCapture reports(test::Captured::kStderr);
+        for (const std::string& line : lines) {
+            const std::string msg = line.substr(line.find(' ') + 1);
+            if (line.rfind("params (server_param ", 0) == 0)
+                ServerParam::instance().parse(msg, 19.0);
+            if (line.rfind("params (player_param ", 0) == 0)
+                PlayerParam::instance().parse(msg, 19.0);
+            if (line.rfind("params (player_type ", 0) == 0) {
+                PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), msg, 19.0));
+            }
+        }
+    }
+    ASSERT_EQ(PlayerTypeSet::instance().size(), 18u);
+    const struct {
+        const char* name;
+        std::vector<int> excluded;
+    } cases[] = {
+        {"foul", std::vector<int>(18, 0)},
+        {"punch", std::vector<int>(18, 0)},
+        {"true", {0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        M_world = std::make_unique<CoachWorldState>();
+        M_world->setOurSide(LEFT);
+        M_mode = PlayMode();
+        referee("play_on", 0);
+        M_world->setPlayerType(RIGHT, 1, -1);
+        int views = 0;
+        for (const std::string& line : lines) {
+            if (line.rfind(std::string(c.name) + " ", 0) != 0) continue;
+            const std::string msg = line.substr(line.find(' ') + 1);
+            const MatchTime t(std::atol(msg.c_str() + 12), 0);
+            M_sensor.parse(msg, 19.0, t);
+            test::OutputCapture capture;
+            M_world->updateAfterView(M_sensor, t);
+            ++views;
+        }
+        ASSERT_EQ(views, 3) << c.name;
+        EXPECT_EQ(opponent(1).excluded, c.excluded) << c.name;
+        EXPECT_EQ(opponent(1).kick_candidate, std::string(c.name) == "true") << c.name;
+    }
+}
+
 // Steps of the recorded match, one each, seen by the coach of the other side.
 TEST_F(AnalyzerTest, RealStepsOfEveryKindKeepTheTrueType) {
     const test::RecordedMatch& match = test::recordedMatch();
@@ -792,46 +847,86 @@ TEST_F(AnalyzerTest, RealStepsOfEveryKindKeepTheTrueType) {
         for (int j : c.also_excluded) EXPECT_EQ(excluded[j], 1) << c.name << " type " << j;
     }
 }
-// The recorded match, replayed into a coach of each side with every opponent
-// announced as changed: every opponent is determined, with its recorded type.
+// The recorded match, replayed into a coach of each side: with every change announced
+// at the start; with none (only the goalies kept the default type); and with the
+// changes announced, but their players 3 and 5 taking each other's types unannounced
+// during the kick-in that starts at cycle 234 (the view of cycle 240 missed). Every
+// determination is the true type of its time; a type held is opened again, once,
+// exactly when it is wrong for want of an announcement; in the end each opponent holds
+// its true type.
 TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
     const test::RecordedMatch& match = test::recordedMatch();
     ASSERT_FALSE(match.steps.empty());
     useRecordedParameters(match);
 
-    for (Side our : {LEFT, RIGHT}) {
-        const Side their = our == LEFT ? RIGHT : LEFT;
-        M_world = std::make_unique<CoachWorldState>();
-        M_world->setOurSide(our);
-        M_mode = PlayMode();
-        for (int unum = 1; unum <= 11; ++unum) M_world->setPlayerType(their, unum, -1);
-
-        std::string out;
-        std::string mode;
-        MatchTime now(-1, 0);
-        int determined = 0;
-        for (const test::RecordedStep& step : match.steps) {
-            now = step.view.cycle == now.cycle ? MatchTime(now.cycle, now.stopped + 1)
-                                               : MatchTime(step.view.cycle, 0);
-            if (step.mode != mode) {
-                mode = step.mode;
-                if (M_mode.update(mode, now)) M_world->updatePlayMode(M_mode, now);
+    const struct {
+        const char* name;
+        bool announced;
+        bool swap_3_and_5;
+        std::vector<int> reopened;
+    } cases[] = {
+        {"every change announced", true, false, {}},
+        {"no change announced", false, false, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"3 and 5 swap types unannounced", true, true, {3, 5}},
+    };
+    for (const auto& c : cases) {
+        for (Side our : {LEFT, RIGHT}) {
+            const Side their = our == LEFT ? RIGHT : LEFT;
+            const std::string where = std::string(c.name) + " as " + (our == LEFT ? "l" : "r");
+            M_world = std::make_unique<CoachWorldState>();
+            M_world->setOurSide(our);
+            M_mode = PlayMode();
+            if (c.announced) {
+                for (int unum = 1; unum <= 11; ++unum) M_world->setPlayerType(their, unum, -1);
             }
-            out += see(step.view, now.stopped);
-            for (const ViewPlayer& p : step.view.players) {
-                if (p.side != their) continue;
-                const int t = M_world->analyzer().type(p.unum);
-                if (t == -1) continue;
-                EXPECT_EQ(t, p.type) << "opponent " << p.unum << " at " << now << " as "
-                                     << (our == LEFT ? "l" : "r");
+            std::string out;
+            std::string mode;
+            MatchTime now(-1, 0);
+            std::array<int, TEAM_SIZE> truth{};
+            for (const test::RecordedStep& step : match.steps) {
+                View view = step.view;
+                if (c.swap_3_and_5 && view.cycle == 240) continue;
+                if (c.swap_3_and_5 && view.cycle > 240) {
+                    std::swap(view.find(their, 3)->unum, view.find(their, 5)->unum);
+                }
+                now = view.cycle == now.cycle ? MatchTime(now.cycle, now.stopped + 1)
+                                              : MatchTime(view.cycle, 0);
+                if (step.mode != mode) {
+                    mode = step.mode;
+                    if (M_mode.update(mode, now)) M_world->updatePlayMode(M_mode, now);
+                }
+                std::array<TypeBelief, TEAM_SIZE> before;
+                for (int unum = 1; unum <= 11; ++unum) before[unum - 1] = opponent(unum).belief;
+                out += see(view, now.stopped);
+                for (const ViewPlayer& p : view.players) {
+                    if (p.side != their) continue;
+                    truth[p.unum - 1] = p.type;
+                    const TypeBelief& b = opponent(p.unum).belief;
+                    if (b.kind != TypeBelief::DETERMINED || b == before[p.unum - 1]) continue;
+                    EXPECT_EQ(b.type, p.type)
+                        << "opponent " << p.unum << " at " << now << ", " << where;
+                }
+            }
+            for (int unum = 1; unum <= 11; ++unum) {
+                // The types of this match are told apart within its 472 cycles.
+                EXPECT_EQ(opponent(unum).belief.type, truth[unum - 1])
+                    << "opponent " << unum << ", " << where << "\n"
+                    << out;
+                const std::string restart =
+                    "no player type for opponent " + std::to_string(unum) + ". restart";
+                const bool reopened =
+                    std::find(c.reopened.begin(), c.reopened.end(), unum) != c.reopened.end();
+                const std::size_t first = out.find(restart);
+                EXPECT_EQ(first != std::string::npos, reopened)
+                    << "opponent " << unum << ", " << where << "\n"
+                    << out;
+                if (first != std::string::npos) {
+                    EXPECT_EQ(out.find(restart, first + 1), std::string::npos)
+                        << "opponent " << unum << ", " << where << "\n"
+                        << out;
+                }
             }
         }
-        for (int unum = 1; unum <= 11; ++unum) {
-            if (M_world->analyzer().type(unum) != -1) ++determined;
-        }
-        // The types of this match are told apart within its 472 cycles, goalies too.
-        EXPECT_EQ(determined, 11) << out;
-        EXPECT_EQ(out.find("restart"), std::string::npos) << out;
     }
 }
 
