@@ -18,11 +18,14 @@ constexpr double COLLISION_FACTOR = -0.1;
 // Undoing the decay divides by a printed decay: 1 / (1 - e) stays below 1 + 2e.
 constexpr double UNDECAY_PRINT_SLACK = 2.0 * TYPE_PRINT_SLACK;
 
+// PlaneVector::length, inline: it runs for every opponent and type of every step.
+inline double lengthOf(const PlaneVector& v) { return std::sqrt(v.squaredLength()); }
+
 // Whether a turn (or no body command at all) or a dash of a player with these limits
 // produces the step.
 bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k, double rand,
                         double max_moment) {
-    const double change = (s.u - s.v0).length();
+    const double change = lengthOf(s.u - s.v0);
     const double change_slack = s.u_err + s.v0_err + FLOAT_SLACK;
     const double speed0 = s.v0_len;
 
@@ -53,10 +56,10 @@ bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k
 Step makeStep(const PlayerState& now, const PlayerTrace& before) {
     Step step;
     step.v0 = before.prev_vel;
-    step.v0_len = step.v0.length();
-    step.v0_err = before.prev_vel_rounding.length();
+    step.v0_len = lengthOf(step.v0);
+    step.v0_err = lengthOf(before.prev_vel_rounding);
     step.v0_len_low = std::max(0.0, step.v0_len - step.v0_err);
-    step.v1_err = now.vel_rounding.length();
+    step.v1_err = lengthOf(now.vel_rounding);
     step.rotation = std::fabs(AngleDeg::wrapTo180(now.body - before.prev_body));
     step.rotation_err = before.prev_body_rounding + now.body_rounding;
     return step;
@@ -82,7 +85,7 @@ bool freeStepExplains(const PlayerState& now, const PlayerTrace& before,
             ev1.y + k.decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK;
     if (!related) return false;
     step.u = PlaneVector(v1.x / k.decay, v1.y / k.decay);
-    step.u_len = step.u.length();
+    step.u_len = lengthOf(step.u);
     step.u_err = step.v1_err / k.decay + step.u_len * UNDECAY_PRINT_SLACK;
     return turnOrDashExplains(step, k, rand, max_moment);
 }
@@ -94,7 +97,7 @@ bool collisionExplains(const PlayerState& now, const OpponentTypeAnalyzer::TypeL
     const PlaneVector& v1 = now.vel;
     const double factor = COLLISION_FACTOR * k.decay;
     step.u = PlaneVector(v1.x / factor, v1.y / factor);
-    step.u_len = step.u.length();
+    step.u_len = lengthOf(step.u);
     step.u_err = step.v1_err / std::fabs(factor) + step.u_len * UNDECAY_PRINT_SLACK;
     return turnOrDashExplains(step, k, rand, max_moment);
 }
