@@ -7,6 +7,7 @@
 //           [--c2s-loss P] [--c2s-duplicate P] [--c2s-reorder P] [--c2s-truncate P] [--c2s-flip P]
 //           [--s2c-loss P] [--s2c-duplicate P] [--s2c-reorder P] [--s2c-truncate P] [--s2c-flip P]
 //           [--drop-first-c2s [N:]PREFIX]... [--drop-first-s2c [N:]PREFIX]...
+//           [--spare-c2s PREFIX]... [--spare-s2c PREFIX]...
 //
 // The client sends to the tap's port (first line on stdout: "udp_tap: listening on
 // 127.0.0.1:PORT") and hears every answer from that same port; the tap forwards to the server's
@@ -20,8 +21,10 @@
 // --drop-first-c2s "(init" loses the first client datagram starting with those bytes; "3:(eye"
 // the first three; the option may be given again for other prefixes. Each such loss is reported
 // on stdout when it happens ("udp_tap: lost by prefix, client to server: TEXT"), and at the end
-// one line per direction counts every fault. Runs until SIGTERM or SIGINT; exit status 0 then,
-// 2 for bad arguments or sockets.
+// one line per direction counts every fault. --spare-c2s "(done)" lets the datagrams starting
+// with those bytes pass without random faults (a synchronous server waits more than a second
+// for a lost one). Runs until SIGTERM or SIGINT; exit status 0 then, 2 for bad arguments or
+// sockets.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -93,13 +96,15 @@ int usage() {
                  "               [--s2c-loss|--s2c-duplicate|--s2c-reorder|--s2c-truncate|"
                  "--s2c-flip P]...\n"
                  "               [--drop-first-c2s [N:]PREFIX]... [--drop-first-s2c "
-                 "[N:]PREFIX]...\n");
+                 "[N:]PREFIX]...\n"
+                 "               [--spare-c2s PREFIX]... [--spare-s2c PREFIX]...\n");
     return 2;
 }
 
 struct Direction {
     FaultRates rates;
     std::vector<TargetedLoss> targeted;
+    std::vector<std::string> spared;
 };
 
 struct TapOptions {
@@ -170,6 +175,11 @@ bool parseArgs(int argc, char** argv, TapOptions* o) {
                 return false;
             }
             (arg == "--drop-first-c2s" ? o->c2s : o->s2c).targeted.push_back(t);
+        } else if (arg == "--spare-c2s" || arg == "--spare-s2c") {
+            if (*value == '\0') {
+                return false;
+            }
+            (arg == "--spare-c2s" ? o->c2s : o->s2c).spared.push_back(value);
         } else {
             return false;
         }
@@ -195,8 +205,8 @@ class Relay {
           M_server(loopback(o.server_port)),
           M_log(log),
           // One seed, a stream of its own for each direction.
-          M_c2s(o.seed * 2 + 1, o.c2s.rates, o.c2s.targeted),
-          M_s2c(o.seed * 2 + 2, o.s2c.rates, o.s2c.targeted) {}
+          M_c2s(o.seed * 2 + 1, o.c2s.rates, o.c2s.targeted, o.c2s.spared),
+          M_s2c(o.seed * 2 + 2, o.s2c.rates, o.s2c.targeted, o.s2c.spared) {}
 
     // Until a stop signal or a failed poll.
     void run() {

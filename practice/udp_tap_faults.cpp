@@ -27,8 +27,12 @@ bool parseTargetedLoss(const std::string& text, TargetedLoss* out) {
 }
 
 FaultyDirection::FaultyDirection(std::uint64_t seed, const FaultRates& rates,
-                                 std::vector<TargetedLoss> targeted)
-    : M_state(seed ^ 0x6A09E667F3BCC909ULL), M_rates(rates), M_targeted(std::move(targeted)) {}
+                                 std::vector<TargetedLoss> targeted,
+                                 std::vector<std::string> spared)
+    : M_state(seed ^ 0x6A09E667F3BCC909ULL),
+      M_rates(rates),
+      M_targeted(std::move(targeted)),
+      M_spared(std::move(spared)) {}
 
 // splitmix64: small, and the same numbers on every platform.
 double FaultyDirection::uniform() {
@@ -57,6 +61,18 @@ std::vector<std::string> FaultyDirection::pass(const std::string& datagram) {
             M_targeted_losses.push_back(datagram);
             return {};
         }
+    }
+    bool spared = false;
+    for (const std::string& prefix : M_spared) {
+        spared = spared || datagram.compare(0, prefix.size(), prefix) == 0;
+    }
+    if (spared) {
+        std::vector<std::string> send{datagram};
+        if (M_holding) {
+            send.push_back(M_held);
+            M_holding = false;
+        }
+        return send;
     }
     if (lose < M_rates.loss) {
         ++M_counts.lost;

@@ -48,8 +48,10 @@ struct FaultCounts {
 // changes only the faults of that kind.
 class FaultyDirection {
   public:
-    FaultyDirection(std::uint64_t seed, const FaultRates& rates,
-                    std::vector<TargetedLoss> targeted);
+    // Datagrams starting with a spared prefix pass without random faults (a targeted loss
+    // still takes them).
+    FaultyDirection(std::uint64_t seed, const FaultRates& rates, std::vector<TargetedLoss> targeted,
+                    std::vector<std::string> spared = {});
 
     // What to send now for one datagram, in order: nothing (lost, or held back behind the next
     // one), the datagram, possibly damaged, once or twice, and a datagram held back before it.
@@ -70,6 +72,7 @@ class FaultyDirection {
     std::uint64_t M_state;
     const FaultRates M_rates;
     std::vector<TargetedLoss> M_targeted;
+    const std::vector<std::string> M_spared;
     std::vector<std::string> M_targeted_losses;
     FaultCounts M_counts;
     std::string M_held;

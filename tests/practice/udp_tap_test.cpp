@@ -148,6 +148,14 @@ TEST(TapFaults, TargetedLossTakesTheFirstDatagramsWithThePrefix) {
     EXPECT_EQ(0, d.counts().lost);
 }
 
+TEST(TapFaults, SparedDatagramsPassUntouchedAndTargetedLossStillTakesThem) {
+    FaultyDirection d(5, rates(1, 1, 1, 1, 1), {{"(done)", 1}}, {"(done)", "(think)"});
+    EXPECT_EQ((Out{{}, {}, {"(done)"}, {"(think)"}}),
+              passAll(&d, {"(done)", "(see 1)", "(done)", "(think)"}));
+    EXPECT_EQ(1, d.counts().targeted);
+    EXPECT_EQ(1, d.counts().lost);
+}
+
 TEST(TapFaults, ReadsTargetedLosses) {
     const struct {
         const char* text;
@@ -264,6 +272,7 @@ TEST_F(UdpTapProgram, RefusesBadFaultSettings) {
              {"--s2c-flip", "-0.1"},
              {"--c2s-jitter", "0.1"},
              {"--drop-first-s2c", "0:(init"},
+             {"--spare-c2s", ""},
              {"--seed", "-3"},
          }) {
         std::vector<std::string> all = {"--server", "6000", "--log", M_log};
