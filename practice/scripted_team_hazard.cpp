@@ -388,6 +388,9 @@ bool HazardScript::decide(const FullState* world, const std::string& play_mode, 
 // who has the ball, since when, and the catches of its own goalie.
 void HazardScript::follow(const FullState& w) {
     const std::string& mode = w.play_mode;
+    if (M_possession_since < 0) {
+        M_possession_since = w.time;
+    }
     const char taker = setPlaySide(mode);
     const auto give = [&](char side) {
         if (M_possession != side) {

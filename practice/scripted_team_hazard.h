@@ -117,7 +117,7 @@ class HazardScript {
     Rng M_rng;
 
     char M_possession = 'l';
-    int M_possession_since = 0;
+    int M_possession_since = -1;  // the cycle the ball went to M_possession; -1 before any
     std::string M_last_mode;
     bool M_was_ready = false;
     int M_last_catch = -100;
