@@ -40,7 +40,9 @@
 # the expected ones, the coach's own players' types not those of the game log, a hung match, a
 # lost-start match whose tap lost nothing, a hazard match without a failed kick beside a foul
 # tackle. Wrong determinations and announced pairs are scored and shown, and fail the run too
-# unless ZELK_REAL_REQUIRE_ZERO_WRONG=0. Where no server can be had, says so and passes as skipped.
+# unless ZELK_REAL_REQUIRE_ZERO_WRONG=0. Where no server can be had, says so and passes as
+# skipped; where the server's source is at hand ($RCSSSERVER_TARBALL, or ../shared/vendor/ beside
+# the project) and no server can be built from it, fails.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -66,11 +68,21 @@ source "$here/scripts/real-match-lib.sh"
 mkdir -p "$out_root"
 out_root="$(cd "$out_root" && pwd)"
 
-if ! server_bin="$("$here/scripts/rcssserver.sh" 2>"$out_root/rcssserver.err")"; then
-  reason="$(grep -v '^$' "$out_root/rcssserver.err" | tail -n 1)"
-  say "skipped: no rcssserver (${reason:-scripts/rcssserver.sh failed})"
-  exit 0
-fi
+server_bin="$("$here/scripts/rcssserver.sh" 2>"$out_root/rcssserver.err")"
+case $? in
+  0) ;;
+  3)
+    # The server's source is at hand: a server that cannot be built is a failure, not a skip.
+    say "FAILED: the server's source is at hand but no server came of it:"
+    grep -v '^$' "$out_root/rcssserver.err" | tail -n 20 | sed 's/^/  /'
+    exit 1
+    ;;
+  *)
+    reason="$(grep -v '^$' "$out_root/rcssserver.err" | tail -n 1)"
+    say "skipped: no rcssserver (${reason:-scripts/rcssserver.sh failed})"
+    exit 0
+    ;;
+esac
 
 for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin"; do
   if [ ! -x "$program" ]; then
