@@ -10,6 +10,10 @@
 
 say() { echo "${say_prefix:-test-real}: $*"; }
 
+# Byte for byte: damaged datagrams reach the coaches' reports, and regular expressions must
+# match them whatever their bytes.
+export LC_ALL=C
+
 # The defaults of one match: the scripted teams' ordinary movement, the coaches at the default
 # protocol and at 19 (swapped on even seeds), synchronous mode, no faults.
 reset_match() {
@@ -25,8 +29,11 @@ reset_match() {
   match_lost_l=""
   match_lost_r=""
   # Lines on a coach's standard error that this match may show besides the usual ones
-  # (expected_report), as bash regular expressions; TEAM stands for the team's name.
+  # (EXPECTED_REPORTS), as bash regular expressions; TEAM stands for the team's name.
   match_reports=()
+  # 0: the coaches' standard error is not checked (byte flips put any bytes into the reports of
+  # damaged messages, line breaks included).
+  match_check_reports=1
 }
 
 # UDP ports in use on this machine, one a line.
@@ -115,7 +122,7 @@ EXPECTED_REPORTS=(
 FAULT_REPORTS=(
   '^TEAM coach: \[[0-9]+, [0-9]+\] recv \((error|warning) [a-z_]+\)$'
   '^TEAM coach: \[[0-9]+, [0-9]+\] received unsupported Message : \[.*\]$'
-  '^global_visual_sensor [0-9]+\*\*\*ERROR\*\*\* invalide message\([0-9]+\) \[.*\]$'
+  '^global_visual_sensor [0-9]+\*\*\*ERROR\*\*\* invalide message\([0-9]+\) .*$'
   '^global_world_model [0-9]+ missed cycles\? last updated time = \[[0-9]+, [0-9]+\] current = \[[0-9]+, [0-9]+\]$'
   '^TEAM coach: parser used several steps -- missed an action!  received[0-9]+ messages     start time=\[[0-9]+, [0-9]+\] end time=\[[0-9]+, [0-9]+\]$'
 )
@@ -325,7 +332,8 @@ play_match() {
       match_faults+="the coach of $name left before the end: $(grep -m 1 " server down??" "$dir/coach-$side.out")"$'\n'
     grep -q " probe: \[" "$dir/coach-$side.out" ||
       match_faults+="the coach of $name never wrote its own players' types"$'\n'
-    reports="$(unexpected_reports "$dir/coach-$side.err" "$name")"
+    reports=""
+    [ "$match_check_reports" = 0 ] || reports="$(unexpected_reports "$dir/coach-$side.err" "$name")"
     if [ -n "$reports" ]; then
       match_faults+="unexpected reports on the standard error of the coach of $name:"$'\n'
       match_faults+="$(sort <<<"$reports" | uniq -c | sort -rn | head -n 10 | sed 's/^ */    /')"$'\n'
