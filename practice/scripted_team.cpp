@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "scripted_team_hazard.h"
 #include "scripted_team_script.h"
 #include "scripted_team_world.h"
 #include "stop_signals.h"
@@ -50,11 +51,13 @@ struct Options {
     std::uint64_t seed = 1;
     std::string version = "19";
     int players = 11;
+    std::string style_name = "moves";
+    scripted::Style style;
 };
 
 const char* const USAGE =
     "usage: scripted_team --team NAME [--host 127.0.0.1] [--port 6000] [--seed N] "
-    "[--version 19] [--players 11]";
+    "[--version 19] [--players 11] [--style moves|still|failed-kicks|punches|hazards]";
 
 bool parseInt(const std::string& text, long lo, long hi, long* value) {
     if (text.empty()) {
@@ -84,7 +87,7 @@ bool validTeamName(const std::string& name) {
 
 bool isValuedOption(const std::string& name) {
     return name == "--team" || name == "--host" || name == "--port" || name == "--seed" ||
-           name == "--version" || name == "--players";
+           name == "--version" || name == "--players" || name == "--style";
 }
 
 // Stores the value of a valued option; false when it is not valid.
@@ -114,6 +117,9 @@ bool setOption(const std::string& name, const std::string& value, Options* opt) 
     } else if (name == "--players") {
         ok = parseInt(value, 1, 11, &number);
         opt->players = static_cast<int>(number);
+    } else if (name == "--style") {
+        ok = scripted::parseStyle(value, &opt->style);
+        opt->style_name = value;
     }
     return ok;
 }
@@ -165,6 +171,7 @@ struct Player {
     scripted::FullState world;
     bool has_world = false;
     std::unique_ptr<scripted::PlayerScript> script;
+    std::unique_ptr<scripted::HazardScript> hazard;
 
     Player() = default;
     Player(const Player&) = delete;
@@ -205,6 +212,10 @@ class Team {
     bool M_synch = false;
     std::map<std::string, long> M_sent;
     long M_errors = 0;
+    // Read from the server's parameter messages; the hazard scripts borrow it.
+    scripted::Physics M_physics;
+    long M_failed_kick_scenes = 0;
+    long M_catch_scenes = 0;
 };
 
 bool Team::open(const sockaddr_in& server) {
@@ -226,6 +237,10 @@ bool Team::open(const sockaddr_in& server) {
             return false;
         }
         p->script = std::make_unique<scripted::PlayerScript>(M_opt.seed, p->unum, p->unum == 1);
+        p->script->setStatues(scripted::statuesOf(M_opt.style));
+        p->hazard = std::make_unique<scripted::HazardScript>(M_opt.style, &M_physics, M_opt.seed,
+                                                             p->unum, p->unum == 1);
+        p->script->setLeaveBall(p->hazard->ballLeftToHazards());
         M_players.push_back(std::move(p));
     }
     return true;
@@ -248,9 +263,23 @@ void Team::sendInit(Player* p) {
 }
 
 void Team::act(Player* p) {
-    const Command body = p->script->decide(p->has_world ? &p->world : nullptr, p->play_mode);
+    const scripted::FullState* world = p->has_world ? &p->world : nullptr;
+    Command body;
+    if (!p->hazard->decide(world, p->play_mode, &body)) {
+        body = p->script->decide(world, p->play_mode);
+    }
+    switch (p->hazard->lastScene()) {
+        case scripted::HazardScript::SceneKind::FOUL_TACKLE:
+            ++M_failed_kick_scenes;
+            break;
+        case scripted::HazardScript::SceneKind::CATCH:
+            ++M_catch_scenes;
+            break;
+        case scripted::HazardScript::SceneKind::NONE:
+            break;
+    }
     const Command extra = p->script->decideExtra();
-    for (const Command* c : {&body, &extra}) {
+    for (const Command* c : {static_cast<const Command*>(&body), &extra}) {
         if (c->kind != CommandKind::NONE) {
             sendText(p, c->text);
             ++M_sent[scripted::commandKindName(c->kind)];
@@ -281,6 +310,7 @@ void Team::playerConnected(Player* p, char side, const std::string& mode, const 
     p->side = side;
     p->play_mode = mode;
     p->script->setSide(side);
+    p->hazard->setSide(side);
     ++M_connected;
     if (M_connected == 1) {
         std::cout << "scripted_team: " << M_opt.team << " first player connected" << std::endl;
@@ -336,6 +366,11 @@ int Team::handle(Player* p, const std::string& msg, const sockaddr_in& from) {
         if (msg.find("(synch_mode 1)") != std::string::npos) {
             M_synch = true;
         }
+        scripted::readParameters(msg, &M_physics);
+        return -1;
+    }
+    if (msg.compare(0, 13, "(player_type ") == 0) {
+        scripted::readParameters(msg, &M_physics);
         return -1;
     }
     if (msg.compare(0, 7, "(error ") == 0 && ++M_errors <= MAX_ERRORS_SHOWN) {
@@ -358,6 +393,11 @@ int Team::finish(int status, const std::string& why) {
         std::cerr << " " << kind << "=" << M_sent[kind];
     }
     std::cerr << " errors=" << M_errors << std::endl;
+    if (M_opt.style.any()) {
+        std::cerr << "scripted_team: " << M_opt.team << " style " << M_opt.style_name
+                  << "; failed kicks tried beside a foul tackle " << M_failed_kick_scenes
+                  << ", beside a catch " << M_catch_scenes << std::endl;
+    }
     return status;
 }
 

@@ -8,7 +8,6 @@ namespace scripted {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double PITCH_HALF_LENGTH = 52.5;
 constexpr double GOAL_HALF_WIDTH = 7.01;
 constexpr double PENALTY_AREA_X = PITCH_HALF_LENGTH - 16.5;
@@ -23,49 +22,8 @@ constexpr int SEGMENT_CYCLES = 40;
 constexpr int CATCH_BAN_CYCLES = 6;
 constexpr int SET_PLAY_HANDS_OFF = 20;
 
-double normDeg(double a) {
-    a = std::fmod(a, 360.0);
-    if (a > 180.0) {
-        a -= 360.0;
-    } else if (a <= -180.0) {
-        a += 360.0;
-    }
-    return a;
-}
-double degOf(Vec v) { return std::atan2(v.y, v.x) * 180.0 / PI; }
-Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec add(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec scale(Vec a, double k) { return {a.x * k, a.y * k}; }
-double length(Vec a) { return std::hypot(a.x, a.y); }
-double dist(Vec a, Vec b) { return length(sub(a, b)); }
-Vec polar(double r, double deg) {
-    return {r * std::cos(deg * PI / 180.0), r * std::sin(deg * PI / 180.0)};
-}
-double clampTo(double v, double lo, double hi) { return std::max(lo, std::min(hi, v)); }
-
-// Numbers go out with at most two decimals: the server reads them with strtod anyway.
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof(buf), "%.2f", v);
-    std::string s(buf);
-    while (s.size() > 1 && s.back() == '0') {
-        s.pop_back();
-    }
-    if (s.back() == '.') {
-        s.pop_back();
-    }
-    if (s == "-0") {
-        s = "0";
-    }
-    return s;
-}
-
-Command make(CommandKind kind, std::string text) {
-    Command c;
-    c.kind = kind;
-    c.text = std::move(text);
-    return c;
-}
+std::string num(double v) { return formatNumber(v, 2); }
+Command make(CommandKind kind, std::string text) { return makeCommand(kind, std::move(text)); }
 Command dash(double power, double dir) {
     if (dir == 0.0) {
         return make(CommandKind::DASH, "(dash " + num(power) + ")");
@@ -106,6 +64,31 @@ bool isKickOffPositioning(const std::string& mode) {
 }
 
 }  // namespace
+
+std::string formatNumber(double v, int decimals) {
+    char buf[48];
+    std::snprintf(buf, sizeof(buf), "%.*f", decimals, v);
+    std::string s(buf);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') {
+            s.pop_back();
+        }
+        if (s.back() == '.') {
+            s.pop_back();
+        }
+    }
+    if (s == "-0") {
+        s = "0";
+    }
+    return s;
+}
+
+Command makeCommand(CommandKind kind, std::string text) {
+    Command c;
+    c.kind = kind;
+    c.text = std::move(text);
+    return c;
+}
 
 const char* commandKindName(CommandKind kind) {
     switch (kind) {
@@ -180,7 +163,9 @@ Command PlayerScript::decide(const FullState* world, const std::string& play_mod
     v.ball = own(world->ball);
     v.ball_vel = own(world->ball_vel);
     for (const FieldPlayer& p : world->players) {
-        if (p.side == M_side && p.unum != M_unum && !p.goalie && v.mate_count < 12) {
+        const bool statue =
+            std::find(M_statues.begin(), M_statues.end(), p.unum) != M_statues.end();
+        if (p.side == M_side && p.unum != M_unum && !p.goalie && !statue && v.mate_count < 12) {
             v.mates[v.mate_count++] = own(p.pos);
         } else if (p.side != M_side && v.opponent_count < 12) {
             v.opponents[v.opponent_count++] = own(p.pos);
@@ -302,10 +287,11 @@ Command PlayerScript::decidePlayOn(const View& v) {
     // Whoever put the ball back in play leaves it to others for a while: touching it again
     // first is a free kick fault.
     const bool just_took_set_play = v.time - M_last_set_kick < SET_PLAY_HANDS_OFF;
-    if (!just_took_set_play && (nearestToBall(v, 2) || M_kind == Kind::BALL)) {
+    if (!M_leave_ball && !just_took_set_play && (nearestToBall(v, 2) || M_kind == Kind::BALL)) {
         return ballPlay(v, false);
     }
-    if (just_took_set_play && (M_kind == Kind::BALL || M_kind == Kind::RUN_BALL)) {
+    if ((M_leave_ball || just_took_set_play) &&
+        (M_kind == Kind::BALL || M_kind == Kind::RUN_BALL)) {
         return script(v, Kind::SWEEP);
     }
     return script(v, M_kind);

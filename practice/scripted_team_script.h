@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scripted_team_world.h"
 
@@ -57,6 +58,11 @@ struct Command {
     std::string text;  // empty for NONE
 };
 
+// A number for a command: at most `decimals` decimals, no trailing zeros, never "-0" (the
+// server reads numbers with strtod anyway).
+std::string formatNumber(double v, int decimals);
+Command makeCommand(CommandKind kind, std::string text);
+
 class PlayerScript {
   public:
     // The same seed, unum and side always give the same choices for the same states.
@@ -64,6 +70,10 @@ class PlayerScript {
 
     // Called once the init reply names the side ('l' or 'r').
     void setSide(char side) { M_side = side; }
+    // Teammates that never run (by unum): never counted as nearer to the ball.
+    void setStatues(std::vector<int> unums) { M_statues = std::move(unums); }
+    // In play on, never go for the ball: another script plays it.
+    void setLeaveBall(bool leave) { M_leave_ball = leave; }
 
     // The body command for this decision; NONE when the player should only say "(done)".
     // world is the latest full state or null without one; play_mode the current mode from
@@ -137,6 +147,8 @@ class PlayerScript {
     int M_last_catch = -100;
     int M_last_set_kick = -100;
     int M_blind_step = 0;
+    std::vector<int> M_statues;
+    bool M_leave_ball = false;
 };
 
 }  // namespace scripted

@@ -1,5 +1,6 @@
 #include "scripted_team_world.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -124,7 +125,72 @@ bool parsePlayerBody(Cursor* c, FieldPlayer* p) {
     return true;
 }
 
+// The number after "(name " in a parameter message; false when the name is not there.
+bool namedValue(const std::string& msg, const char* name, double* value) {
+    const std::string key = std::string("(") + name + " ";
+    const size_t at = msg.find(key);
+    if (at == std::string::npos) {
+        return false;
+    }
+    Cursor c(msg.c_str() + at + key.size());
+    return c.readDouble(value);
+}
+
 }  // namespace
+
+const TypeBody& Physics::type(int id) const {
+    return id >= 0 && static_cast<size_t>(id) < types.size() ? types[static_cast<size_t>(id)]
+                                                             : default_type;
+}
+
+double Physics::kickableArea(int type_id) const {
+    const TypeBody& t = type(type_id);
+    return t.player_size + ball_size + t.kickable_margin;
+}
+
+bool readParameters(const std::string& msg, Physics* physics) {
+    if (msg.compare(0, 14, "(server_param ") == 0) {
+        Physics p = *physics;
+        const struct {
+            const char* name;
+            double* value;
+        } fields[] = {
+            {"ball_size", &p.ball_size},
+            {"ball_decay", &p.ball_decay},
+            {"ball_speed_max", &p.ball_speed_max},
+            {"catchable_area_l", &p.catchable_area_l},
+            {"catchable_area_w", &p.catchable_area_w},
+            {"tackle_dist", &p.tackle_dist},
+            {"tackle_width", &p.tackle_width},
+            {"foul_exponent", &p.foul_exponent},
+            {"player_size", &p.default_type.player_size},
+            {"kickable_margin", &p.default_type.kickable_margin},
+            {"kick_power_rate", &p.default_type.kick_power_rate},
+        };
+        for (const auto& f : fields) {
+            namedValue(msg, f.name, f.value);
+        }
+        *physics = p;
+        return true;
+    }
+    if (msg.compare(0, 13, "(player_type ") != 0) {
+        return false;
+    }
+    double id = -1.0;
+    if (!namedValue(msg, "id", &id) || id < 0.0 || id > 1000.0) {
+        return false;
+    }
+    TypeBody t = physics->default_type;
+    namedValue(msg, "player_size", &t.player_size);
+    namedValue(msg, "kickable_margin", &t.kickable_margin);
+    namedValue(msg, "kick_power_rate", &t.kick_power_rate);
+    const size_t index = static_cast<size_t>(id);
+    if (physics->types.size() <= index) {
+        physics->types.resize(index + 1, physics->default_type);
+    }
+    physics->types[index] = t;
+    return true;
+}
 
 const FieldPlayer* FullState::find(char side, int unum) const {
     for (const FieldPlayer& p : players) {

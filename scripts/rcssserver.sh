@@ -7,7 +7,9 @@
 # project. Where no tarball is at hand, the 19.0.0 release is downloaded from the official
 # repository (github.com/rcsoccersim/rcssserver); these machines never need that.
 #
-# Everything but the path goes to standard error. Exit status 1 when no server can be had.
+# Everything but the path goes to standard error. Exit status 1 when no server can be had, 3
+# when the source was at hand (a tarball of $RCSSSERVER_TARBALL or beside the project) and still
+# no working server came of it: a broken build, not a machine without a server.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -58,6 +60,14 @@ if works "$binary"; then
   exit 0
 fi
 
+# From here on a failure with local source is status 3.
+local_source=0
+[ -z "$tarball" ] || local_source=1
+fail() {
+  echo "rcssserver.sh: $*" >&2
+  exit $((local_source == 1 ? 3 : 1))
+}
+
 if [ -z "$tarball" ]; then
   tarball="$cache/rcssserver-${version}.tar.gz"
   echo "rcssserver.sh: no local source; downloading $release_url" >&2
@@ -68,22 +78,21 @@ if [ -z "$tarball" ]; then
   mv "$tarball.part" "$tarball"
 fi
 if [ ! -f "$tarball" ]; then
-  echo "rcssserver.sh: no such tarball: $tarball" >&2
-  exit 1
+  fail "no such tarball: $tarball"
 fi
 
 echo "rcssserver.sh: building rcssserver $version from $tarball into $cache (a few minutes)" >&2
-"$here/scripts/install-deps.sh" flex bison libfl-dev libboost-system-dev >&2
+"$here/scripts/install-deps.sh" flex bison libfl-dev libboost-system-dev >&2 ||
+  fail "cannot install what the build needs (flex, bison, libfl-dev, libboost-system-dev)"
 
 rm -rf "$cache/src" "$cache/build"
 mkdir -p "$cache/src"
-tar xzf "$tarball" -C "$cache/src" --strip-components=1
+tar xzf "$tarball" -C "$cache/src" --strip-components=1 || fail "cannot unpack $tarball"
 cmake -S "$cache/src" -B "$cache/build" -DCMAKE_BUILD_TYPE=Release >"$cache/build.log" 2>&1 \
   && cmake --build "$cache/build" -j "$(nproc 2>/dev/null || echo 2)" >>"$cache/build.log" 2>&1 \
-  || { echo "rcssserver.sh: the build failed; see $cache/build.log" >&2; tail -n 20 "$cache/build.log" >&2; exit 1; }
+  || { tail -n 20 "$cache/build.log" >&2; fail "the build failed; see $cache/build.log"; }
 
 if ! works "$binary"; then
-  echo "rcssserver.sh: built, but $binary does not run; see $cache/build.log" >&2
-  exit 1
+  fail "built, but $binary does not run; see $cache/build.log"
 fi
 echo "$binary"

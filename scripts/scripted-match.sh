@@ -12,17 +12,21 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-out="${1:?usage: scripted-match.sh OUTDIR [SEED] [PORT] [--normal] [--coach PATH]}"
+out="${1:?usage: scripted-match.sh OUTDIR [SEED] [PORT] [--normal] [--coach PATH] [--style NAME] [--server NAME=VALUE]...}"
 shift
 seed=1
 port=16000
 synch=true
 coach=""
+style=moves
+server_args=()
 positional=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --normal) synch=false ;;
     --coach) coach="$2"; shift ;;
+    --style) style="$2"; shift ;;
+    --server) server_args+=("$2"); shift ;;
     *)
       if [ $positional -eq 0 ]; then seed="$1"; else port="$1"; fi
       positional=$((positional + 1)) ;;
@@ -58,12 +62,12 @@ trap cleanup EXIT
   server::game_log_dir="$out" server::game_log_fixed=true server::game_log_fixed_name=match \
   server::game_log_compression=0 server::text_log_dir="$out" server::text_log_fixed=true \
   server::text_log_fixed_name=match server::text_log_compression=0 \
-  player::random_seed="$seed" >"$out/server.out" 2>"$out/server.err") &
+  player::random_seed="$seed" "${server_args[@]}" >"$out/server.out" 2>"$out/server.err") &
 server_pid=$!
 pids+=("$server_pid")
 sleep 1
 
-"$team" --team A --port "$port" --seed "$seed" >"$out/A.out" 2>"$out/A.err" &
+"$team" --team A --port "$port" --seed "$seed" --style "$style" >"$out/A.out" 2>"$out/A.err" &
 pids+=("$!")
 if [ -n "$coach" ]; then
   for _ in $(seq 100); do
@@ -73,7 +77,7 @@ if [ -n "$coach" ]; then
   "$coach" --host 127.0.0.1 --port $((port + 2)) -t A >"$out/coach.out" 2>"$out/coach.err" &
   pids+=("$!")
 fi
-"$team" --team B --port "$port" --seed "$((seed + 1000))" >"$out/B.out" 2>"$out/B.err" &
+"$team" --team B --port "$port" --seed "$((seed + 1000))" --style "$style" >"$out/B.out" 2>"$out/B.err" &
 pids+=("$!")
 
 wait "$server_pid" || true

@@ -179,6 +179,28 @@ TEST_F(ScriptedTeamProgram, TerminationSaysByeForEveryPlayer) {
     EXPECT_EQ(1, wait());
 }
 
+TEST_F(ScriptedTeamProgram, AHazardStyleMovesItsStatuesAndCountsItsScenes) {
+    start({"--team", "Owls", "--players", "6", "--style", "hazards"});
+    std::vector<UdpPeer*> players;
+    for (int unum = 1; unum <= 6; ++unum) {
+        players.push_back(
+            &accept(unum == 1 ? "(init Owls (version 19) (goalie))" : "(init Owls (version 19))",
+                    'l', unum));
+    }
+    EXPECT_TRUE(outputShows("scripted_team: Owls connected 6 players"));
+    // Player 6 never runs: it goes to a spot of its own, not to its place in the formation.
+    players[5]->send(
+        "(fullstate 0 (pmode before_kick_off) (vmode high normal) (score 0 0) ((b) 0 0 0 0) "
+        "((p l 6 0) -20 -30 0 0 0 0 (focus_point 0 0) (stamina 8000 1 1 130600)))");
+    EXPECT_EQ("(move -15 -15)", take(*players[5]));
+    players[0]->send("(hear 3000 referee time_over)");
+    EXPECT_EQ(0, wait());
+    EXPECT_NE(std::string::npos,
+              errors().find("scripted_team: Owls style hazards; failed kicks tried beside a foul "
+                            "tackle 0, beside a catch 0\n"))
+        << errors();
+}
+
 TEST_F(ScriptedTeamProgram, BadCommandLinesExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"--team"},
@@ -190,6 +212,7 @@ TEST_F(ScriptedTeamProgram, BadCommandLinesExitWithTwo) {
         {"--team", "Owls", "--version", "x"},
         {"--team", "Bad Name"},
         {"--team", "Owls", "--goalie"},
+        {"--team", "Owls", "--style", "chaos"},
     };
     for (const auto& args : cases) {
         start(args, false);

@@ -1,0 +1,351 @@
+# Whole matches on the real simulator, shared by scripts/test-real.sh and scripts/real-soak.sh
+# (sourced, not run): two scripted teams and one coach per side, each coach behind a udp_tap that
+# writes down what it sends and may put faults on its datagrams, every match checked against the
+# server's game log (.rcg: every player's type at every step).
+#
+# The caller sets: here (the project), build, out_root, server_bin, match_timeout, coaches, tap,
+# team_bin, coach_bin, tap_bin, and the array pids (every process started, ended by the caller's
+# trap). One match: set the match_* settings (reset_match gives the defaults), then
+# play_match SEED DIR; it sets match_faults, one protocol fault a line, empty when none.
+
+say() { echo "${say_prefix:-test-real}: $*"; }
+
+# Byte for byte: damaged datagrams reach the coaches' reports, and regular expressions must
+# match them whatever their bytes.
+export LC_ALL=C
+
+# The defaults of one match: the scripted teams' ordinary movement, the coaches at the default
+# protocol and at 19 (swapped on even seeds), synchronous mode, no faults.
+reset_match() {
+  match_style=moves
+  match_versions=()
+  match_half_time="${half_time:-150}"
+  match_synch=true
+  match_server_args=()
+  match_tap_l=()
+  match_tap_r=()
+  # Prefixes the tap of each side must have lost (a lost-start match that lost nothing proves
+  # nothing), separated by newlines.
+  match_lost_l=""
+  match_lost_r=""
+  # Lines on a coach's standard error that this match may show besides the usual ones
+  # (EXPECTED_REPORTS), as bash regular expressions; TEAM stands for the team's name.
+  match_reports=()
+  # 0: the coaches' standard error is not checked (byte flips put any bytes into the reports of
+  # damaged messages, line breaks included).
+  match_check_reports=1
+}
+
+# UDP ports in use on this machine, one a line.
+ports_in_use() {
+  if command -v ss >/dev/null 2>&1; then
+    ss -Huln | awk '{ n = split($4, a, ":"); print a[n] }'
+  else
+    local line port
+    for f in /proc/net/udp /proc/net/udp6; do
+      [ -r "$f" ] || continue
+      while read -r _ line _; do
+        port="${line##*:}"
+        [[ "$port" =~ ^[0-9A-Fa-f]+$ ]] && echo $((16#$port))
+      done < <(tail -n +2 "$f")
+    done
+  fi
+}
+
+# A base port P with P, P+1 and P+2 free (players, trainer, online coaches).
+pick_ports() {
+  local used base try
+  used="$(ports_in_use | sort -u)"
+  for try in $(seq 100); do
+    base=$((20000 + (RANDOM % 4000) * 10))
+    if ! grep -qxE "$base|$((base + 1))|$((base + 2))" <<<"$used"; then
+      echo "$base"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Waits up to $3 seconds for a line holding the fixed text $2 in file $1.
+wait_for() {
+  local i
+  for i in $(seq $(($3 * 20))); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to $3 seconds for a line holding the fixed text $2 in file $1, while process $4 runs.
+wait_while_running() {
+  local i
+  for i in $(seq $(($3 * 20))); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    kill -0 "$4" 2>/dev/null || { grep -qF -- "$2" "$1" 2>/dev/null; return; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to $2 seconds until UDP port $1 is bound.
+wait_for_port() {
+  local i
+  for i in $(seq $(($2 * 10))); do
+    ports_in_use | grep -qx "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The lines every coach may write on its standard error, as bash regular expressions (TEAM is
+# the team's name). One pattern a line; add new expected reports here.
+# - the player type table the coach prints, and its header;
+# - the first substitution refused by the server (too many of a type) and the coach's warning;
+# - the server's refusal of a free-form message during play on: in synchronous mode the coach
+#   decides while the players act, and a set play taken in that same cycle turns into play on
+#   before the message arrives;
+# - the coach's note that a free-form message may be said again.
+EXPECTED_REPORTS=(
+  '^id speed step inc  power  stam decay moment dprate   karea  krand effmax effmin$'
+  '^[0-9]+( +-?[0-9]+(\.[0-9]+)?){12}$'
+  '^TEAM coach:  \*\*\*WARNING\*\* too many player [0-9]+ to substitute to [0-9]+$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] recv \(warning (max_of_that_type_on_field|no_left_of_that_type)\)$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] recv \(error cannot_say_freeform_while_playon\)$'
+  '^coach: \[[0-9]+, [0-9]+\] add new freeform allowed$'
+)
+
+# Reports of lost or damaged datagrams: expected where the tap loses or damages them, and only
+# there. One pattern a line; add new ones here.
+# - the server's refusal of a damaged command, or its warning about a missing NUL;
+# - a message the coach could not read, or read only in part;
+# - the cycles the coach missed when views were lost.
+FAULT_REPORTS=(
+  '^TEAM coach: \[[0-9]+, [0-9]+\] recv \((error|warning) [a-z_]+\)$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] received unsupported Message : \[.*\]$'
+  '^global_visual_sensor [0-9]+\*\*\*ERROR\*\*\* invalide message\([0-9]+\) .*$'
+  '^global_world_model [0-9]+ missed cycles\? last updated time = \[[0-9]+, [0-9]+\] current = \[[0-9]+, [0-9]+\]$'
+  '^TEAM coach: parser used several steps -- missed an action!  received[0-9]+ messages     start time=\[[0-9]+, [0-9]+\] end time=\[[0-9]+, [0-9]+\]$'
+)
+
+# Reports of a lost start (a lost player_param or player_type message): expected in the
+# lost-start matches only. One pattern a line; the coach's once-only report of an incomplete
+# player type set goes here.
+START_LOSS_REPORTS=()
+
+# The library does not know every parameter name the server sends yet, and reports each
+# unknown one. Until it does, those reports pass when the name is none of the library's own (a
+# known name in such a report means a value it could not read, and fails). All of this
+# leniency is this function, its files and its one call in unexpected_reports: delete them
+# together when the library knows every name.
+lenient_unknown_parameter() {
+  local line="$1"
+  local known_params="$out_root/known-params" known_type_fields="$out_root/known-type-fields"
+  if [ ! -s "$known_params" ]; then
+    {
+      sed -n 's/^ZELK_SERVER_PARAM(\([a-z0-9_]*\),.*/\1/p' "$here/zelk/common/server_param_table.def"
+      sed -n 's/^ *X(\([a-z0-9_]*\),.*/\1/p' "$here/zelk/common/player_param.h"
+    } | sort -u >"$known_params"
+    sed -n 's/^ *{"\([a-z0-9_]*\)", &M_.*/\1/p' "$here/zelk/common/player_type.cpp" |
+      sort -u >"$known_type_fields"
+  fi
+  if [[ "$line" =~ ^\*\*\*ERROR\*\*\*\ RCSSParamParser\.\ unknown\ parameter\ name\ or\ invalid\ value\.\ name=\[([a-z0-9_]+)\]\ value=\[.*\]$ ]] &&
+    ! grep -qx "${BASH_REMATCH[1]}" "$known_params"; then
+    return 0
+  fi
+  if [[ "$line" =~ ^player_type:\ param\ name\ error\ \(([a-z0-9_]+)\  ]] &&
+    ! grep -qx "${BASH_REMATCH[1]}" "$known_type_fields"; then
+    return 0
+  fi
+  return 1
+}
+
+# The coach's standard error lines that are not expected, for team $2 in this match.
+unexpected_reports() {
+  local file="$1" team="$2" line pattern expected
+  local -a patterns=()
+  for pattern in "${EXPECTED_REPORTS[@]}" "${match_reports[@]}"; do
+    patterns+=("${pattern//TEAM/$team}")
+  done
+  while IFS= read -r line; do
+    expected=0
+    for pattern in "${patterns[@]}"; do
+      if [[ "$line" =~ $pattern ]]; then
+        expected=1
+        break
+      fi
+    done
+    [ "$expected" = 1 ] || lenient_unknown_parameter "$line" || echo "$line"
+  done <"$file"
+}
+
+# Sets cpu to the seconds of CPU used by the children this shell has waited for. Not in a
+# subshell: there `times` would count the subshell's children only.
+children_cpu() {
+  times >"$out_root/.times"
+  cpu="$(tail -n 1 "$out_root/.times" | awk '{
+    t = 0
+    for (i = 1; i <= 2; ++i) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
+    printf "%.2f", t }')"
+}
+
+# Plays one match into folder $2 with seed $1 and the match_* settings. Sets match_faults.
+play_match() {
+  local seed="$1" dir="$2" attempt base server_pid=""
+  local -a names=(Larks Rooks) versions=("${match_versions[@]}")
+  # Each side meets both protocols over the seeds.
+  if [ "${#versions[@]}" -ne 2 ]; then
+    if [ $((seed % 2)) -eq 1 ]; then versions=(default 19); else versions=(19 default); fi
+  fi
+  match_faults=""
+  local cpu cpu_before
+  children_cpu
+  cpu_before="$cpu"
+  rm -rf "$dir"
+  mkdir -p "$dir/home"
+  local -a team_pids=() coach_pids=() tap_pids=()
+
+  # Ends the processes of the match being played (a failed start).
+  stop_match() {
+    local pid
+    for pid in "$server_pid" "${team_pids[@]}" "${coach_pids[@]}" "${tap_pids[@]}"; do
+      kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+  }
+
+  for attempt in 1 2 3; do
+    base="$(pick_ports)" || { match_faults+="no free ports"$'\n'; return; }
+    # Only the command line counts: HOME keeps ~/.rcssserver out of the match.
+    # Line-buffered, so that the kick-off shows in server.out when it happens (for the timing).
+    HOME="$dir/home" timeout -k 5 "$match_timeout" stdbuf -oL "$server_bin" \
+      server::port=$base server::coach_port=$((base + 1)) server::olcoach_port=$((base + 2)) \
+      server::auto_mode=true server::synch_mode="$match_synch" server::half_time="$match_half_time" \
+      server::kick_off_wait=100 server::connect_wait=600 server::game_over_wait=100 \
+      server::nr_extra_halfs=0 server::penalty_shoot_outs=false \
+      server::fullstate_l=true server::fullstate_r=true \
+      server::game_log_dir="$dir" server::game_log_fixed=true server::game_log_fixed_name=match \
+      server::game_log_compression=0 \
+      server::text_log_dir="$dir" server::text_log_fixed=true server::text_log_fixed_name=match \
+      server::text_log_compression=0 player::random_seed="$seed" "${match_server_args[@]}" \
+      >"$dir/server.out" 2>"$dir/server.err" &
+    server_pid=$!
+    pids+=("$server_pid")
+    # A server that finds its port taken ends at once ("Address already in use"): give it the
+    # time to do so before taking the bound port for its own.
+    if wait_for_port "$base" 10 && sleep 0.5 && kill -0 "$server_pid" 2>/dev/null; then
+      break
+    fi
+    # Most likely another program took a port between the look and the bind: try others.
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+    server_pid=""
+  done
+  if [ -z "$server_pid" ]; then
+    match_faults+="the server did not start (see $dir/server.err)"$'\n'
+    return
+  fi
+  echo "$base" >"$dir/ports"
+
+  local i side name
+  for i in 0 1; do
+    side=$([ "$i" -eq 0 ] && echo l || echo r)
+    name="${names[$i]}"
+    timeout -k 5 "$match_timeout" "$team_bin" --team "$name" --host 127.0.0.1 --port "$base" \
+      --seed "$((seed * 2 + i))" --style "$match_style" \
+      >"$dir/team-$side.out" 2>"$dir/team-$side.err" &
+    team_pids+=($!)
+    pids+=($!)
+    # The server refuses a coach whose team has no player yet.
+    if ! wait_for "$dir/team-$side.out" "scripted_team: $name first player connected" 30; then
+      match_faults+="team $name did not connect (see $dir/team-$side.err)"$'\n'
+      stop_match
+      return
+    fi
+    [ "$coaches" = 1 ] || continue
+    # The tap writes down what the coach sends: the server may drop a farewell that arrives as
+    # the coach's process ends.
+    local coach_port=$((base + 2))
+    if [ "$tap" = 1 ]; then
+      local -a tap_args=()
+      if [ "$side" = l ]; then tap_args=("${match_tap_l[@]}"); else tap_args=("${match_tap_r[@]}"); fi
+      timeout -k 5 "$match_timeout" "$tap_bin" --server "$((base + 2))" --log "$dir/coach-$side.sent" \
+        --seed "$((seed * 2 + i))" "${tap_args[@]}" >"$dir/tap-$side.out" 2>"$dir/tap-$side.err" &
+      tap_pids+=($!)
+      pids+=($!)
+      coach_port=""
+      if wait_for "$dir/tap-$side.out" "udp_tap: listening on" 10; then
+        coach_port="$(sed -n 's/^udp_tap: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$dir/tap-$side.out")"
+      fi
+      if [ -z "$coach_port" ]; then
+        match_faults+="the tap of $name did not start (see $dir/tap-$side.err)"$'\n'
+        stop_match
+        return
+      fi
+    fi
+    local -a version_args=()
+    [ "${versions[$i]}" = default ] || version_args=(--version "${versions[$i]}")
+    timeout -k 5 "$match_timeout" "$coach_bin" --host 127.0.0.1 --port "$coach_port" \
+      -t "$name" "${version_args[@]}" >"$dir/coach-$side.out" 2>"$dir/coach-$side.err" &
+    coach_pids+=($!)
+    pids+=($!)
+    # Joining: the server counts the coach in. The match goes on without it, for the other.
+    wait_while_running "$dir/server.out" "online coach ($name) connected" 30 "${coach_pids[$i]}" ||
+      match_faults+="the coach of $name did not join (see $dir/coach-$side.out and .err)"$'\n'
+  done
+
+  local status kick_off_time=""
+  wait_for "$dir/server.out" "Kick_off_left" 60 && kick_off_time="$(date +%s.%N)"
+  wait "$server_pid"
+  status=$?
+  if [ -n "$kick_off_time" ] && [ "$status" -eq 0 ]; then
+    # Cycles a second from the kick-off to the server's exit (a hundred quick steps after the end).
+    awk -v a="$kick_off_time" -v b="$(date +%s.%N)" -v n="$((match_half_time * 20))" \
+      'BEGIN { printf "%d cycles in %.1f s: %.0f cycles/s\n", n, b - a, n / (b - a) }' >"$dir/rate"
+  fi
+  [ "$status" -eq 124 ] && match_faults+="the match hung: the server was stopped after ${match_timeout}s"$'\n'
+  local lost prefix reports
+  for i in 0 1; do
+    side=$([ "$i" -eq 0 ] && echo l || echo r)
+    name="${names[$i]}"
+    wait "${team_pids[$i]}"
+    status=$?
+    [ "$status" -eq 0 ] || match_faults+="team $name ended with status $status"$'\n'
+    [ "$coaches" = 1 ] || continue
+    wait "${coach_pids[$i]}"
+    status=$?
+    [ "$status" -eq 0 ] || match_faults+="the coach of $name (protocol ${versions[$i]}) ended with status $status"$'\n'
+    echo "$status" >"$dir/coach-$side.status"
+    if [ "$tap" = 1 ]; then
+      kill "${tap_pids[$i]}" 2>/dev/null
+      wait "${tap_pids[$i]}" 2>/dev/null
+      # The farewell after the referee's end of the match, and nothing after it.
+      [ "$(tail -n 1 "$dir/coach-$side.sent" 2>/dev/null)" = "(bye)" ] ||
+        match_faults+="the coach of $name did not end with (bye) (see $dir/coach-$side.sent)"$'\n'
+      if [ "$side" = l ]; then lost="$match_lost_l"; else lost="$match_lost_r"; fi
+      while IFS= read -r prefix; do
+        [ -n "$prefix" ] || continue
+        grep -qF -- "udp_tap: lost by prefix, ${prefix}" "$dir/tap-$side.out" ||
+          match_faults+="the tap of $name lost no datagram starting ${prefix#*: } (see $dir/tap-$side.out)"$'\n'
+      done <<<"$lost"
+    fi
+    # Taking part until the end: a coach that heard nothing for too long leaves early.
+    grep -q " server down??" "$dir/coach-$side.out" &&
+      match_faults+="the coach of $name left before the end: $(grep -m 1 " server down??" "$dir/coach-$side.out")"$'\n'
+    grep -q " probe: \[" "$dir/coach-$side.out" ||
+      match_faults+="the coach of $name never wrote its own players' types"$'\n'
+    reports=""
+    [ "$match_check_reports" = 0 ] || reports="$(unexpected_reports "$dir/coach-$side.err" "$name")"
+    if [ -n "$reports" ]; then
+      match_faults+="unexpected reports on the standard error of the coach of $name:"$'\n'
+      match_faults+="$(sort <<<"$reports" | uniq -c | sort -rn | head -n 10 | sed 's/^ */    /')"$'\n'
+      if grep -qE 'missed cycles\? last updated time = (\[[0-9]+, [0-9]+\]) current = \1$' <<<"$reports"; then
+        match_faults+="    (the same time twice: the server's clock stood still in a play mode the coach does not know; see the referee lines of match.rcl)"$'\n'
+      fi
+    fi
+  done
+  [ -f "$dir/match.rcg" ] || match_faults+="no game log $dir/match.rcg"$'\n'
+  if [ -f "$dir/rate" ]; then
+    # Server, teams and coaches together; a load-free measure of what the match costs.
+    children_cpu
+    echo "$(cat "$dir/rate"); CPU of all its processes $(awk -v a="$cpu_before" -v b="$cpu" 'BEGIN { printf "%.1f s", b - a }')" >"$dir/rate"
+  fi
+}
