@@ -628,6 +628,8 @@ TEST_F(AnalyzerTest, AnIncompleteSetOfTypesIsSaidOnceAndDeterminesOnlyTheOneIdLe
         std::string err;
     } cases[] = {
         {"whole", true, {}, false, "[102, 0] Orcas Coach: determined opponent 7 type = 4\n", ""},
+        // Below protocol 7 a server tells no types: nothing is missing, nothing to say.
+        {"nothing told", false, {0, 1, 2, 3, 4, 5, 6}, false, "", ""},
         {"no player_param",
          false,
          {},

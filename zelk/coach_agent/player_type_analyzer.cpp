@@ -302,6 +302,11 @@ void OpponentTypeAnalyzer::computeLimits() {
 
 void OpponentTypeAnalyzer::reportGaps() {
     if (M_gaps_reported || M_set_complete) return;
+    // Below protocol 7 the server tells no types at all: nothing is missing then, the
+    // coach has no types to reason with.
+    if (!PlayerParam::instance().player_types_received() && PlayerTypeSet::instance().size() == 0) {
+        return;
+    }
     const PlayerTypeSet::Gaps gaps = PlayerTypeSet::instance().gaps();
     if (gaps.none()) return;
     M_gaps_reported = true;
