@@ -409,25 +409,34 @@ TEST_F(AnalyzerTest, AGoalieCanPunchTheBallWithinItsStretchedCatchArea) {
     }
 }
 
-// With pt_max 1, a type another opponent was found with in the same stretch of play
-// is not this one's: not after that one's change was announced, nor after a mode in
-// which it may have changed unannounced.
-TEST_F(AnalyzerTest, ATypeAnotherOpponentUsesIsNotThisOnesWhileItCannotHaveChanged) {
-    // Types 1 and 2 move alike; only the reach tells them apart (1.085 and 1.285).
-    const std::vector<TypeShape> types = {{0.40, 0.7}, {0.50, 0.7}, {0.50, 0.9}};
-    enum Between { NOTHING, ANNOUNCED_CHANGE, KICK_IN };
-    for (const Between between : {NOTHING, ANNOUNCED_CHANGE, KICK_IN}) {
-        useTypes(types);
+// pt_max 1 and three types, of which 1 and 2 move alike and only their reach tells apart
+// (1.085 and 1.285); right 7 and 8 announced as changed.
+class MatchingTest : public AnalyzerTest {
+  protected:
+    // Right 7 kicks from 1.2, so it is type 2, at cycle 102; returns the kick's views.
+    KickScene sevenKicksFromAfar() {
+        useTypes({{0.40, 0.7}, {0.50, 0.7}, {0.50, 0.9}});
         test::setPlayerParam("pt_max", "1");
         referee("play_on", 99);
         M_world->setPlayerType(RIGHT, 7, -1);
         M_world->setPlayerType(RIGHT, 8, -1);
-        // Right 7 kicks from 1.2, so it is type 2.
         KickScene kick;
         for (View& v : kick.views) show(v.find(RIGHT, 7), 21.2123, 5.01234, 0.0, 0.0, 180.0);
         std::string out;
         for (const View& v : kick.views) out += see(v);
-        ASSERT_EQ(out, "[102, 0] Orcas Coach: determined opponent 7 type = 2\n");
+        EXPECT_EQ(out, "[102, 0] Orcas Coach: determined opponent 7 type = 2\n");
+        return kick;
+    }
+};
+
+// With pt_max 1, a type another opponent was found with in the same stretch of play
+// is not this one's: not after that one's change was announced, nor after a mode in
+// which it may have changed unannounced.
+TEST_F(MatchingTest, ATypeAnotherOpponentUsesIsNotThisOnesWhileItCannotHaveChanged) {
+    enum Between { NOTHING, ANNOUNCED_CHANGE, KICK_IN };
+    for (const Between between : {NOTHING, ANNOUNCED_CHANGE, KICK_IN}) {
+        KickScene kick = sevenKicksFromAfar();
+        std::string out;
         if (between == ANNOUNCED_CHANGE) M_world->setPlayerType(RIGHT, 7, -1);
 
         // Right 8 starts running from its place with decay 0.5: type 1 or 2.
@@ -455,19 +464,9 @@ TEST_F(AnalyzerTest, ATypeAnotherOpponentUsesIsNotThisOnesWhileItCannotHaveChang
     }
 }
 
-TEST_F(AnalyzerTest, AnOpponentTheTypesOthersHoldLeaveWithoutATypeIsAnalysedAgain) {
-    // Types 1 and 2 move alike; only the reach tells them apart (1.085 and 1.285).
-    useTypes({{0.40, 0.7}, {0.50, 0.7}, {0.50, 0.9}});
-    test::setPlayerParam("pt_max", "1");
-    referee("play_on", 99);
-    M_world->setPlayerType(RIGHT, 7, -1);
-    M_world->setPlayerType(RIGHT, 8, -1);
-    // Right 7 kicks from 1.2, so it is type 2.
-    KickScene kick;
-    for (View& v : kick.views) show(v.find(RIGHT, 7), 21.2123, 5.01234, 0.0, 0.0, 180.0);
+TEST_F(MatchingTest, AnOpponentTheTypesOthersHoldLeaveWithoutATypeIsAnalysedAgain) {
+    sevenKicksFromAfar();
     std::string out;
-    for (const View& v : kick.views) out += see(v);
-    ASSERT_EQ(out, "[102, 0] Orcas Coach: determined opponent 7 type = 2\n");
 
     // After a gap, right 8 kicks from 1.2 too, with 7 gone: type 2 as well, which
     // 7 holds. One of the two is wrong (a change announcement was lost): 8 starts
