@@ -187,7 +187,7 @@ bool readShowPlayer(const std::string& line, Scanner* s, Frame* frame) {
     p.type = static_cast<int>(type);
     p.goalie = (state & 0x8) != 0;
     // The state bits of a game log: a kick or a missed kick, a tackle, a foul charge and
-    // the cards.
+    // the cards. The tackle bit is one step longer than the mark: see markTackles.
     p.tackling = (state & 0x1000) != 0;
     p.kicked = (state & (0x2 | 0x4)) != 0;
     p.fouled = (state & 0x20000) != 0;
@@ -197,6 +197,27 @@ bool readShowPlayer(const std::string& line, Scanner* s, Frame* frame) {
         frame->players.push_back(p);
     }
     return true;
+}
+
+// The server keeps a tackle's state bit in the log while the tackle lasts, and shows a coach
+// the mark one step less: it counts the tackle's cycles down before it writes the view and
+// the log, and the log still has the bit in the step that ends it. A foul tackle lasts no
+// cycle: its bit is in the log for one step, and no view shows it.
+void markTackles(std::vector<Frame>* frames) {
+    for (size_t i = 0; i + 1 < frames->size(); ++i) {
+        for (PlayerView& p : (*frames)[i].players) {
+            if (!p.tackling) {
+                continue;
+            }
+            bool goes_on = false;
+            for (const PlayerView& q : (*frames)[i + 1].players) {
+                if (q.side == p.side && q.unum == p.unum) {
+                    goes_on = q.tackling;
+                }
+            }
+            p.tackling = goes_on;
+        }
+    }
 }
 
 }  // namespace
@@ -236,6 +257,7 @@ bool Replay::load(const std::string& path, bool synch) {
         }
     }
     gzclose(file);
+    markTackles(&M_frames);
     if (M_frames.empty()) {
         std::cerr << "practice_server: " << path << " holds no show line" << std::endl;
         return false;

@@ -479,6 +479,30 @@ TEST_F(PracticeSession, ReplayShowsTheRecordedMatch) {
                                     "1.1133 -1.5091 1.0465) ((p \"Orcas\" 1 goalie) -49 0 0 0 "
                                     "90 -90)");
               }));
+    // The log keeps a tackle's bit one step longer than the server's views show the mark,
+    // and a foul tackle's bit (one step) not at all: right 3's failed tackle has the bit from
+    // cycle 143 to 152, left 7's foul tackle at 228.
+    const struct {
+        long cycle;
+        const char* player;
+        bool marked;
+    } tackles[] = {{143, "((p \"Lynxes\" 3)", true},
+                   {151, "((p \"Lynxes\" 3)", true},
+                   {152, "((p \"Lynxes\" 3)", false},
+                   {228, "((p \"Orcas\" 7)", false}};
+    for (const auto& t : tackles) {
+        const auto view =
+            std::find_if(messages.begin(), messages.end(), [&t](const std::string& m) {
+                return startsWith(m, "(see_global " + std::to_string(t.cycle) + " ");
+            });
+        ASSERT_NE(view, messages.end()) << t.cycle;
+        const size_t entry = view->find(t.player);
+        ASSERT_NE(entry, std::string::npos) << t.cycle;
+        // The entry ends at the first ')' after its identity's.
+        const size_t end = view->find(')', view->find(')', entry) + 1);
+        const std::string text = view->substr(entry, end + 1 - entry);
+        EXPECT_EQ(text.find(" t)") != std::string::npos, t.marked) << text;
+    }
     M_server->signal(SIGTERM);
     EXPECT_EQ(1, M_server->wait(5000));
     const std::string report = M_server->out();
