@@ -118,19 +118,23 @@ EXPECTED_REPORTS=(
 # there. One pattern a line; add new ones here.
 # - the server's refusal of a damaged command, or its warning about a missing NUL;
 # - a message the coach could not read, or read only in part;
-# - the cycles the coach missed when views were lost.
+# - the cycles the coach missed when views were lost;
+# - the coach's once-only report of an incomplete player type set (a parameter message lost).
 FAULT_REPORTS=(
   '^TEAM coach: \[[0-9]+, [0-9]+\] recv \((error|warning) [a-z_]+\)$'
   '^TEAM coach: \[[0-9]+, [0-9]+\] received unsupported Message : \[.*\]$'
   '^global_visual_sensor [0-9]+\*\*\*ERROR\*\*\* invalide message\([0-9]+\) .*$'
   '^global_world_model [0-9]+ missed cycles\? last updated time = \[[0-9]+, [0-9]+\] current = \[[0-9]+, [0-9]+\]$'
   '^TEAM coach: parser used several steps -- missed an action!  received[0-9]+ messages     start time=\[[0-9]+, [0-9]+\] end time=\[[0-9]+, [0-9]+\]$'
+  '^TEAM coach: player types incomplete: .*$'
 )
 
 # Reports of a lost start (a lost player_param or player_type message): expected in the
-# lost-start matches only. One pattern a line; the coach's once-only report of an incomplete
-# player type set goes here.
-START_LOSS_REPORTS=()
+# lost-start matches only. One pattern a line.
+# - the coach's once-only report of an incomplete player type set.
+START_LOSS_REPORTS=(
+  '^TEAM coach: player types incomplete: .*$'
+)
 
 # The library does not know every parameter name the server sends yet, and reports each
 # unknown one. Until it does, those reports pass when the name is none of the library's own (a
