@@ -468,12 +468,12 @@ TEST_F(MatchingTest, AnOpponentTheTypesOthersHoldLeaveWithoutATypeIsAnalysedAgai
     sevenKicksFromAfar();
     std::string out;
 
-    // After a gap, right 8 kicks from 1.2 too, with 7 gone: type 2 as well, which
-    // 7 holds. One of the two is wrong (a change announcement was lost): 8 starts
-    // again, with the evidence of the steps to come.
+    // In the same stretch of play, right 8 kicks from 1.2 too, with 7 gone: type 2 as
+    // well, which 7 holds. One of the two is wrong (a change announcement was lost): 8
+    // starts again, with the evidence of the steps to come.
     KickScene again;
     for (View& v : again.views) {
-        v.cycle += 4;
+        v.cycle += 3;
         show(v.find(RIGHT, 8), 21.2123, 5.01234, 0.0, 0.0, 180.0);
         show(v.find(RIGHT, 7), 30.0, -20.0, 0.0, 0.0, 180.0);
     }
@@ -481,7 +481,7 @@ TEST_F(MatchingTest, AnOpponentTheTypesOthersHoldLeaveWithoutATypeIsAnalysedAgai
     again.views[2].find(RIGHT, 8)->extra = "k";
     out = "";
     for (const View& v : again.views) out += see(v);
-    EXPECT_EQ(out, "[106, 0] Orcas Coach: no player type for opponent 8. restart analysis.\n");
+    EXPECT_EQ(out, "[105, 0] Orcas Coach: no player type for opponent 8. restart analysis.\n");
     EXPECT_EQ(opponent(8).belief, (TypeBelief{TypeBelief::OPEN, -1}));
     EXPECT_THAT(opponent(8).excluded, ElementsAre(0, 0, 0));
     EXPECT_EQ(opponent(7).belief, (TypeBelief{TypeBelief::DETERMINED, 2}));
@@ -492,7 +492,9 @@ TEST_F(MatchingTest, AnOpponentTheTypesOthersHoldLeaveWithoutATypeIsAnalysedAgai
 TEST_F(AnalyzerTest, EvidenceIsJoinedOnlyWithinAStretchWithoutAModeForTypeChanges) {
     // Decays 0.4 and 0.5, each with kickable areas 1.085 and 1.285.
     const std::vector<TypeShape> types = {{0.4, 0.7}, {0.5, 0.7}, {0.5, 0.9}, {0.4, 0.9}};
-    for (const bool kick_in_between : {false, true}) {
+    // A missed view may have shown such a mode too.
+    enum Between { NOTHING, KICK_IN, VIEW_MISSED };
+    for (const Between between : {NOTHING, KICK_IN, VIEW_MISSED}) {
         useTypes(types);
         referee("play_on", 99);
         M_world->setPlayerType(RIGHT, 7, -1);
@@ -504,18 +506,18 @@ TEST_F(AnalyzerTest, EvidenceIsJoinedOnlyWithinAStretchWithoutAModeForTypeChange
         // ... then kicks from 1.2 (types 2 and 3).
         KickScene kick;
         for (View& v : kick.views) {
-            v.cycle += 3;
+            v.cycle += between == VIEW_MISSED ? 4 : 3;
             show(v.find(RIGHT, 7), 21.2123, 5.01234, 0.0, 0.0, 0.0);
         }
-        if (kick_in_between) {
+        if (between == KICK_IN) {
             referee("kick_in_l", 103);
             referee("play_on", 104);
         }
         for (const View& v : kick.views) out += see(v);
-        EXPECT_EQ(out,
-                  kick_in_between ? "" : "[105, 0] Orcas Coach: determined opponent 7 type = 2\n")
-            << "kick-in between: " << kick_in_between;
-        EXPECT_EQ(opponent(7).kick_candidate, true) << "kick-in between: " << kick_in_between;
+        EXPECT_EQ(
+            out, between == NOTHING ? "[105, 0] Orcas Coach: determined opponent 7 type = 2\n" : "")
+            << "between: " << between;
+        EXPECT_EQ(opponent(7).kick_candidate, true) << "between: " << between;
     }
 }
 

@@ -193,8 +193,9 @@ void OpponentTypeAnalyzer::update() {
     }
     // The server takes a team's type changes in every mode but play on: from here to
     // the next view an opponent may change without the coach hearing of it, when the
-    // announcement is lost.
-    if (M_world.play_mode().type() != PLAY_ON || announcements != M_seen_announcements) {
+    // announcement is lost. Views that did not come may have shown such a mode.
+    if (M_world.play_mode().type() != PLAY_ON || announcements != M_seen_announcements ||
+        !(next_cycle || next_stop)) {
         M_substitution_window = true;
     }
     M_seen_announcements = announcements;
