@@ -881,6 +881,19 @@ const Case CASES[] = {
      LEFT,
      "TALVEN_base coach: [0, 1] recv (warning no_such_player)\n"
      "TALVEN_base coach: [0, 1] recv (error cannot_say_freeform_while_playon)\n"},
+    {"a change lost among refused ones is the one that goes again",
+     {},
+     joined({askChange(9, 3), askChange(10, 3), askChange(11, 3), askChange(2, 4), askChange(3, 4),
+             connectionSays({"(change_player_type 10 3)", "(ok change_player_type 10 3)",
+                             "(warning max_of_that_type_on_field)", "(change_player_type 2 4)",
+                             "(ok change_player_type 2 4)", "(warning max_of_that_type_on_field)"}),
+             silence(1000, {}, {"(change_player_type 9 3)"}),
+             connectionSays({"(warning max_of_that_type_on_field)"}), silence(1000, {})}),
+     true,
+     LEFT,
+     "TALVEN_base coach: [0, 1] recv (warning max_of_that_type_on_field)\n"
+     "TALVEN_base coach: [0, 1] recv (warning max_of_that_type_on_field)\n"
+     "TALVEN_base coach: [0, 1] recv (warning max_of_that_type_on_field)\n"},
     {"after kick-off a change goes once",
      {},
      joined({connectionSays({"(hear 0 referee kick_off_l)", "(hear 1 referee play_on)",

@@ -95,6 +95,7 @@ class CoachAgentImpl {
         int type;
         SteadyTime sent;
         bool resent;
+        bool passed;  // a change asked later was answered first: no answer is coming
     };
     std::vector<PendingChange> pending_changes;  // in the order sent
 
@@ -422,54 +423,69 @@ bool CoachAgentImpl::changeIsFree() const {
     return current_time.cycle == 0 && play_mode.type() != PLAY_ON;
 }
 
+// The same change asked again is its second try, answered after everything sent before it.
 void CoachAgentImpl::noteChangeSent(int unum, int type) {
     if (!changeIsFree()) {
         return;
     }
-    const SteadyTime now = agent.steadyTime();
-    for (PendingChange& change : pending_changes) {
-        if (change.unum == unum && change.type == type) {
-            change.sent = now;
-            change.resent = true;
-            return;
-        }
+    PendingChange change{unum, type, agent.steadyTime(), false, false};
+    const auto same = std::find_if(
+        pending_changes.begin(), pending_changes.end(),
+        [&](const PendingChange& other) { return other.unum == unum && other.type == type; });
+    if (same != pending_changes.end()) {
+        change.resent = true;
+        pending_changes.erase(same);
     }
-    pending_changes.push_back(PendingChange{unum, type, now, false});
+    pending_changes.push_back(change);
 }
 
 void CoachAgentImpl::resendChanges(SteadyTime now) {
     const bool free = changeIsFree();
+    std::vector<std::pair<int, int>> again;
     for (auto it = pending_changes.begin(); it != pending_changes.end();) {
         if (now - it->sent < RESEND_AFTER) {
             ++it;
         } else if (it->resent || !free) {
             it = pending_changes.erase(it);
         } else {
-            // Noted as the second try: the entry stays where it is.
-            agent.sendCommand(CoachChangePlayerTypeCommand(it->unum, it->type));
+            again.emplace_back(it->unum, it->type);
             ++it;
         }
     }
+    for (const auto& [unum, type] : again) {
+        agent.sendCommand(CoachChangePlayerTypeCommand(unum, type));
+    }
 }
 
+// The server answers the requests in the order it reads them: the changes asked before an
+// answered one and still waiting were lost on the way, or their answers were.
 void CoachAgentImpl::changeAnswered(int unum, int type) {
     const auto it = std::find_if(
         pending_changes.begin(), pending_changes.end(),
         [&](const PendingChange& change) { return change.unum == unum && change.type == type; });
-    if (it != pending_changes.end()) {
-        pending_changes.erase(it);
+    if (it == pending_changes.end()) {
+        return;
     }
+    for (auto before = pending_changes.begin(); before != it; ++before) {
+        before->passed = true;
+    }
+    pending_changes.erase(it);
 }
 
-// The server answers the requests in the order it reads them, so a refusal answers the
-// oldest change still waiting. Refused is final.
+// A refusal names no player: it answers the oldest change whose answer may still come. Refused
+// is final.
 void CoachAgentImpl::takeChangeRefusal(const std::string& msg) {
     if (pending_changes.empty()) {
         return;
     }
     for (const std::string_view refusal : CHANGE_REFUSALS) {
         if (startsWith(msg, refusal)) {
-            pending_changes.erase(pending_changes.begin());
+            const auto oldest =
+                std::find_if(pending_changes.begin(), pending_changes.end(),
+                             [](const PendingChange& change) { return !change.passed; });
+            if (oldest != pending_changes.end()) {
+                pending_changes.erase(oldest);
+            }
             return;
         }
     }
