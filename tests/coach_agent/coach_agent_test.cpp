@@ -768,10 +768,11 @@ Step connectionSays(Texts texts, Texts to_connection = {}) {
     return Step{0, {}, std::move(texts), {0, 0}, {}, std::move(to_connection)};
 }
 Step askChange(int unum, int type) {
-    return Step{
-        0,  {},
-        {}, {unum, type},
-        {}, {"(change_player_type " + std::to_string(unum) + " " + std::to_string(type) + ")"}};
+    Step step;
+    step.change = {unum, type};
+    step.to_connection = {"(change_player_type " + std::to_string(unum) + " " +
+                          std::to_string(type) + ")"};
+    return step;
 }
 
 struct Case {
@@ -856,6 +857,13 @@ const Case CASES[] = {
      true,
      RIGHT,
      "TALVEN_base coach: [-1, 0] recv (error only_init_allowed_on_init_port)\n"},
+    {"the reply is lost below protocol 8: the connection does not know the command",
+     {},
+     {silence(1000, {INIT}), connectionSays({"(error unknown_command)"}, {"(team_names)"}),
+      connectionSays({"(ok team_names (team l TALVEN_base) (team r Other))"}, {EYE})},
+     true,
+     LEFT,
+     "TALVEN_base coach: [-1, 0] recv (error unknown_command)\n"},
     {"an unanswered change before kick-off goes again once",
      {},
      joined({askChange(3, 5), silence(999, {}), silence(1, {}, {"(change_player_type 3 5)"}),
