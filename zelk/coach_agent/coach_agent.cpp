@@ -78,8 +78,8 @@ class CoachAgentImpl {
     int team_graphic_send_count = 0;
 
     // The requests the session depends on, sent again while unanswered (resendDue).
-    // REFUSED: the init had an answer other than a reply, or the wait for the team is over.
-    enum class Handshake { NONE, WAITING, REFUSED, JOINED };
+    // OVER: no reply is waited for any more: the server refused the init, or the time is up.
+    enum class Handshake { NONE, WAITING, OVER, JOINED };
     Handshake handshake = Handshake::NONE;
     SteadyTime first_init_sent;
     SteadyTime init_sent;
@@ -393,7 +393,7 @@ void CoachAgentImpl::resendDue() {
     if (handshake == Handshake::WAITING) {
         const std::chrono::seconds wait(agent.config().server_wait_seconds());
         if (now - first_init_sent >= wait) {
-            handshake = Handshake::REFUSED;
+            handshake = Handshake::OVER;
             if (told_no_such_team) {
                 std::cerr << agent.config().team_name() << " coach: ***ERROR*** team "
                           << agent.config().team_name() << " did not join the server within "
@@ -565,7 +565,7 @@ void CoachAgentImpl::parseError(const std::string& msg) {
                 return;
             }
         }
-        handshake = Handshake::REFUSED;
+        handshake = Handshake::OVER;
         return;
     }
     if (handshake == Handshake::JOINED && startsWith(msg, INIT_ON_CONNECTION[0])) {

@@ -62,7 +62,8 @@ class CoachAgent : public SoccerAgent {
     void parseMessage(const std::string& msg);
 
     /// Writes the command and sends it; false when it wrote nothing or the
-    /// send failed. The requests above that wait for an answer are noted here.
+    /// send failed. The requests that go again until answered (see above) are
+    /// noted here, also when the system refused the datagram.
     bool sendCommand(const CoachCommand& com);
     void doInit();
     /// Sends "(bye)" and clears the server-alive flag whatever the result.
