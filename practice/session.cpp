@@ -249,6 +249,17 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
         std::cerr << "practice_server: recv " << text << std::endl;
     }
     auto reply = [&](const std::string& message) { M_welcome.sendTo(message + '\0', from); };
+    if (M_link && from.sin_addr.s_addr == M_link->peer().sin_addr.s_addr &&
+        from.sin_port == M_link->peer().sin_port) {
+        // The connected coach, on the init port again: its connection answers, from
+        // protocol 8 on with a refusal, before it as if the command had come to it.
+        if (M_record.version >= 8.0) {
+            send("(error only_init_allowed_on_init_port)");
+        } else {
+            handleCommand(text);
+        }
+        return;
+    }
     InitRequest init;
     const std::string refusal = readInit(text, &init);
     if (!refusal.empty()) {

@@ -12,13 +12,20 @@
 
 #include "support/child_process.h"
 #include "support/udp_peer.h"
+#include "support/wire.h"
 
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Each;
 using ::testing::EndsWith;
+using ::testing::Eq;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 using zelk::test::UdpPeer;
+using zelk::test::wire;
 
 // One run of the program; stdout_fd: where its standard output goes instead of a file.
 class CoachProcess : public zelk::test::ChildProcess {
@@ -120,9 +127,47 @@ TEST(MainCoachTest, SignalAfterTheServerWasDeclaredDownSendsNothingAndExitsOne) 
     coach.signal(SIGTERM);
     const std::string text = out.drainAfterFiller();
     EXPECT_EQ(coach.wait(10000), 1);
-    EXPECT_EQ(peer.receiveText(300), "") << "no bye to a server taken to be down";
+    // The unanswered eye went again before the coach gave up; nothing else was sent.
+    EXPECT_THAT(peer.receiveTexts(300), AllOf(Not(IsEmpty()), Each(Eq("(eye on)"))))
+        << "no bye to a server taken to be down";
     EXPECT_EQ(text, "Hawks coach: waited 1 seconds. server down??\nHawks coach: finished.\n");
     EXPECT_THAT(coach.err(), EndsWith("Killed. Exiting...\n"));
+}
+
+// Another process on the host is not the server, whether it sends from a port of its own or
+// from the server's init port once the connection stands: its time_over neither ends the session
+// nor gets an answer.
+TEST(MainCoachTest, StrangerOnAnotherLocalPortIsNeitherObeyedNorAnswered) {
+    UdpPeer init_port;
+    UdpPeer connection;  // the server's connection for this coach, on a port of its own
+    UdpPeer stranger;
+    CoachProcess coach(withPort(init_port, {"-t", "Hawks"}));
+    const auto init = init_port.receive(10000);
+    ASSERT_TRUE(init);
+    EXPECT_THAT(init->bytes, StartsWith("(init Hawks"));
+    const int coach_port = init->from_port;
+    connection.sendTo(coach_port, wire("(init l ok)"));
+    EXPECT_EQ(connection.receiveText(5000), "(eye on)");
+    connection.sendTo(coach_port, wire("(ok eye on)"));
+
+    stranger.sendTo(coach_port, wire("(hear 5 referee time_over)"));
+    init_port.sendTo(coach_port, wire("(hear 5 referee time_over)"));
+    // Taken after them: the answer shows the coach is still in the session.
+    connection.sendTo(coach_port, wire("(think)"));
+    EXPECT_EQ(connection.receiveText(5000), "(done)");
+    EXPECT_EQ(stranger.receiveText(200), "");
+    EXPECT_EQ(init_port.receiveText(0), "");
+
+    connection.sendTo(coach_port, wire("(hear 6 referee time_over)"));
+    EXPECT_EQ(connection.receiveText(5000), "(bye)");
+    EXPECT_EQ(coach.wait(10000), 0);
+    EXPECT_THAT(coach.err(), HasSubstr("***WARNING*** dropped a datagram from 127.0.0.1:" +
+                                       std::to_string(stranger.port()) +
+                                       ", which is not the server's address; further ones are "
+                                       "counted.\n"));
+    EXPECT_THAT(coach.err(),
+                HasSubstr("***WARNING*** datagrams dropped because they did not come from the "
+                          "server's address: 2\n"));
 }
 
 TEST(MainCoachTest, UnresolvableHostEndsTheRunWithStatusZero) {

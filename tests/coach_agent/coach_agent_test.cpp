@@ -30,11 +30,16 @@ using test::setPlayerTypes;
 using test::setServerParam;
 using test::wire;
 
-// Records the time of every decision.
+// Records the time of every decision. Its steady time stands still unless a test moves it,
+// so that no request goes again by itself.
 class RecordingCoach : public CoachAgent {
   public:
     void decideAction() override { decisions.push_back(currentTime()); }
     std::vector<MatchTime> decisions;
+    std::chrono::steady_clock::time_point clock{};
+
+  protected:
+    std::chrono::steady_clock::time_point steadyTime() const override { return clock; }
 };
 
 std::string view(long cycle) {
@@ -175,6 +180,65 @@ TEST_F(CoachAgentTest, CompressionIsRequestedAndSwitchedOnWhenConfirmed) {
     settle();
     coach.handleMessage();
     EXPECT_EQ(std::vector<MatchTime>{MatchTime(0, 1)}, coach.decisions);
+}
+
+// Compression switches on only as the coach asked: on by an unasked confirmation, the coach
+// could read nothing the server sends.
+TEST_F(CoachAgentTest, CompressionReplyTheCoachDidNotAskForChangesNothing) {
+    const std::string ignored =
+        "TALVEN_base coach: [-1, 0] ***WARNING*** ignored a reply the coach did not ask for: ";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> replies;
+        int level;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{}, {"(ok compression 9)"}, 0, "", ignored + "(ok compression 9)\n"},
+        {{"--compression", "6"},
+         {"(ok compression 9)", "(ok compression 6)"},
+         6,
+         "TALVEN_base coach: [-1, 0] set compression level 6\n",
+         ignored + "(ok compression 9)\n"},
+        {{"--compression", "6"},
+         {"(ok compression 6)", "(ok compression 6)"},
+         6,
+         "TALVEN_base coach: [-1, 0] set compression level 6\n",
+         ignored + "(ok compression 6)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "nothing asked" : c.replies[0] + " first");
+        test::UdpPeer server{test::UdpPeer::AnswerFrom::kOtherPort};
+        BasicClient cl;
+        RecordingCoach co;
+        std::vector<std::string> all{"--host", "127.0.0.1", "--port",
+                                     std::to_string(server.port())};
+        all.insert(all.end(), c.args.begin(), c.args.end());
+        std::vector<const char*> argv{"sample_coach"};
+        for (const auto& a : all) {
+            argv.push_back(a.c_str());
+        }
+        ASSERT_TRUE(co.init(&cl, static_cast<int>(argv.size()), argv.data()));
+        ASSERT_TRUE(co.startSession());
+        server.receiveOne();
+        // The server compresses from its confirmation on, as the coach does.
+        auto serverSends = [&](const std::string& text) {
+            server.sendRaw(cl.compressionLevel() > 0 ? test::deflateMessage(text) : wire(text));
+            settle();
+            co.handleMessage();
+        };
+        serverSends("(init l ok)");
+        test::OutputCapture capture;
+        for (const auto& reply : c.replies) {
+            serverSends(reply);
+        }
+        EXPECT_EQ(c.out, capture.stdoutText());
+        EXPECT_EQ(c.err, capture.stderrText());
+        EXPECT_EQ(c.level, cl.compressionLevel());
+        serverSends(view(0));
+        EXPECT_EQ(std::vector<MatchTime>{MatchTime(0, 1)}, co.decisions) << "the view was read";
+    }
 }
 
 TEST_F(CoachAgentTest, ViewAndRefereeInOneWakeUpMakeOneDecision) {
@@ -669,6 +733,262 @@ TEST_F(CoachAgentTest, FailedConnectionEndsTheSessionWithoutInit) {
         << err;
     EXPECT_FALSE(client.isServerAlive());
 }
+
+// What the coach hears and sends while datagrams of the handshake go missing. The server is
+// two peers, as the real one: its init port, which refuses an init, and the connection it makes
+// for the coach, which answers from a port of its own.
+namespace handshake {
+
+using Texts = std::vector<std::string>;
+
+// One wake-up of the coach after the steady clock moved on: the server's datagrams in one
+// drain, or a time-out when there are none; then, optionally, a type change the strategy asks
+// for. `to_init_port` and `to_connection` are what the coach sent in this step.
+struct Step {
+    int after_ms = 0;
+    Texts init_port_says;
+    Texts connection_says;
+    std::pair<int, int> change{0, 0};
+    Texts to_init_port;
+    Texts to_connection;
+};
+
+Step silence(int after_ms, Texts to_init_port, Texts to_connection = {}) {
+    return Step{after_ms, {}, {}, {0, 0}, std::move(to_init_port), std::move(to_connection)};
+}
+Step initPortSays(const std::string& text, Texts to_init_port = {}) {
+    return Step{0, {text}, {}, {0, 0}, std::move(to_init_port), {}};
+}
+Step connectionSays(Texts texts, Texts to_connection = {}) {
+    return Step{0, {}, std::move(texts), {0, 0}, {}, std::move(to_connection)};
+}
+Step askChange(int unum, int type) {
+    Step step;
+    step.change = {unum, type};
+    step.to_connection = {"(change_player_type " + std::to_string(unum) + " " +
+                          std::to_string(type) + ")"};
+    return step;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<Step> steps;
+    bool alive;  // after the last step
+    Side side;
+    std::string err;
+    std::string out_has = "";  // a line standard output must hold
+};
+
+const std::string INIT = "(init TALVEN_base (version 9.4))";
+const std::string EYE = "(eye on)";
+const std::string WAITING =
+    "TALVEN_base coach: waiting for team TALVEN_base to join the server: sending the init again "
+    "each second for up to 5 seconds\n";
+const std::string NO_TEAM = "TALVEN_base coach: [-1, 0] recv (error no_such_team)\n";
+
+// Joined on the left, the eye confirmed and the clock at the first view before kick-off.
+std::vector<Step> joined(std::vector<Step> more) {
+    std::vector<Step> steps{connectionSays({"(init l ok)"}, {EYE}),
+                            connectionSays({"(ok eye on)", view(0)})};
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+const Case CASES[] = {
+    {"init and eye on each lost once",
+     {},
+     {silence(999, {}), silence(1, {INIT}), silence(999, {}), silence(1, {INIT}),
+      connectionSays({"(init r ok)"}, {EYE}), silence(1000, {}, {EYE}),
+      connectionSays({"(ok eye on)"}), silence(5000, {})},
+     true,
+     RIGHT,
+     ""},
+    {"a view confirms the eye too",
+     {},
+     {connectionSays({"(init l ok)"}, {EYE}), connectionSays({view(0)}), silence(1000, {})},
+     true,
+     LEFT,
+     ""},
+    {"the init is never answered: the silence limit ends the session",
+     {"--server_wait_seconds", "2"},
+     {silence(1000, {INIT}), silence(1000, {}), silence(50, {})},
+     false,
+     NEUTRAL,
+     "",
+     "TALVEN_base coach: waited 2 seconds. server down??"},
+    {"the team joins after two refusals",
+     {},
+     {initPortSays("(error no_such_team)"), silence(1000, {INIT}),
+      initPortSays("(error no_such_team)"), silence(1000, {INIT}),
+      connectionSays({"(init l ok)"}, {EYE})},
+     true,
+     LEFT,
+     NO_TEAM + WAITING},
+    {"the team never joins",
+     {"--server_wait_seconds", "2"},
+     {initPortSays("(error no_such_team)"), silence(1000, {INIT}),
+      initPortSays("(error no_such_team)"), silence(1000, {})},
+     false,
+     NEUTRAL,
+     NO_TEAM +
+         "TALVEN_base coach: waiting for team TALVEN_base to join the server: sending the init "
+         "again each second for up to 2 seconds\n"
+         "TALVEN_base coach: ***ERROR*** team TALVEN_base did not join the server within 2 "
+         "seconds\n"},
+    {"a refused init is not sent again",
+     {},
+     {initPortSays("(error already_have_coach)"), silence(1000, {}), silence(3000, {})},
+     true,
+     NEUTRAL,
+     "TALVEN_base coach: [-1, 0] recv (error already_have_coach)\n"},
+    {"the reply is lost: the connection's refusal of the next init, then the team names",
+     {},
+     {silence(1000, {INIT}),
+      connectionSays({"(error only_init_allowed_on_init_port)"}, {"(team_names)"}),
+      silence(1000, {}, {"(team_names)"}),
+      connectionSays({"(ok team_names (team l Other) (team r TALVEN_base))"}, {EYE}),
+      connectionSays({"(ok eye on)"}), silence(1000, {})},
+     true,
+     RIGHT,
+     "TALVEN_base coach: [-1, 0] recv (error only_init_allowed_on_init_port)\n"},
+    {"the reply is lost below protocol 8: the connection does not know the command",
+     {},
+     {silence(1000, {INIT}), connectionSays({"(error unknown_command)"}, {"(team_names)"}),
+      connectionSays({"(ok team_names (team l TALVEN_base) (team r Other))"}, {EYE})},
+     true,
+     LEFT,
+     "TALVEN_base coach: [-1, 0] recv (error unknown_command)\n"},
+    {"an unanswered change before kick-off goes again once",
+     {},
+     joined({askChange(3, 5), silence(999, {}), silence(1, {}, {"(change_player_type 3 5)"}),
+             silence(1000, {}), silence(1000, {})}),
+     true,
+     LEFT,
+     ""},
+    {"an answered change does not",
+     {},
+     joined({askChange(3, 5), askChange(4, 6), askChange(5, 7),
+             connectionSays({"(change_player_type 3 5)", "(ok change_player_type 3 5)",
+                             "(ok change_player_type 4 6)"}),
+             connectionSays({"(warning max_of_that_type_on_field)"}), silence(1000, {})}),
+     true,
+     LEFT,
+     "TALVEN_base coach: [0, 1] recv (warning max_of_that_type_on_field)\n"},
+    {"a refusal answers the oldest change; others do not",
+     {},
+     joined({askChange(3, 5), askChange(4, 6), connectionSays({"(warning no_such_player)"}),
+             connectionSays({"(error cannot_say_freeform_while_playon)"}),
+             silence(1000, {}, {"(change_player_type 4 6)"})}),
+     true,
+     LEFT,
+     "TALVEN_base coach: [0, 1] recv (warning no_such_player)\n"
+     "TALVEN_base coach: [0, 1] recv (error cannot_say_freeform_while_playon)\n"},
+    {"a change lost among refused ones is the one that goes again",
+     {},
+     joined({askChange(9, 3), askChange(10, 3), askChange(11, 3), askChange(2, 4), askChange(3, 4),
+             connectionSays({"(change_player_type 10 3)", "(ok change_player_type 10 3)",
+                             "(warning max_of_that_type_on_field)", "(change_player_type 2 4)",
+                             "(ok change_player_type 2 4)", "(warning max_of_that_type_on_field)"}),
+             silence(1000, {}, {"(change_player_type 9 3)"}),
+             connectionSays({"(warning max_of_that_type_on_field)"}), silence(1000, {})}),
+     true,
+     LEFT,
+     "TALVEN_base coach: [0, 1] recv (warning max_of_that_type_on_field)\n"
+     "TALVEN_base coach: [0, 1] recv (warning max_of_that_type_on_field)\n"
+     "TALVEN_base coach: [0, 1] recv (warning max_of_that_type_on_field)\n"},
+    {"after kick-off a change goes once",
+     {},
+     joined({connectionSays({"(hear 0 referee kick_off_l)", "(hear 1 referee play_on)",
+                             "(hear 40 referee kick_in_r)"}),
+             askChange(3, 5), silence(1000, {}), silence(1000, {})}),
+     true,
+     LEFT,
+     ""},
+    {"the kick-off between a change and its second try",
+     {},
+     joined({askChange(3, 5), connectionSays({"(hear 0 referee kick_off_l)", view(0)}),
+             silence(1000, {}, {"(change_player_type 3 5)"}), askChange(4, 6),
+             connectionSays({"(hear 1 referee play_on)", view(1)}), silence(1000, {})}),
+     true,
+     LEFT,
+     ""},
+};
+
+// The coach against the two peers, driven step by step as the loop would.
+class Session {
+  public:
+    explicit Session(const std::vector<std::string>& args) {
+        std::vector<std::string> all{"--host", "127.0.0.1", "--port",
+                                     std::to_string(init_port.port())};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv{"sample_coach"};
+        for (const auto& a : all) {
+            argv.push_back(a.c_str());
+        }
+        EXPECT_TRUE(coach.init(&client, static_cast<int>(argv.size()), argv.data()));
+        EXPECT_TRUE(coach.startSession());
+        const auto init = init_port.receive();
+        EXPECT_TRUE(init && init->bytes == wire(INIT));
+        coach_port = init ? init->from_port : 0;
+    }
+
+    void run(const Step& step) {
+        coach.clock += std::chrono::milliseconds(step.after_ms);
+        if (step.init_port_says.empty() && step.connection_says.empty()) {
+            silent_ms += step.after_ms;
+            coach.handleTimeout(++timeouts, silent_ms);
+        } else {
+            for (const auto& t : step.init_port_says) {
+                init_port.sendTo(coach_port, wire(t));
+            }
+            for (const auto& t : step.connection_says) {
+                connection.sendTo(coach_port, wire(t));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            coach.handleMessage();
+            silent_ms = 0;
+            timeouts = 0;
+        }
+        if (step.change.first != 0) {
+            coach.doChangePlayerType(step.change.first, step.change.second);
+        }
+        // Each send is on its way when the call returns.
+        EXPECT_EQ(step.to_init_port, init_port.receiveTexts(5)) << "to the init port";
+        EXPECT_EQ(step.to_connection, connection.receiveTexts(5)) << "to the connection";
+    }
+
+    test::UdpPeer init_port;
+    test::UdpPeer connection;
+    BasicClient client;
+    RecordingCoach coach;
+    int coach_port = 0;
+    int silent_ms = 0;
+    int timeouts = 0;
+};
+
+TEST(HandshakeTest, RequestsGoAgainUntilAnswered) {
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        test::DefaultParameters defaults;
+        test::setPlayerTypes(18);
+        test::OutputCapture capture;
+        Session session(c.args);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            session.run(c.steps[i]);
+        }
+        EXPECT_EQ(c.alive, session.client.isServerAlive());
+        EXPECT_EQ(c.side, session.coach.world().our_side());
+        EXPECT_EQ(c.err, capture.stderrText());
+        if (!c.out_has.empty()) {
+            EXPECT_NE(std::string::npos, capture.stdoutText().find(c.out_has + "\n"))
+                << capture.stdoutText();
+        }
+    }
+}
+
+}  // namespace handshake
 
 class TeamGraphicSendTest : public CoachAgentTest {
   protected:

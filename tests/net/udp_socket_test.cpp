@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -32,24 +33,34 @@ class UDPSocketTest : public ::testing::Test {
     }
 };
 
-TEST_F(UDPSocketTest, FirstDatagramGoesToConfiguredPortThenToTheReplyPort) {
+// The init and whatever goes before the server's reply go to the configured port; the
+// reply's port is the conversation's from the pin on.
+TEST_F(UDPSocketTest, DatagramsGoToTheConfiguredPortUntilThePinThenToTheReplyPort) {
     ASSERT_NE(socket.fd(), -1);
     EXPECT_EQ(socket.peerHost(), "127.0.0.1");
+    char buf[64];
+    EXPECT_FALSE(socket.pinPeer()) << "nothing taken yet";
     EXPECT_EQ(sendAndReceive(server, "(init)"), "(init)");
 
     UdpPeer per_client;  // the server answers from another port
-    per_client.sendTo(coachPort(), "(init l 1 ok)");
-    char buf[64];
-    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 13);
-    EXPECT_EQ(socket.peerPort(), per_client.port());
+    per_client.sendTo(coachPort(), "(error x)");
+    ASSERT_TRUE(test::waitReadable(socket.fd()));
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 9);
+    EXPECT_EQ(sendAndReceive(server, "(init)"), "(init)") << "not moved before the pin";
 
+    per_client.sendTo(coachPort(), "(init l 1 ok)");
+    ASSERT_TRUE(test::waitReadable(socket.fd()));
+    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 13);
+    ASSERT_TRUE(socket.pinPeer());
+    EXPECT_TRUE(socket.pinned());
+    EXPECT_EQ(socket.peerPort(), per_client.port());
     EXPECT_EQ(sendAndReceive(per_client, "(eye on)"), "(eye on)");
     EXPECT_FALSE(server.receive(50)) << "nothing more goes to the configured port";
 }
 
-// A server on loopback answers from whichever loopback address the system
-// picks; elsewhere only the addresses of its host name are the server's.
-TEST(UDPSocketSenderTest, SenderIsTakenOrDroppedByWhereTheServerIs) {
+// Before the pin: a server on loopback answers from whichever loopback address the system
+// picks, on any port; elsewhere only the addresses of its host name are the server's.
+TEST(UDPSocketSenderTest, BeforeThePinTheSenderIsTakenOrDroppedByWhereTheServerIs) {
     const std::string own = test::nonLoopbackAddress();  // "" on a machine without one
     struct Case {
         std::string host;
@@ -78,21 +89,82 @@ TEST(UDPSocketSenderTest, SenderIsTakenOrDroppedByWhereTheServerIs) {
         test::OutputCapture capture(test::Captured::kStderr);
         const int got = socket.receive(buf, sizeof(buf));
         const std::string err = capture.stderrText();
+        EXPECT_EQ(socket.peerPort(), server.port()) << "nothing moves before the pin";
         if (c.taken) {
             EXPECT_EQ(got, 13);
             EXPECT_EQ(err, "");
-            EXPECT_EQ(socket.peerPort(), sender.port()) << "the reply's port is adopted";
             EXPECT_EQ(socket.dropped_count(), 0);
+            EXPECT_TRUE(socket.pinPeer());
+            EXPECT_EQ(socket.peerPort(), sender.port()) << "the reply's port is pinned";
         } else {
             EXPECT_EQ(got, 0);
             EXPECT_EQ(err, "***WARNING*** dropped a datagram from " + c.sender + ":" +
                                std::to_string(sender.port()) +
                                ", which is not the server's address; further ones are counted.\n");
-            EXPECT_EQ(socket.peerPort(), server.port()) << "a stranger changes nothing";
             EXPECT_EQ(socket.dropped_count(), 1);
+            EXPECT_FALSE(socket.pinPeer()) << "a stranger cannot be pinned";
         }
         EXPECT_EQ(socket.peerHost(), c.host == "localhost" ? "127.0.0.1" : c.host)
             << "the address datagrams go to never changes";
+    }
+}
+
+// After the pin only the server's connection is heard: "(hear 5 referee time_over)" from
+// anyone else would end the session.
+TEST(UDPSocketSenderTest, AfterThePinOnlyTheServersConnectionIsHeard) {
+    const std::string own = test::nonLoopbackAddress();
+    struct Case {
+        const char* name;
+        std::string ip;  // the sender's address
+        bool same_port;  // from the pinned port itself
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the server's connection", "127.0.0.1", true, true},
+        {"another port on the server's address", "127.0.0.1", false, false},
+        {"another loopback address", "127.0.0.2", false, false},
+        {"another host", own, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.ip.empty()) {
+            continue;  // needs an address outside loopback
+        }
+        SCOPED_TRACE(c.name);
+        UdpPeer server;
+        UDPSocket socket("localhost", server.port());
+        ASSERT_NE(socket.fd(), -1);
+        const int coach_port = test::localPort(socket.fd());
+        UdpPeer connection;
+        connection.sendTo(coach_port, "(init l ok)");
+        ASSERT_TRUE(test::waitReadable(socket.fd()));
+        char buf[64] = {};
+        ASSERT_EQ(socket.receive(buf, sizeof(buf)), 11);
+        ASSERT_TRUE(socket.pinPeer());
+
+        const std::string text = "(hear 5 referee time_over)";
+        std::unique_ptr<UdpPeer> stranger;
+        if (c.same_port) {
+            connection.sendTo(coach_port, text);
+        } else {
+            stranger = std::make_unique<UdpPeer>(c.ip);
+            stranger->sendTo(coach_port, text);
+        }
+        ASSERT_TRUE(test::waitReadable(socket.fd()));
+        test::OutputCapture capture(test::Captured::kStderr);
+        const int got = socket.receive(buf, sizeof(buf));
+        if (c.taken) {
+            EXPECT_EQ(got, static_cast<int>(text.size()));
+            EXPECT_EQ(capture.stderrText(), "");
+            EXPECT_EQ(socket.dropped_count(), 0);
+        } else {
+            EXPECT_EQ(got, 0);
+            EXPECT_EQ(capture.stderrText(),
+                      "***WARNING*** dropped a datagram from " + c.ip + ":" +
+                          std::to_string(stranger->port()) +
+                          ", which is not the server's address; further ones are counted.\n");
+            EXPECT_EQ(socket.dropped_count(), 1);
+        }
+        EXPECT_EQ(socket.peerPort(), connection.port()) << "the pin holds";
     }
 }
 
@@ -123,6 +195,7 @@ TEST(UDPSocketSenderTest, LaterDropsAreCountedSilentlyAndTheServerBehindThemIsTa
     EXPECT_EQ(std::string(buf, 4), "(ok)");
     EXPECT_EQ(capture.stderrText(), "");
     EXPECT_EQ(socket.dropped_count(), 3);
+    EXPECT_TRUE(socket.pinPeer());
     EXPECT_EQ(socket.peerPort(), per_client.port());
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
 }

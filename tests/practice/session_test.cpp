@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "fake_coach.h"
 #include "support/child_process.h"
+#include "support/udp_peer.h"
 
 namespace {
 
@@ -385,6 +387,38 @@ TEST_F(PracticeSession, RequestsOfTheCoachAreAnswered) {
             << "command: " << c.command << "\nreply: " << reply;
     }
     finish();
+}
+
+// An init sent to the init port again by the coach already connected is answered by its
+// connection, as the real server does: from protocol 8 on with a refusal, before it as an
+// unknown command.
+TEST_F(PracticeSession, InitAgainOnTheInitPortIsAnsweredByTheConnection) {
+    for (const char* version : {"9.4", "7"}) {
+        SCOPED_TRACE(version);
+        start({"--before-kick-off-views", "200"});
+        zelk::test::UdpPeer coach;
+        const std::string init = std::string("(init Fake (version ") + version + "))";
+        coach.sendTo(M_server->port(), init + '\0');
+        const auto reply = coach.receive();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ("(init l ok)", reply->bytes.substr(0, reply->bytes.find('\0')));
+        const int connection = reply->from_port;
+        coach.receiveAll(100);  // the parameters
+
+        coach.sendTo(M_server->port(), init + '\0');
+        std::optional<zelk::test::Datagram> answer;
+        do {
+            answer = coach.receive();
+            ASSERT_TRUE(answer);
+        } while (startsWith(answer->bytes, "(change_player_type ") ||
+                 startsWith(answer->bytes, "(hear "));
+        EXPECT_EQ(connection, answer->from_port);
+        EXPECT_EQ(std::string(version) == "7" ? "(error unknown_command)"
+                                              : "(error only_init_allowed_on_init_port)",
+                  answer->bytes.substr(0, answer->bytes.find('\0')));
+        coach.sendTo(connection, std::string("(bye)") + '\0');
+        EXPECT_EQ(0, M_server->wait(5000));
+    }
 }
 
 TEST_F(PracticeSession, CommandWithoutItsNulIsWarnedAboutFromProtocolEightAndObeyed) {

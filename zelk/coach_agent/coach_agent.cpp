@@ -1,9 +1,12 @@
 #include "zelk/coach_agent/coach_agent.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "zelk/coach_agent/coach_audio_sensor.h"
 #include "zelk/coach_agent/coach_command.h"
@@ -28,6 +31,32 @@ namespace {
 // A number beyond its type's range in a server text counts as no number.
 constexpr scan::Overflow STRICT = scan::Overflow::REFUSE;
 
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// How long a request the session depends on waits for its answer before it goes again.
+constexpr std::chrono::milliseconds RESEND_AFTER(1000);
+
+// The server's refusals of one "(change_player_type U T)"; each answers one request.
+constexpr std::string_view CHANGE_REFUSALS[] = {
+    "(warning cannot_sub_while_playon)",
+    "(warning cannot_sub_while_penalty_shootouts)",
+    "(warning no_subs_left)",
+    "(error out_of_range_player_type)",
+    "(warning no_left_of_that_type)",
+    "(warning no_such_player)",
+    "(warning max_of_that_type_on_field)",
+};
+
+// The init port refuses a coach whose team has no player yet with this.
+constexpr std::string_view NO_SUCH_TEAM = "(error no_such_team)";
+
+// A connection that the server already made answers an init sent to the init port with these
+// (the first from protocol 8 on): the server took an earlier init whose reply was lost.
+constexpr std::string_view INIT_ON_CONNECTION[] = {
+    "(error only_init_allowed_on_init_port)",
+    "(error unknown_command)",
+};
+
 }  // namespace
 
 // The session's private state and the handlers of the server's messages.
@@ -48,7 +77,41 @@ class CoachAgentImpl {
     MatchTime team_graphic_send_time = MatchTime(-1, 0);
     int team_graphic_send_count = 0;
 
+    // The requests the session depends on, sent again while unanswered (resendDue).
+    // OVER: no reply is waited for any more: the server refused the init, or the time is up.
+    enum class Handshake { NONE, WAITING, OVER, JOINED };
+    Handshake handshake = Handshake::NONE;
+    SteadyTime first_init_sent;
+    SteadyTime init_sent;
+    bool told_no_such_team = false;
+    // Joined, but the reply that names our side was lost: "(team_names)" tells it.
+    bool side_unknown = false;
+    SteadyTime team_names_sent;
+    bool eye_unconfirmed = false;
+    SteadyTime eye_sent;
+    int compression_asked = -1;  // the level of a "(compression N)" not yet confirmed
+    struct PendingChange {
+        int unum;
+        int type;
+        SteadyTime sent;
+        bool resent;
+        bool passed;  // a change asked later was answered first: no answer is coming
+    };
+    std::vector<PendingChange> pending_changes;  // in the order sent
+
     std::ostream& prefix(std::ostream& os) const;
+    bool awaitsAnswers() const {
+        return handshake == Handshake::WAITING || side_unknown || eye_unconfirmed ||
+               !pending_changes.empty();
+    }
+    void resendDue();
+    void resendChanges(SteadyTime now);
+    bool changeIsFree() const;
+    void noteChangeSent(int unum, int type);
+    void changeAnswered(int unum, int type);
+    void takeChangeRefusal(const std::string& msg);
+    void joinAs(Side side);
+    void joinWithoutReply();
     bool shouldAct() const;
     void executeDecision();
     bool parseTime(const std::string& msg, bool counts_stopped);
@@ -60,6 +123,8 @@ class CoachAgentImpl {
     void takeThink(const std::string& msg);
     void ignore(const std::string& msg);
     void echoReceived(const std::string& msg);
+    void parseError(const std::string& msg);
+    void parseWarning(const std::string& msg);
     void parsePlayerType(const std::string& msg);
     void parsePlayerParam(const std::string& msg);
     void parseServerParam(const std::string& msg);
@@ -68,6 +133,7 @@ class CoachAgentImpl {
     void parseOkTeamGraphic(const std::string& msg);
     void noteOkLook(const std::string& msg);
     void noteOkCheckBall(const std::string& msg);
+    void noteOkEye(const std::string& msg);
     void parseOkCompression(const std::string& msg);
     void parseOkTeamNames(const std::string& msg);
     void echoOk(const std::string& msg);
@@ -94,8 +160,8 @@ constexpr Route MESSAGE_ROUTES[] = {
     {"(player_param ", &CoachAgentImpl::parsePlayerParam},
     {"(server_param ", &CoachAgentImpl::parseServerParam},
     {"(ok ", &CoachAgentImpl::parseOkReply},
-    {"(error ", &CoachAgentImpl::echoReceived},
-    {"(warning ", &CoachAgentImpl::echoReceived},
+    {"(error ", &CoachAgentImpl::parseError},
+    {"(warning ", &CoachAgentImpl::parseWarning},
     {"(score ", &CoachAgentImpl::echoReceived},
     {"(init ", &CoachAgentImpl::parseInitReply},
     {"(include ", &CoachAgentImpl::echoReceived},
@@ -109,7 +175,7 @@ constexpr Route OK_REPLY_ROUTES[] = {
     {"(ok check_ball ", &CoachAgentImpl::noteOkCheckBall},
     {"(ok change_player_type ", &CoachAgentImpl::parseChangePlayerType},
     {"(ok compression ", &CoachAgentImpl::parseOkCompression},
-    {"(ok eye ", &CoachAgentImpl::echoOk},
+    {"(ok eye ", &CoachAgentImpl::noteOkEye},
     {"(ok team_names ", &CoachAgentImpl::parseOkTeamNames},
 };
 
@@ -137,6 +203,10 @@ const PlayMode& CoachAgent::playMode() const { return M_impl->play_mode; }
 const FieldViewSensor& CoachAgent::visualSensor() const { return M_impl->visual_sensor; }
 
 std::shared_ptr<CoachAudioSensor> CoachAgent::audioSensor() const { return M_impl->audio_sensor; }
+
+std::chrono::steady_clock::time_point CoachAgent::steadyTime() const {
+    return std::chrono::steady_clock::now();
+}
 
 std::ostream& CoachAgentImpl::prefix(std::ostream& os) const {
     return os << agent.config().team_name() << " coach: " << agent.world().time();
@@ -204,6 +274,9 @@ void CoachAgent::handleMessage() {
         ++count;
         parseMessage(client()->message());
     }
+    if (M_impl->awaitsAnswers()) {
+        M_impl->resendDue();
+    }
 
     const MatchTime& now = M_impl->current_time;
     // Written as a subtraction-free test so that no cycle the server sent can overflow it.
@@ -251,6 +324,12 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
         std::cerr << "CoachAgent::handleTimeout(). Client is not registered." << std::endl;
         return;
     }
+    if (M_impl->awaitsAnswers()) {
+        M_impl->resendDue();
+        if (!client()->isServerAlive()) {
+            return;
+        }
+    }
     // 64-bit so that a large configured wait cannot overflow.
     const long long limit = static_cast<long long>(M_config.server_wait_seconds()) * 1000;
     if (waited_msec <= limit) {
@@ -263,6 +342,153 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
     std::cout << M_config.team_name() << " coach: waited " << waited_msec / 1000
               << " seconds. server down??\n";
     client()->setServerAlive(false);
+}
+
+void CoachAgent::noteSent(const CoachCommand& com) {
+    CoachAgentImpl& impl = *M_impl;
+    switch (com.kind()) {
+        case CoachCommand::INIT:
+            if (impl.handshake == CoachAgentImpl::Handshake::NONE) {
+                impl.handshake = CoachAgentImpl::Handshake::WAITING;
+                impl.first_init_sent = steadyTime();
+                impl.init_sent = impl.first_init_sent;
+            } else if (impl.handshake == CoachAgentImpl::Handshake::WAITING) {
+                impl.init_sent = steadyTime();
+            }
+            break;
+        case CoachCommand::EYE:
+            if (const auto* eye = dynamic_cast<const CoachEyeCommand*>(&com)) {
+                impl.eye_unconfirmed = eye->on();
+                if (eye->on()) {
+                    impl.eye_sent = steadyTime();
+                }
+            }
+            break;
+        case CoachCommand::TEAM_NAMES:
+            if (impl.side_unknown) {
+                impl.team_names_sent = steadyTime();
+            }
+            break;
+        case CoachCommand::COMPRESSION:
+            if (const auto* compression = dynamic_cast<const CoachCompressionCommand*>(&com)) {
+                impl.compression_asked = compression->level();
+            }
+            break;
+        case CoachCommand::CHANGE_PLAYER_TYPE:
+            if (const auto* change = dynamic_cast<const CoachChangePlayerTypeCommand*>(&com)) {
+                impl.noteChangeSent(change->unum(), change->type());
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CoachAgentImpl::resendDue() {
+    BasicClient* client = agent.client();
+    if (client == nullptr || !client->isServerAlive()) {
+        return;
+    }
+    const SteadyTime now = agent.steadyTime();
+    if (handshake == Handshake::WAITING) {
+        const std::chrono::seconds wait(agent.config().server_wait_seconds());
+        if (now - first_init_sent >= wait) {
+            handshake = Handshake::OVER;
+            if (told_no_such_team) {
+                std::cerr << agent.config().team_name() << " coach: ***ERROR*** team "
+                          << agent.config().team_name() << " did not join the server within "
+                          << agent.config().server_wait_seconds() << " seconds" << std::endl;
+                client->setServerAlive(false);
+                return;
+            }
+            // Never answered at all: the silence limit ends the session.
+        } else if (now - init_sent >= RESEND_AFTER) {
+            agent.doInit();
+        }
+    }
+    if (side_unknown && now - team_names_sent >= RESEND_AFTER) {
+        agent.doTeamNames();
+    }
+    if (eye_unconfirmed && now - eye_sent >= RESEND_AFTER) {
+        agent.doEye(true);
+    }
+    if (!pending_changes.empty()) {
+        resendChanges(now);
+    }
+}
+
+// A change before the first kick-off costs no substitution (the server counts them only once
+// its clock has run), so one that may have been lost can go again. Later, never.
+bool CoachAgentImpl::changeIsFree() const {
+    return current_time.cycle == 0 && play_mode.type() != PLAY_ON;
+}
+
+// The same change asked again is its second try, answered after everything sent before it.
+void CoachAgentImpl::noteChangeSent(int unum, int type) {
+    if (!changeIsFree()) {
+        return;
+    }
+    PendingChange change{unum, type, agent.steadyTime(), false, false};
+    const auto same = std::find_if(
+        pending_changes.begin(), pending_changes.end(),
+        [&](const PendingChange& other) { return other.unum == unum && other.type == type; });
+    if (same != pending_changes.end()) {
+        change.resent = true;
+        pending_changes.erase(same);
+    }
+    pending_changes.push_back(change);
+}
+
+void CoachAgentImpl::resendChanges(SteadyTime now) {
+    const bool free = changeIsFree();
+    std::vector<std::pair<int, int>> again;
+    for (auto it = pending_changes.begin(); it != pending_changes.end();) {
+        if (now - it->sent < RESEND_AFTER) {
+            ++it;
+        } else if (it->resent || !free) {
+            it = pending_changes.erase(it);
+        } else {
+            again.emplace_back(it->unum, it->type);
+            ++it;
+        }
+    }
+    for (const auto& [unum, type] : again) {
+        agent.sendCommand(CoachChangePlayerTypeCommand(unum, type));
+    }
+}
+
+// The server answers the requests in the order it reads them: the changes asked before an
+// answered one and still waiting were lost on the way, or their answers were.
+void CoachAgentImpl::changeAnswered(int unum, int type) {
+    const auto it = std::find_if(
+        pending_changes.begin(), pending_changes.end(),
+        [&](const PendingChange& change) { return change.unum == unum && change.type == type; });
+    if (it == pending_changes.end()) {
+        return;
+    }
+    for (auto before = pending_changes.begin(); before != it; ++before) {
+        before->passed = true;
+    }
+    pending_changes.erase(it);
+}
+
+// A refusal names no player: it answers the oldest change whose answer may still come. Refused
+// is final.
+void CoachAgentImpl::takeChangeRefusal(const std::string& msg) {
+    if (pending_changes.empty()) {
+        return;
+    }
+    for (const std::string_view refusal : CHANGE_REFUSALS) {
+        if (startsWith(msg, refusal)) {
+            const auto oldest =
+                std::find_if(pending_changes.begin(), pending_changes.end(),
+                             [](const PendingChange& change) { return !change.passed; });
+            if (oldest != pending_changes.end()) {
+                pending_changes.erase(oldest);
+            }
+            return;
+        }
+    }
 }
 
 bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
@@ -318,6 +544,42 @@ void CoachAgentImpl::echoReceived(const std::string& msg) {
     prefix(std::cerr) << " recv " << msg << std::endl;
 }
 
+void CoachAgentImpl::parseError(const std::string& msg) {
+    if (handshake == Handshake::WAITING) {
+        if (startsWith(msg, NO_SUCH_TEAM)) {
+            // The team's players are not there yet: the init goes again until they are.
+            if (!told_no_such_team) {
+                told_no_such_team = true;
+                echoReceived(msg);
+                const CoachConfig& config = agent.config();
+                std::cerr << config.team_name() << " coach: waiting for team " << config.team_name()
+                          << " to join the server: sending the init again each second for up to "
+                          << config.server_wait_seconds() << " seconds" << std::endl;
+            }
+            return;
+        }
+        echoReceived(msg);
+        for (const std::string_view answer : INIT_ON_CONNECTION) {
+            if (startsWith(msg, answer)) {
+                joinWithoutReply();
+                return;
+            }
+        }
+        handshake = Handshake::OVER;
+        return;
+    }
+    if (handshake == Handshake::JOINED && startsWith(msg, INIT_ON_CONNECTION[0])) {
+        return;  // an init sent again crossed the reply to the one before
+    }
+    takeChangeRefusal(msg);
+    echoReceived(msg);
+}
+
+void CoachAgentImpl::parseWarning(const std::string& msg) {
+    takeChangeRefusal(msg);
+    echoReceived(msg);
+}
+
 void CoachAgentImpl::parsePlayerType(const std::string& msg) {
     PlayerTypeSet::instance().insert(
         PlayerType(ServerParam::instance(), msg, agent.config().version()));
@@ -362,6 +624,7 @@ void CoachAgentImpl::updateCurrentTime(long new_cycle, bool counts_stopped) {
 }
 
 void CoachAgentImpl::parseSeeGlobal(const std::string& msg) {
+    eye_unconfirmed = false;  // a view shows the eye is on
     if (!parseTime(msg, true)) {
         return;
     }
@@ -422,6 +685,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         if (scan.words({"(", "ok", "change_player_type"}) && scan.integer(&unum, STRICT) &&
             scan.integer(&type, STRICT)) {
             agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            changeAnswered(unum, type);
             return;
         }
     }
@@ -429,8 +693,10 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
     if (scan.words({"(", "change_player_type"}) && scan.integer(&unum, STRICT)) {
         if (scan.integer(&type, STRICT)) {
             // The server names the type only to the player's own coach: it changed one of our
-            // players itself (its assignment at the kick-off) or a trainer did.
+            // players, on our request or by itself (its assignment at the kick-off) or a
+            // trainer did.
             agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            changeAnswered(unum, type);
             return;
         }
         agent.M_world.setPlayerType(opposite(agent.world().our_side()), unum, -1);
@@ -454,6 +720,9 @@ void CoachAgentImpl::parseServerParam(const std::string& msg) {
 }
 
 void CoachAgentImpl::parseInitReply(const std::string& msg) {
+    if (handshake == Handshake::JOINED && !side_unknown) {
+        return;  // only a duplicated datagram brings a second reply
+    }
     scan::Scanner scan(msg);
     char side_char = '\0';
     if (!scan.literal("(init") || (scan.blank(), !scan.character(&side_char))) {
@@ -474,6 +743,17 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
         }
         return;
     }
+    handshake = Handshake::JOINED;
+    side_unknown = false;
+    // The reply comes from the connection the server made for this coach; from now on
+    // nothing else is heard.
+    if (agent.client()) {
+        agent.client()->pinServer();
+    }
+    joinAs(side);
+}
+
+void CoachAgentImpl::joinAs(Side side) {
     agent.M_world.setOurSide(side);
 
     const CoachConfig& config = agent.config();
@@ -487,6 +767,17 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
     if (config.compression() >= 1 && config.compression() <= MAX_COMPRESSION_LEVEL) {
         agent.sendCommand(CoachCompressionCommand(config.compression()));
     }
+}
+
+// The server's connection for this coach answered an init sent again: it took an earlier one,
+// whose reply (and our side with it) was lost. The team names tell the side.
+void CoachAgentImpl::joinWithoutReply() {
+    handshake = Handshake::JOINED;
+    side_unknown = true;
+    if (agent.client()) {
+        agent.client()->pinServer();
+    }
+    agent.doTeamNames();
 }
 
 void CoachAgentImpl::parseOkReply(const std::string& msg) {
@@ -518,10 +809,24 @@ void CoachAgentImpl::noteOkCheckBall(const std::string& /*msg*/) {
     prefix(std::cout) << " recv (ok check_ball ..." << '\n';
 }
 
+void CoachAgentImpl::noteOkEye(const std::string& msg) {
+    if (startsWith(msg, "(ok eye on)")) {
+        eye_unconfirmed = false;
+    }
+    echoOk(msg);
+}
+
 void CoachAgentImpl::parseOkCompression(const std::string& msg) {
     scan::Scanner scan(msg);
     int level = 0;
     if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
+        // Switched on unasked, the coach could read nothing more.
+        if (level != compression_asked) {
+            prefix(std::cerr) << " ***WARNING*** ignored a reply the coach did not ask for: " << msg
+                              << std::endl;
+            return;
+        }
+        compression_asked = -1;
         prefix(std::cout) << " set compression level " << level << '\n';
         if (agent.client()) {
             agent.client()->setCompressionLevel(level);
@@ -542,6 +847,14 @@ void CoachAgentImpl::parseOkTeamNames(const std::string& msg) {
     if (scan.literal(")") && scan.words({"(team", "r"}) &&
         (scan.blank(), scan.until(')', 31, &right))) {
         agent.M_world.setTeamName(RIGHT, std::string(right));
+    }
+    if (side_unknown) {
+        // The server shows our own team under its real name.
+        const std::string& ours = agent.config().team_name();
+        if (left == ours || right == ours) {
+            side_unknown = false;
+            joinAs(left == ours ? LEFT : RIGHT);
+        }
     }
 }
 

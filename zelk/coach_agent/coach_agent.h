@@ -2,6 +2,7 @@
 #ifndef ZELK_COACH_AGENT_COACH_AGENT_H
 #define ZELK_COACH_AGENT_COACH_AGENT_H
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,6 +27,11 @@ class TeamGraphic;
 /// SoccerAgent speaking the online coach protocol. A strategy derives from
 /// it and supplies decideAction, which runs at most once per game time.
 /// Reports go to std::cerr / std::cout, one line each. Not copyable.
+///
+/// The requests a session depends on go again while the server has not
+/// answered them, about once a second: the init (within server_wait_seconds,
+/// also while the server answers "(error no_such_team)"), "(eye on)", and an
+/// own type change made before the first kick-off (once).
 class CoachAgent : public SoccerAgent {
   public:
     CoachAgent();
@@ -56,7 +62,8 @@ class CoachAgent : public SoccerAgent {
     void parseMessage(const std::string& msg);
 
     /// Writes the command and sends it; false when it wrote nothing or the
-    /// send failed.
+    /// send failed. The requests that go again until answered (see above) are
+    /// noted here, also when the system refused the datagram.
     bool sendCommand(const CoachCommand& com);
     void doInit();
     /// Sends "(bye)" and clears the server-alive flag whatever the result.
@@ -84,7 +91,15 @@ class CoachAgent : public SoccerAgent {
     /// Null until the init reply created it (only with hear_say on).
     std::shared_ptr<CoachAudioSensor> audioSensor() const;
 
+  protected:
+    /// The steady time that paces the requests sent again; a test may run it
+    /// by hand.
+    virtual std::chrono::steady_clock::time_point steadyTime() const;
+
   private:
+    // Notes a request sent that waits for the server's answer.
+    void noteSent(const CoachCommand& com);
+
     std::unique_ptr<CoachAgentImpl> M_impl;
     CoachConfig M_config;
     CoachWorldState M_world;

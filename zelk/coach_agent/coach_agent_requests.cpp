@@ -39,7 +39,13 @@ bool CoachAgent::sendCommand(const CoachCommand& com) {
     if (text.empty()) {
         return false;
     }
-    return client() && client()->sendMessage(text.c_str()) > 0;
+    if (!client()) {
+        return false;
+    }
+    const bool sent = client()->sendMessage(text.c_str()) > 0;
+    // A datagram the system refused is as good as lost: it waits for its answer too.
+    noteSent(com);
+    return sent;
 }
 
 void CoachAgent::doInit() {

@@ -84,6 +84,7 @@ class CoachTeamNamesCommand : public CoachCommand {
 class CoachEyeCommand : public CoachCommand {
   public:
     explicit CoachEyeCommand(bool on) : M_on(on) {}
+    bool on() const { return M_on; }
     Kind kind() const override { return EYE; }
     std::ostream& toStr(std::ostream& os) const override;
     std::string keyword() const override { return "eye"; }
@@ -97,6 +98,8 @@ class CoachEyeCommand : public CoachCommand {
 class CoachChangePlayerTypeCommand : public CoachCommand {
   public:
     CoachChangePlayerTypeCommand(int unum, int type) : M_unum(unum), M_type(type) {}
+    int unum() const { return M_unum; }
+    int type() const { return M_type; }
     Kind kind() const override { return CHANGE_PLAYER_TYPE; }
     std::ostream& toStr(std::ostream& os) const override;
     std::string keyword() const override { return "change_player_type"; }
@@ -157,6 +160,7 @@ class CoachTeamGraphicCommand : public CoachCommand {
 class CoachCompressionCommand : public CoachCommand {
   public:
     explicit CoachCompressionCommand(int level) : M_level(level) {}
+    int level() const { return M_level; }
     Kind kind() const override { return COMPRESSION; }
     std::ostream& toStr(std::ostream& os) const override;
     std::string keyword() const override { return "compression"; }

@@ -194,6 +194,8 @@ int BasicClient::recvMessage() {
     return n;
 }
 
+bool BasicClient::pinServer() { return M_socket && M_socket->pinPeer(); }
+
 void BasicClient::run(SoccerAgent* agent) {
     assert(agent);
     {

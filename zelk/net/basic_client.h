@@ -56,6 +56,11 @@ class BasicClient {
     /// The text of the last datagram taken.
     const std::string& message() const { return M_message; }
 
+    /// From now on only the sender of the last datagram taken is heard, and
+    /// every datagram goes to its port: the agent calls it on the server's
+    /// init reply. False (nothing changed) without a socket or a datagram taken.
+    bool pinServer();
+
     /// Runs the agent: startSession, then one select per wait while the server
     /// is alive (handleMessage when readable, handleTimeout with the count of
     /// consecutive time-outs and their summed intervals), then finishSession.

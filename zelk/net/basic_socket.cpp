@@ -115,8 +115,7 @@ int BasicSocket::close() {
     }
     const int result = ::close(M_fd);
     M_fd = -1;
-    std::memset(&M_peer->addr, 0, sizeof(M_peer->addr));
-    M_peer->resolved.clear();
+    M_peer->clear();
     return result;
 }
 

@@ -17,8 +17,21 @@ struct BasicSocket::AddrImpl {
     /// Every IPv4 address the host name resolved to (network byte order): a
     /// server with several may answer from any of them.
     std::vector<in_addr_t> resolved;
+    /// The sender of the last datagram taken (family 0 before the first).
+    sockaddr_in last_sender;
+    /// Once pinned, the one sender heard: the server's per-client port.
+    bool pinned = false;
+    sockaddr_in server;
 
-    AddrImpl() { std::memset(&addr, 0, sizeof(addr)); }
+    AddrImpl() { clear(); }
+
+    void clear() {
+        std::memset(&addr, 0, sizeof(addr));
+        std::memset(&last_sender, 0, sizeof(last_sender));
+        std::memset(&server, 0, sizeof(server));
+        resolved.clear();
+        pinned = false;
+    }
 };
 
 }  // namespace zelk

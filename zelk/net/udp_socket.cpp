@@ -16,14 +16,19 @@ namespace {
 
 bool isLoopback(in_addr_t address) { return (ntohl(address) >> 24) == 127; }
 
-// The server answers from one of the addresses its name resolved to or, when
-// reached on loopback, from whichever loopback address the system picks (a
-// host name mapped to 127.0.1.1 is answered from 127.0.0.1).
+// Before the pin, the server answers from one of the addresses its name
+// resolved to or, when reached on loopback, from whichever loopback address the
+// system picks (a host name mapped to 127.0.1.1 is answered from 127.0.0.1); its
+// refusals of an init come from the configured port and its reply from the port
+// of the new connection, so any port is taken. After it, only that connection.
 bool fromServer(const BasicSocket::AddrImpl& peer, const sockaddr_in& from) {
     if (from.sin_family != AF_INET) {
         return false;
     }
     const in_addr_t sender = from.sin_addr.s_addr;
+    if (peer.pinned) {
+        return sender == peer.server.sin_addr.s_addr && from.sin_port == peer.server.sin_port;
+    }
     if (sender == peer.addr.sin_addr.s_addr) {
         return true;
     }
@@ -72,7 +77,7 @@ int UDPSocket::receive(char* buffer, int capacity) {
         return -1;
     }
     // Without a peer address (the bound-only form) there is no server to check.
-    const bool check_sender = M_peer->addr.sin_addr.s_addr != htonl(INADDR_ANY);
+    const bool check_sender = M_peer->pinned || M_peer->addr.sin_addr.s_addr != htonl(INADDR_ANY);
 
     // Loop over foreign datagrams so that a caller draining "while > 0" still
     // gets every server datagram waiting behind them.
@@ -102,11 +107,22 @@ int UDPSocket::receive(char* buffer, int capacity) {
             continue;
         }
 
-        if (from.sin_port != 0) {
-            M_peer->addr.sin_port = from.sin_port;
-        }
+        M_peer->last_sender = from;
         return static_cast<int>(n);
     }
 }
+
+bool UDPSocket::pinPeer() {
+    const sockaddr_in& sender = M_peer->last_sender;
+    if (M_fd == -1 || sender.sin_family != AF_INET || sender.sin_port == 0) {
+        return false;
+    }
+    M_peer->server = sender;
+    M_peer->pinned = true;
+    M_peer->addr.sin_port = sender.sin_port;
+    return true;
+}
+
+bool UDPSocket::pinned() const { return M_peer->pinned; }
 
 }  // namespace zelk

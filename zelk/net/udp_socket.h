@@ -11,11 +11,13 @@ namespace zelk {
 /// A non-blocking IPv4 datagram socket. After construction fd() is -1 if any
 /// step failed (each step reports itself).
 ///
-/// Only datagrams from the server are taken: from an address the peer's host
-/// name resolved to, and from any loopback address when the peer is on loopback
-/// (127.0.0.0/8). One from elsewhere is dropped unread and changes nothing. The
-/// first drop is reported on std::cerr, later ones are only counted
-/// (dropped_count()).
+/// Only datagrams from the server are taken. Until pinPeer(): from an address
+/// the peer's host name resolved to, and from any loopback address when the
+/// peer is on loopback (127.0.0.0/8), whatever the port; datagrams go to the
+/// configured port. After pinPeer(): from the one address and port pinned, to
+/// which datagrams then go. One from elsewhere is dropped unread and changes
+/// nothing. The first drop is reported on std::cerr, later ones are only
+/// counted (dropped_count()).
 class UDPSocket : public BasicSocket {
   public:
     /// Talks to host:port from a port the system chooses.
@@ -30,9 +32,14 @@ class UDPSocket : public BasicSocket {
     /// Takes one datagram from the server (at most capacity bytes, the
     /// rest of a longer one is lost): its size, 0 when none is waiting, -1 on
     /// an error (reported with the prefix "receive"). Datagrams from other
-    /// addresses waiting before it are dropped on the way. A datagram from a
-    /// non-zero port moves the peer to that port.
+    /// senders waiting before it are dropped on the way.
     int receive(char* buffer, int capacity);
+
+    /// From now on only the sender of the last datagram taken is heard, and
+    /// datagrams go to its port (the configured address stays). False, with
+    /// nothing changed, before any datagram was taken or from a port 0.
+    bool pinPeer();
+    bool pinned() const;
 
     /// Datagrams dropped because they did not come from the server.
     long dropped_count() const { return M_dropped_count; }
