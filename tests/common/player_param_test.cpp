@@ -133,8 +133,8 @@ TEST_F(PlayerParamTest, PlayerTypesBeyondWhatTheTablesHoldIsRefused) {
     }
 }
 
-// The analyzer trusts the count only when the server told it: a message that
-// carried it whole, in range.
+// The analyzer trusts the count only when the server told it: a message read whole
+// that carried it, in range.
 TEST_F(PlayerParamTest, PlayerTypesCountsAsReceivedOnlyFromAMessageThatCarriedIt) {
     const struct {
         const char* msg;
@@ -146,8 +146,9 @@ TEST_F(PlayerParamTest, PlayerTypesCountsAsReceivedOnlyFromAMessageThatCarriedIt
         {"(player_param (pt_max 1)(subs_max 3))", 19.0, false, 7},
         {"(player_param (player_types 18.5))", 19.0, false, 7},
         {"(player_param (player_types 1001))", 19.0, false, 7},
-        // Cut short inside the pair.
+        // Cut short inside the pair, and after it: a pair may have followed.
         {"(player_param (pt_max 1)(player_types 1", 19.0, false, 7},
+        {"(player_param (player_types 18)(pt_max 1)", 19.0, false, 18},
         {"(player_param 18 3 1 0 0 0 0 0 25 0 0 -100 0 0.2 0.5 0 100 -0.002 -0.002)", 7.0, true,
          18},
         // Cut short: "1" may have been the first digit of "18".

@@ -281,6 +281,35 @@ TEST_F(ServerParamTest, RecordedMessageAppliesEveryPairWithoutAReport) {
     EXPECT_DOUBLE_EQ(sp().quantize_step_dir(), 0.1);
 }
 
+// The analyzer reasons with the server's parameters only: from a message read whole. A
+// datagram cut short leaves the parameters after the cut at their defaults.
+TEST_F(ServerParamTest, ReceivedOnlyFromAMessageReadWhole) {
+    const std::string positional = positionalMessage(sp());
+    const std::string recorded = test::readDataMessage("server_param_v19.txt");
+    const struct {
+        std::string msg;
+        double version;
+        bool received;
+    } cases[] = {
+        {recorded, 19.0, true},
+        {recorded + std::string(1, '\0'), 19.0, true},
+        {"(server_param (player_size 0.3)(ball_size 0.085))", 9.4, true},
+        {"(server_param (player_size 0.3)(ball_size 0.085)", 9.4, false},
+        {"(server_param (player_size 0.3)(ball_si", 9.4, false},
+        {positional, 7.0, true},
+        {positional.substr(0, positional.size() - 1), 7.0, false},
+        {positionalMessage(sp(), 21), 7.0, false},
+    };
+    for (const auto& c : cases) {
+        resetServerParam();
+        EXPECT_FALSE(sp().received());
+        test::OutputCapture capture(test::Captured::kStderr);
+        sp().parse(c.msg, c.version);
+        EXPECT_EQ(sp().received(), c.received) << c.msg.substr(0, 60) << " ... "
+                                               << c.msg.substr(c.msg.size() - 20);
+    }
+}
+
 TEST_F(ServerParamTest, SetDefaultsRestoresEverything) {
     test::OutputCapture capture(test::Captured::kStderr);
     sp().parse(test::readDataMessage("server_param_v19.txt"), 19.0);

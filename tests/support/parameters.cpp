@@ -1,5 +1,7 @@
 #include "support/parameters.h"
 
+#include <sstream>
+
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
@@ -25,6 +27,14 @@ void setPlayerParam(const std::string& name, const std::string& value) {
     const ParamPtr entry = PlayerParam::instance().paramMap().findLongName(name);
     ASSERT_TRUE(entry) << "no player parameter " << name;
     ASSERT_TRUE(entry->analyze(value)) << name;
+}
+
+void receiveServerParams() {
+    std::ostringstream msg;
+    msg.precision(17);
+    msg << "(server_param (player_size " << ServerParam::instance().player_size() << "))";
+    ASSERT_TRUE(ServerParam::instance().parse(msg.str(), 19.0));
+    ASSERT_TRUE(ServerParam::instance().received());
 }
 
 void setPlayerTypes(int n) {

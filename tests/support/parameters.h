@@ -25,6 +25,10 @@ void setPlayerParam(const std::string& name, const std::string& value);
 /// message as the server sends it.
 void setPlayerTypes(int n);
 
+/// The server parameters as they stand, taken as the server's: as after a server parameter
+/// message read whole.
+void receiveServerParams();
+
 /// Holds the defaults for its life: restores them when made and again when destroyed.
 /// also_reset runs each time too, for state kept beside the parameters (a cache derived
 /// from the player types, a once-per-process flag).

@@ -8,6 +8,7 @@
 #include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
+#include "zelk/util/text.h"
 
 namespace zelk {
 
@@ -62,9 +63,9 @@ bool PlayerParam::parse(const std::string& msg, double version) {
                   << "]. value=[" << M_player_types << "] kept=[" << old_player_types << "]"
                   << std::endl;
         M_player_types = old_player_types;
-    } else if (ok) {
-        // A positional message cut short can end inside the count ("18" read as "1"):
-        // the count is taken as the server's only from a message read to its end.
+    } else if (ok && endsWhole(msg, version >= 8.0)) {
+        // A message cut short can end inside the count ("18" read as "1"), or before
+        // pt_max: the count is taken as the server's only from a message read whole.
         M_player_types_received = true;
     }
     return ok;

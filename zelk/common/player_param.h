@@ -68,8 +68,8 @@ class PlayerParam {
     /// message kept; the rest of the message still applies.
     bool parse(const std::string& msg, double version);
 
-    /// Whether player_types was read from a player parameter message (in range). Until
-    /// then player_types is the built-in 7, which need not be the server's count.
+    /// Whether player_types was read, in range, from a player parameter message read
+    /// whole. Until then player_types is the built-in 7, which need not be the server's.
     bool player_types_received() const { return M_player_types_received; }
 
     ParamMap& paramMap() { return *M_param_map; }

@@ -7,6 +7,7 @@
 #include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
+#include "zelk/util/text.h"
 
 namespace zelk {
 
@@ -48,6 +49,7 @@ void ServerParam::setDefaults() {
 #define ZELK_SERVER_PARAM(name, kind, def) M_##name = def;
 #include "zelk/common/server_param_table.def"
 #undef ZELK_SERVER_PARAM
+    M_received = false;
     computeDerivedValues();
 }
 
@@ -73,6 +75,8 @@ bool ServerParam::parse(const std::string& msg, double version) {
     } else {
         result = parsePositional(msg);
     }
+    // A message cut short leaves the parameters after the cut at the built-in defaults.
+    if (result && endsWhole(msg, version >= 8.0)) M_received = true;
     computeDerivedValues();
     return result;
 }

@@ -30,6 +30,10 @@ class ServerParam {
     /// value could not be read (positional form).
     bool parse(const std::string& msg, double version);
 
+    /// Whether a server parameter message was read whole: the parameters are the server's,
+    /// not (only) the built-in defaults.
+    bool received() const { return M_received; }
+
     /// kickable_area, catchable_area, control_radius_width and
     /// reachable_speed_max from the other parameters.
     void computeDerivedValues();
@@ -63,6 +67,7 @@ class ServerParam {
     bool parsePositional(const std::string& msg);
 
     std::unique_ptr<ParamMap> M_param_map;
+    bool M_received = false;
 
 #define ZELK_SERVER_PARAM(name, kind, def) ZELK_SP_TYPE_##kind M_##name;
 #include "zelk/common/server_param_table.def"
