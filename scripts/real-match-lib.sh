@@ -127,6 +127,7 @@ FAULT_REPORTS=(
   '^global_world_model [0-9]+ missed cycles\? last updated time = \[[0-9]+, [0-9]+\] current = \[[0-9]+, [0-9]+\]$'
   '^TEAM coach: parser used several steps -- missed an action!  received[0-9]+ messages     start time=\[[0-9]+, [0-9]+\] end time=\[[0-9]+, [0-9]+\]$'
   '^TEAM coach: player types incomplete: .*$'
+  '^TEAM coach: no server_param received: opponent types are not analysed\.$'
 )
 
 # Reports of a lost start (a lost player_param or player_type message): expected in the
@@ -134,6 +135,7 @@ FAULT_REPORTS=(
 # - the coach's once-only report of an incomplete player type set.
 START_LOSS_REPORTS=(
   '^TEAM coach: player types incomplete: .*$'
+  '^TEAM coach: no server_param received: opponent types are not analysed\.$'
 )
 
 # The library does not know every parameter name the server sends yet, and reports each

@@ -237,6 +237,7 @@ TEST_F(SampleCoachTest, WithoutTypesOnlyTheHeaderIsPrinted) {
 class AnnouncementTest : public SampleCoachTest {
   protected:
     AnnouncementTest() {
+        test::receiveServerParams();
         test::setPlayerTypes(2);
         for (double decay : {0.4, 0.5}) {
             const int id = static_cast<int>(PlayerTypeSet::instance().size());

@@ -58,6 +58,7 @@ class AnalyzerTest : public ::testing::Test {
     // player_types = the number of shapes; ids in order. Then a fresh world (side LEFT).
     void useTypes(const std::vector<TypeShape>& shapes) {
         M_defaults.restore();
+        test::receiveServerParams();
         test::setPlayerTypes(static_cast<int>(shapes.size()));
         for (std::size_t i = 0; i < shapes.size(); ++i) addType(static_cast<int>(i), shapes[i]);
         M_world = std::make_unique<CoachWorldState>();
@@ -171,38 +172,35 @@ TEST_F(AnalyzerTest, VelocityIsTheDecayedMoveOfTheTrueTypeOnly) {
 }
 
 TEST_F(AnalyzerTest, TurnsAndUnequalLegDashesNeedTheTypesPower) {
-    // One decay; turn inertia 5 or 12; legs of dash_power_rate 0.006 (push 0.6) or 0.0025.
-    const std::vector<TypeShape> types = {
-        {0.40, 0.7, 5.0, 0.006}, {0.40, 0.7, 12.0, 0.006}, {0.40, 0.7, 5.0, 0.0025}};
+    // One decay; turn inertia 5 or 12; legs of dash_power_rate 0.006 (push 0.6), 0.0025 or
+    // 0.012.
+    const std::vector<TypeShape> types = {{0.40, 0.7, 5.0, 0.006},
+                                          {0.40, 0.7, 12.0, 0.006},
+                                          {0.40, 0.7, 5.0, 0.0025},
+                                          {0.40, 0.7, 5.0, 0.012}};
     const struct {
         const char* name;
         double vx, ax, turn;
-        std::vector<int> excluded;  // empty: no type does it, the analysis restarts
+        std::vector<int> excluded;
     } cases[] = {
         // At speed 0.5 inertia 5 turns up to 180 * 1.05 / 3.5 = 54 degrees, inertia 12
         // only 27; but its legs, pushing 0.6 each in opposite senses, turn it by
         // up to 2 rad as well.
-        {"a turn of 50 degrees at speed 0.5", 0.512345, 0.0, 50.0, {0, 0, 0}},
+        {"a turn of 50 degrees at speed 0.5", 0.512345, 0.0, 50.0, {0, 0, 0, 0}},
         // A push of 0.5 while turning 30 degrees: legs of 0.25 cannot.
-        {"an unequal-leg dash of 30 degrees", 0.112345, 0.501234, 30.0, {0, 0, 1}},
-        // A push of 0.4 while turning 100 degrees: 0.4^2 + (0.3 * 1.66 rad)^2 > 0.6^2.
-        {"a push of 0.4 with a turn of 100 degrees", 0.112345, 0.401234, 100.0, {}},
+        {"an unequal-leg dash of 30 degrees", 0.112345, 0.501234, 30.0, {0, 0, 1, 0}},
+        // A push of 0.4 while turning 100 degrees: 0.4^2 + (0.3 * 1.66 rad)^2 > 0.6^2;
+        // only legs of 1.2 do it.
+        {"a push of 0.4 with a turn of 100 degrees", 0.112345, 0.401234, 100.0, {1, 1, 1, 0}},
     };
     for (const auto& c : cases) {
         useTypes(types);
         referee("play_on", 99);
         M_world->setPlayerType(RIGHT, 7, -1);
         Walk walk(0.40, -1.23456, 2.04321, c.vx, 0.0, c.ax, 0.0, c.turn);
-        std::string out;
-        for (const View& v : walk.views) out += see(v);
-        if (c.excluded.empty()) {
-            EXPECT_EQ(out,
-                      "[102, 0] Orcas Coach: no player type for opponent 7. restart analysis.\n")
-                << c.name;
-        } else {
-            EXPECT_EQ(opponent(7).excluded, c.excluded) << c.name;
-            EXPECT_TRUE(opponent(7).turned) << c.name;
-        }
+        for (const View& v : walk.views) see(v);
+        EXPECT_EQ(opponent(7).excluded, c.excluded) << c.name;
+        EXPECT_TRUE(opponent(7).turned) << c.name;
     }
 }
 
@@ -228,8 +226,7 @@ TEST_F(AnalyzerTest, CollisionsKeepTheTrueTypeWhetherOrNotTheContactIsSeen) {
 }
 
 TEST_F(AnalyzerTest, StepsTheRefereeOrTheFieldEdgeMayHaveChangedTellNothing) {
-    // Right 7 runs with 0.8 and then stands 4 m further on with speed 0, as the
-    // referee places players: no type moves like that.
+    // Right 7 glides on with decay 0.45: told, the step rules out type 0 (decay 0.4).
     const struct {
         const char* name;
         const char* mode;
@@ -255,23 +252,37 @@ TEST_F(AnalyzerTest, StepsTheRefereeOrTheFieldEdgeMayHaveChangedTellNothing) {
         M_mode = PlayMode();
         referee(c.mode, 99);
         M_world->setPlayerType(RIGHT, 7, -1);
-        Walk walk(0.40, c.x, c.y, 0.812345, 0.0, 0.0, 0.0, 0.0);
-        show(walk.after(), c.x + 4.0, c.y, 0.0, 0.0, 0.0);
-        if (c.y >= 39.0) walk.after()->y = 39.0;
+        Walk walk(0.45, c.x, c.y, 0.812345, 0.0, 0.0, 0.0, 0.0);
         if (c.touching) {
-            walk.views[2].find(LEFT, 9)->x = c.x + 4.5;
+            walk.views[2].find(LEFT, 9)->x = walk.after()->x + 0.5;
             walk.views[2].find(LEFT, 9)->y = c.y;
         }
         for (View& v : walk.views) v.bx = c.bx, v.by = c.by;
-        std::string out = see(walk.views[0]);
-        out += see(walk.views[1]);
+        see(walk.views[0]);
+        see(walk.views[1]);
         if (c.drop_ball) referee("drop_ball", 102);
-        out += see(walk.views[2]);
-        EXPECT_EQ(out.find("restart analysis") != std::string::npos, c.told) << c.name;
-        if (!c.told) {
-            EXPECT_EQ(opponent(7).excluded, (std::vector<int>{0, 0})) << c.name;
-        }
+        see(walk.views[2]);
+        EXPECT_EQ(opponent(7).excluded, (std::vector<int>{c.told ? 1 : 0, 0})) << c.name;
         EXPECT_EQ(opponent(7).referee_moved, !c.told && !c.drop_ball) << c.name;
+    }
+}
+
+// A move that no type makes is none of the player's own: the referee's, whose
+// announcement (a kick-in, a drop ball) was lost. It rules nothing out, nor the type held.
+TEST_F(AnalyzerTest, AMoveNoTypeMakesIsTheRefereesAndTellsNothing) {
+    for (const bool announced : {true, false}) {
+        useTypes({{0.40, 0.7}, {0.45, 0.7}});
+        referee("play_on", 99);
+        if (announced) M_world->setPlayerType(RIGHT, 7, -1);
+        // Right 7 runs with 0.8 and then stands 4 m further on with speed 0, as the
+        // referee places players.
+        Walk walk(0.40, 30.0, 20.0, 0.812345, 0.0, 0.0, 0.0, 0.0);
+        show(walk.after(), 34.0, 20.0, 0.0, 0.0, 0.0);
+        std::string out;
+        for (const View& v : walk.views) out += see(v);
+        EXPECT_EQ(out, "") << "announced: " << announced;
+        EXPECT_EQ(opponent(7).excluded, (std::vector<int>{0, 0})) << "announced: " << announced;
+        EXPECT_EQ(opponent(7).belief.kind, announced ? TypeBelief::OPEN : TypeBelief::ASSUMED);
     }
 }
 
@@ -669,6 +680,7 @@ TEST_F(AnalyzerTest, AnIncompleteSetOfTypesIsSaidOnceAndDeterminesOnlyTheOneIdLe
     };
     for (const auto& c : cases) {
         M_defaults.restore();
+        test::receiveServerParams();
         {
             test::OutputCapture capture(test::Captured::kStderr);  // the refused type 7
             if (c.count_told) test::setPlayerTypes(7);
@@ -698,8 +710,40 @@ TEST_F(AnalyzerTest, AnIncompleteSetOfTypesIsSaidOnceAndDeterminesOnlyTheOneIdLe
     }
 }
 
+// Every bound comes from the server's parameters; the built-in defaults need not be its
+// own (player_rand is 0.05 here, 0.1 on rcssserver 19). Without a server parameter
+// message read whole nothing is analysed, and that is said once.
+TEST_F(AnalyzerTest, WithoutTheServersParametersNothingIsAnalysed) {
+    useTypes(kOneSlowDecay);
+    test::restoreParameterDefaults();
+    test::setPlayerTypes(7);
+    for (int id = 0; id < 7; ++id) addType(id, kOneSlowDecay[static_cast<std::size_t>(id)]);
+    M_world = std::make_unique<CoachWorldState>();
+    M_world->setOurSide(LEFT);
+    referee("play_on", 99);
+    M_world->setPlayerType(RIGHT, 7, -1);
+    // Type 4's step, by right 7 (announced) and right 8 (assumed default).
+    Walk walk(0.50, 30.1234, 5.01234, 0.412345, 0.0, 0.312345, 0.0, 0.0);
+    walk.add(0.50, 30.1234, -5.01234, 0.412345, 0.0, 0.312345, 0.0, 0.0, RIGHT, 8);
+    const double move = 0.412345 + 0.312345;
+    View glide = walk.views[2];
+    glide.cycle = 103;
+    show(glide.find(RIGHT, 7), 30.1234 + 1.5 * move, 5.01234, 0.25 * move, 0.0, 0.0);
+    show(glide.find(RIGHT, 8), 30.1234 + 1.5 * move, -5.01234, 0.25 * move, 0.0, 0.0);
+    std::string out = see(walk.views[0]);
+    std::string err;
+    for (const View& v : {walk.views[1], walk.views[2], glide}) {
+        out += see(v);
+        err += M_err;
+    }
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "Orcas coach: no server_param received: opponent types are not analysed.\n");
+    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(opponent(8).belief, (TypeBelief{TypeBelief::ASSUMED, 0}));
+}
+
 TEST_F(AnalyzerTest, NothingIsAnalysedRightAfterAModeChangeAGapOrOutsidePlay) {
-    // Right 7 jumps 4 m and stops: analysed, that rules out every type.
+    // Right 7 glides on with decay 0.45: analysed, that rules out type 0 (decay 0.4).
     const struct {
         const char* name;
         const char* mode_before;
@@ -719,34 +763,31 @@ TEST_F(AnalyzerTest, NothingIsAnalysedRightAfterAModeChangeAGapOrOutsidePlay) {
         {"after a goal", "goal_l_1", nullptr, 102, 0, false},
     };
     for (const auto& c : cases) {
-        useTypes(kKickTypes);
+        useTypes({{0.40, 0.7}, {0.45, 0.7}});
         M_mode = PlayMode();
         referee(c.mode_before, 99);
         M_world->setPlayerType(RIGHT, 7, -1);
-        Walk walk(0.40, 30.1234, 5.01234, 0.812345, 0.0, 0.0, 0.0, 0.0);
-        show(walk.after(), 34.1234, 5.01234, 0.0, 0.0, 0.0);
+        Walk walk(0.45, 30.1234, 5.01234, 0.812345, 0.0, 0.0, 0.0, 0.0);
         walk.views[2].cycle = c.step_cycle;
         see(walk.views[0]);
         see(walk.views[1]);
         if (c.mode_in_step) referee(c.mode_in_step, c.step_cycle);
-        const std::string out = see(walk.views[2], c.stopped);
-        EXPECT_EQ(out.find("restart analysis") != std::string::npos, c.analysed) << c.name;
+        see(walk.views[2], c.stopped);
+        EXPECT_EQ(opponent(7).excluded[0], c.analysed ? 1 : 0) << c.name;
     }
 }
 
 TEST_F(AnalyzerTest, TheLastCycleANumberCanHoldIsNotFollowedByTheFirst) {
-    useTypes(kKickTypes);
+    useTypes({{0.40, 0.7}, {0.45, 0.7}});
     referee("play_on", 99);
     M_world->setPlayerType(RIGHT, 7, -1);
-    Walk walk(0.40, 30.1234, 5.01234, 0.812345, 0.0, 0.0, 0.0, 0.0);
-    show(walk.after(), 34.1234, 5.01234, 0.0, 0.0, 0.0);
+    // Analysed, the step would rule out type 0.
+    Walk walk(0.45, 30.1234, 5.01234, 0.812345, 0.0, 0.0, 0.0, 0.0);
     walk.views[0].cycle = LONG_MAX - 1;
     walk.views[1].cycle = LONG_MAX;
     walk.views[2].cycle = LONG_MIN;
-    std::string out;
-    for (const View& v : walk.views) out += see(v);
-    EXPECT_EQ(out, "");
-    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0, 0, 0));
+    for (const View& v : walk.views) see(v);
+    EXPECT_THAT(opponent(7).excluded, ElementsAre(0, 0));
 }
 
 // Steps staged on the real server (rcssserver 19.0.0, protocol 19) with a trainer: right 1,

@@ -125,7 +125,8 @@ OpponentTypeAnalyzer::OpponentTypeAnalyzer(const CoachWorldState& world)
       M_stretch(0),
       M_ids_complete(false),
       M_set_complete(false),
-      M_gaps_reported(false) {
+      M_gaps_reported(false),
+      M_server_params_reported(false) {
     for (PlayerTrace& t : M_teammates) t.excluded.assign(M_type_count, 0);
     for (PlayerTrace& t : M_opponents) t.excluded.assign(M_type_count, 0);
 }
@@ -231,6 +232,18 @@ void OpponentTypeAnalyzer::rememberPresent() {
 
 void OpponentTypeAnalyzer::analyse(const MatchTime& prev) {
     M_report_head.clear();
+    // Every bound comes from the server's parameters: the built-in defaults need not be
+    // its own.
+    if (!ServerParam::instance().received()) {
+        if (!M_server_params_reported) {
+            M_server_params_reported = true;
+            std::cerr << M_world.our_team_name()
+                      << " coach: no server_param received: opponent types are not analysed."
+                      << std::endl;
+        }
+        clearStepFlags();
+        return;
+    }
     if (M_substitution_window) startStretch();
     computeLimits();
     reportGaps();
@@ -478,8 +491,7 @@ OpponentTypeAnalyzer::KickEvidence OpponentTypeAnalyzer::findKickEvidence(
     return kick;
 }
 
-void OpponentTypeAnalyzer::checkMovement(const KickEvidence& kick) {
-    const bool wind = windBlows();
+void OpponentTypeAnalyzer::clearStepFlags() {
     for (PlayerTrace& t : M_teammates) t.kick_candidate = false;
     for (PlayerTrace& t : M_opponents) {
         t.turned = false;
@@ -487,6 +499,11 @@ void OpponentTypeAnalyzer::checkMovement(const KickEvidence& kick) {
         t.kick_candidate = false;
         t.reopened = false;
     }
+}
+
+void OpponentTypeAnalyzer::checkMovement(const KickEvidence& kick) {
+    const bool wind = windBlows();
+    clearStepFlags();
     for (const PlayerState* p : theirPlayers()) {
         if (!isUnum(p->unum)) continue;
         PlayerTrace& t = M_opponents[p->unum - 1];
@@ -500,21 +517,35 @@ void OpponentTypeAnalyzer::checkMovement(const KickEvidence& kick) {
     }
 }
 
-bool OpponentTypeAnalyzer::rulesOut(const PlayerState& p, const PlayerTrace& t, int j,
-                                    const KickEvidence& kick, step_physics::Step& step,
-                                    bool* free_step) const {
-    const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
+bool OpponentTypeAnalyzer::kickRulesOut(const PlayerTrace& t, int j,
+                                        const KickEvidence& kick) const {
     // A kicker reached the ball: a type whose kickable area falls short is out.
-    if (t.kick_candidate && k.exists &&
-        k.kickable_area * (1.0 + TYPE_PRINT_SLACK) < kick.distance - kick.distance_err) {
-        return true;
-    }
-    if (!k.known) return false;
+    const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
+    return t.kick_candidate && k.exists &&
+           k.kickable_area * (1.0 + TYPE_PRINT_SLACK) < kick.distance - kick.distance_err;
+}
+
+bool OpponentTypeAnalyzer::movementExplains(const PlayerState& p, const PlayerTrace& t, int j,
+                                            step_physics::Step& step, bool* free_step) const {
+    const TypeLimits& k = M_limits[static_cast<std::size_t>(j)];
+    if (!k.known) return true;
     if (step_physics::freeStepExplains(p, t, k, step, M_player_rand, M_max_moment)) {
         *free_step = true;
-        return false;
+        return true;
     }
-    return !step_physics::collisionExplains(p, k, step, M_player_rand, M_max_moment);
+    return step_physics::collisionExplains(p, k, step, M_player_rand, M_max_moment);
+}
+
+bool OpponentTypeAnalyzer::anotherTypeMoves(const PlayerState& p, const PlayerTrace& t,
+                                            step_physics::Step& step, int except) const {
+    bool free_step = false;
+    for (int j = 0; j < M_type_count; ++j) {
+        if (j != except && M_limits[static_cast<std::size_t>(j)].known &&
+            movementExplains(p, t, j, step, &free_step)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void OpponentTypeAnalyzer::checkBelief(const PlayerState& p, PlayerTrace& t,
@@ -526,7 +557,12 @@ void OpponentTypeAnalyzer::checkBelief(const PlayerState& p, PlayerTrace& t,
     step_physics::Step step = step_physics::makeStep(p, t);
     t.turned = step.rotation > step.rotation_err;
     bool free_step = false;
-    const bool out = rulesOut(p, t, held, kick, step, &free_step);
+    bool out = kickRulesOut(t, held, kick);
+    if (!out && !movementExplains(p, t, held, step, &free_step)) {
+        // A move no type makes is none of the player's own: the referee moved it, and
+        // the coach did not hear of it (the announcement was lost).
+        out = anotherTypeMoves(p, t, step, held);
+    }
     t.collided = !free_step;
     if (!out) return;
     reportRestart(p.unum);
@@ -537,15 +573,28 @@ void OpponentTypeAnalyzer::checkBelief(const PlayerState& p, PlayerTrace& t,
 }
 
 void OpponentTypeAnalyzer::checkStep(const PlayerState& p, PlayerTrace& t,
-                                     const KickEvidence& kick) const {
+                                     const KickEvidence& kick) {
     step_physics::Step step = step_physics::makeStep(p, t);
     t.turned = step.rotation > step.rotation_err;
     bool free_step = false;
+    bool moved_as_one_left = false;
+    std::vector<int>& unmoved = M_step_exclusions;  // types whose movement cannot give it
+    unmoved.clear();
     for (int j = 0; j < M_type_count; ++j) {
         if (t.excluded[j]) continue;
-        if (rulesOut(p, t, j, kick, step, &free_step)) t.excluded[j] = 1;
+        if (kickRulesOut(t, j, kick)) {
+            t.excluded[j] = 1;
+        } else if (movementExplains(p, t, j, step, &free_step)) {
+            moved_as_one_left = true;
+        } else {
+            unmoved.push_back(j);
+        }
     }
     t.collided = !free_step;
+    // A move that no type makes, not even one ruled out before, is the referee's (its
+    // announcement lost): it says nothing about the player's type.
+    if (!moved_as_one_left && !unmoved.empty() && !anotherTypeMoves(p, t, step, -1)) return;
+    for (int j : unmoved) t.excluded[j] = 1;
 }
 
 void OpponentTypeAnalyzer::decide() {

@@ -153,15 +153,21 @@ class OpponentTypeAnalyzer {
     bool unmarkedPusherNear(const PlayerState* kicker, const MatchTime& prev) const;
     bool ballWasPushed() const;
     bool windBlows() const;
+    void clearStepFlags();
     void checkMovement(const KickEvidence& kick);
-    /// Whether the step rules out type j for opponent p, whose step (made by
-    /// step_physics::makeStep) is `step`; sets *free_step when j moved freely.
-    bool rulesOut(const PlayerState& p, const PlayerTrace& t, int j, const KickEvidence& kick,
-                  step_physics::Step& step, bool* free_step) const;
+    /// Whether the kick evidence of the step rules out type j for the opponent of t.
+    bool kickRulesOut(const PlayerTrace& t, int j, const KickEvidence& kick) const;
+    /// Whether type j's movement gives opponent p's step (made by step_physics::makeStep);
+    /// sets *free_step when j moved freely. True for a type whose parameters are unknown.
+    bool movementExplains(const PlayerState& p, const PlayerTrace& t, int j,
+                          step_physics::Step& step, bool* free_step) const;
+    /// Whether a type with known parameters other than `except` gives the step.
+    bool anotherTypeMoves(const PlayerState& p, const PlayerTrace& t, step_physics::Step& step,
+                          int except) const;
     /// Tests the type held for opponent p; opens p when the step rules it out.
     void checkBelief(const PlayerState& p, PlayerTrace& t, const KickEvidence& kick);
     /// Rules out the types whose movement cannot give opponent p's step.
-    void checkStep(const PlayerState& p, PlayerTrace& t, const KickEvidence& kick) const;
+    void checkStep(const PlayerState& p, PlayerTrace& t, const KickEvidence& kick);
     void decide();
     void concludeSingleTypes();
     void reportRestart(int unum);
@@ -196,9 +202,11 @@ class OpponentTypeAnalyzer {
     bool M_substitution_window;  // types may have changed since the last analysis
     long M_stretch;              // stretches of play without such a mode so far
     bool M_ids_complete;
-    bool M_set_complete;             // and every one of them has its parameters
-    bool M_gaps_reported;            // what the set lacks was said
-    std::vector<char> M_held_types;  // per type id: an opponent is known to use it
+    bool M_set_complete;                 // and every one of them has its parameters
+    bool M_gaps_reported;                // what the set lacks was said
+    bool M_server_params_reported;       // that the server's parameters are missing was said
+    std::vector<char> M_held_types;      // per type id: an opponent is known to use it
+    std::vector<int> M_step_exclusions;  // the types one step rules out, before they count
     std::string M_report_head;  // "[cycle, stopped] TEAM Coach: "; empty: not built for this view
     std::string M_reports;      // lines not yet written
 };
