@@ -3,10 +3,10 @@
 # writes down what it sends and may put faults on its datagrams, every match checked against the
 # server's game log (.rcg: every player's type at every step).
 #
-# The caller sets: here (the project), build, out_root, server_bin, match_timeout, coaches, tap,
-# team_bin, coach_bin, tap_bin, and the array pids (every process started, ended by the caller's
-# trap). One match: set the match_* settings (reset_match gives the defaults), then
-# play_match SEED DIR; it sets match_faults, one protocol fault a line, empty when none.
+# The caller sets here (the project), out_root, match_timeout, coaches, tap, team_bin, coach_bin,
+# score_bin and tap_bin, and calls find_server, require_programs and track_processes once. One
+# match: set the match_* settings (reset_match gives the defaults, lost_start a lost start),
+# then play_match SEED DIR; it sets match_faults, one protocol fault a line, empty when none.
 
 say() { echo "${say_prefix:-test-real}: $*"; }
 
@@ -34,6 +34,55 @@ reset_match() {
   # 0: the coaches' standard error is not checked (byte flips put any bytes into the reports of
   # damaged messages, line breaks included).
   match_check_reports=1
+}
+
+# A lost start: the left coach's first datagram starting with $1 is lost on its way to the
+# server, and the first datagrams to the right coach starting with each of the other arguments.
+lost_start() {
+  local prefix
+  match_tap_l=(--drop-first-c2s "$1")
+  match_lost_l="client to server: $1"
+  shift
+  match_tap_r=()
+  match_lost_r=""
+  for prefix in "$@"; do
+    match_tap_r+=(--drop-first-s2c "$prefix")
+    match_lost_r+="server to client: $prefix"$'\n'
+  done
+  match_reports=("${START_LOSS_REPORTS[@]}")
+}
+
+# Makes out_root (an absolute path from then on) and sets server_bin; the status of
+# scripts/rcssserver.sh: 0 found, 3 when the source was at hand and no server came of it, else no
+# server (its reasons in out_root/rcssserver.err).
+find_server() {
+  mkdir -p "$out_root"
+  out_root="$(cd "$out_root" && pwd)"
+  server_bin="$("$here/scripts/rcssserver.sh" 2>"$out_root/rcssserver.err")"
+}
+
+# Exits with status 2 when a program the matches need is not built.
+require_programs() {
+  local program
+  for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin"; do
+    if [ ! -x "$program" ]; then
+      say "$program is missing; run make test-real, which builds it"
+      exit 2
+    fi
+  done
+}
+
+# Every process the matches start, by id, so that the exit trap ends exactly these.
+track_processes() {
+  pids=()
+  trap 'end_tracked_processes' EXIT
+  trap 'exit 130' INT TERM HUP
+}
+end_tracked_processes() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
 }
 
 # UDP ports in use on this machine, one a line.
@@ -66,22 +115,16 @@ pick_ports() {
   return 1
 }
 
-# Waits up to $3 seconds for a line holding the fixed text $2 in file $1.
+# Waits up to $3 seconds for a line holding the fixed text $2 in file $1; with $4, only while
+# process $4 runs.
 wait_for() {
   local i
   for i in $(seq $(($3 * 20))); do
     grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# Waits up to $3 seconds for a line holding the fixed text $2 in file $1, while process $4 runs.
-wait_while_running() {
-  local i
-  for i in $(seq $(($3 * 20))); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    kill -0 "$4" 2>/dev/null || { grep -qF -- "$2" "$1" 2>/dev/null; return; }
+    if [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null; then
+      grep -qF -- "$2" "$1" 2>/dev/null
+      return
+    fi
     sleep 0.05
   done
   return 1
@@ -288,7 +331,7 @@ play_match() {
     coach_pids+=($!)
     pids+=($!)
     # Joining: the server counts the coach in. The match goes on without it, for the other.
-    wait_while_running "$dir/server.out" "online coach ($name) connected" 30 "${coach_pids[$i]}" ||
+    wait_for "$dir/server.out" "online coach ($name) connected" 30 "${coach_pids[$i]}" ||
       match_faults+="the coach of $name did not join (see $dir/coach-$side.out and .err)"$'\n'
   done
 

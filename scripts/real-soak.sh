@@ -101,32 +101,16 @@ tap_bin="$build/practice/udp_tap"
 
 source "$here/scripts/real-match-lib.sh"
 
-mkdir -p "$out_root"
-out_root="$(cd "$out_root" && pwd)"
-if ! server_bin="$("$here/scripts/rcssserver.sh" 2>"$out_root/rcssserver.err")"; then
+if ! find_server; then
   say "no rcssserver: $(grep -v '^$' "$out_root/rcssserver.err" | tail -n 1)"
   exit 2
 fi
-for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin"; do
-  if [ ! -x "$program" ]; then
-    say "$program is missing; run make test-real, which builds it"
-    exit 2
-  fi
-done
-
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+require_programs
+track_processes
 
 # The match_* settings of match $1 (0-based) with seed $2.
 configure_soak_match() {
-  local i="$1" seed="$2" case_l case_r
+  local i="$1" seed="$2"
   reset_match
   match_half_time="$soak_half_time"
   match_synch="$synch"
@@ -150,28 +134,10 @@ configure_soak_match() {
       ;;
     lost-start)
       case $((i % 3)) in
-        0) case_l="(init" ;;
-        1) case_l="(eye on)" ;;
-        *) case_l="(change_player_type" ;;
+        0) lost_start "(init" "(player_param" ;;
+        1) lost_start "(eye on)" "(player_type (id $((seed % 18)))" ;;
+        *) lost_start "(change_player_type" "(player_param" "(player_type (id $((seed % 18)))" ;;
       esac
-      match_tap_l=(--drop-first-c2s "$case_l")
-      match_lost_l="client to server: $case_l"
-      case_r="(player_type (id $((seed % 18)))"
-      case $((i % 3)) in
-        0)
-          match_tap_r=(--drop-first-s2c "(player_param")
-          match_lost_r="server to client: (player_param"
-          ;;
-        1)
-          match_tap_r=(--drop-first-s2c "$case_r")
-          match_lost_r="server to client: $case_r"
-          ;;
-        *)
-          match_tap_r=(--drop-first-s2c "(player_param" --drop-first-s2c "$case_r")
-          match_lost_r="server to client: (player_param"$'\n'"server to client: $case_r"
-          ;;
-      esac
-      match_reports=("${START_LOSS_REPORTS[@]}")
       ;;
   esac
 }
