@@ -175,11 +175,14 @@ FAULT_REPORTS=(
 # player type set goes here.
 START_LOSS_REPORTS=()
 
+# Functions that may accept a report line ($1) that no pattern matches: status 0 to accept.
+REPORT_ACCEPTORS=()
+
 # The library does not know every parameter name the server sends yet, and reports each
 # unknown one. Until it does, those reports pass when the name is none of the library's own (a
 # known name in such a report means a value it could not read, and fails). All of this
-# leniency is this function, its files and its one call in unexpected_reports: delete them
-# together when the library knows every name.
+# leniency is this block, down to its REPORT_ACCEPTORS line: delete it when the library knows
+# every name.
 lenient_unknown_parameter() {
   local line="$1"
   local known_params="$out_root/known-params" known_type_fields="$out_root/known-type-fields"
@@ -201,10 +204,11 @@ lenient_unknown_parameter() {
   fi
   return 1
 }
+REPORT_ACCEPTORS+=(lenient_unknown_parameter)
 
 # The coach's standard error lines that are not expected, for team $2 in this match.
 unexpected_reports() {
-  local file="$1" team="$2" line pattern expected
+  local file="$1" team="$2" line pattern expected acceptor
   local -a patterns=()
   for pattern in "${EXPECTED_REPORTS[@]}" "${match_reports[@]}"; do
     patterns+=("${pattern//TEAM/$team}")
@@ -217,7 +221,10 @@ unexpected_reports() {
         break
       fi
     done
-    [ "$expected" = 1 ] || lenient_unknown_parameter "$line" || echo "$line"
+    for acceptor in "${REPORT_ACCEPTORS[@]}"; do
+      [ "$expected" = 1 ] || ! "$acceptor" "$line" || expected=1
+    done
+    [ "$expected" = 1 ] || echo "$line"
   done <"$file"
 }
 
