@@ -12,8 +12,8 @@ constexpr double REST_SPEED = 0.03;
 // The holder keeps the ball this far inside its kickable area: the foul needs it kickable.
 constexpr double HOLD_MARGIN = 0.03;
 // A failed kick: the ball at least this far beyond the kicker's area and at most this much
-// further; or, where the largest kickable area of all types stands this far above the second,
-// between the two, this far inside (then only the largest type seems to reach it).
+// further; or, where the largest kickable area of the types left stands this far above the
+// second, between the two, this far inside (then only the largest type seems to reach it).
 constexpr double WINDOW_BEYOND = 0.003;
 constexpr double JUST_BEYOND = 0.03;
 constexpr double TOP_BAND_MIN = 0.006;
