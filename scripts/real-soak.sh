@@ -216,7 +216,7 @@ for i in $(seq 0 $((count - 1))); do
     failed=1
     say "$line; FAILED, files in $dir"
     printf '%s' "$match_faults" | sed 's/^/  /'
-    [ "$score_status" -eq 0 ] || grep -E '^    \[' "$dir/score.txt" | head -n 10 | sed 's/^  //'
+    [ "$score_status" -eq 0 ] || grep -E '^    ' "$dir/score.txt" | head -n 10 | sed 's/^  //'
   else
     say "$line"
     [ "$keep" = 1 ] || rm -rf "$dir"
