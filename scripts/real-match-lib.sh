@@ -160,14 +160,24 @@ EXPECTED_REPORTS=(
 # Reports of lost or damaged datagrams: expected where the tap loses or damages them, and only
 # there. One pattern a line; add new ones here.
 # - the server's refusal of a damaged command, or its warning about a missing NUL;
-# - a message the coach could not read, or read only in part;
-# - the cycles the coach missed when views were lost.
+# - a message the coach could not read, or read only in part (its time, its sender, the
+#   referee's call, a type change, a view, a parameter);
+# - the cycles the coach missed when views were lost, and a cycle that jumped while the
+#   server's clock stood still.
 FAULT_REPORTS=(
   '^TEAM coach: \[[0-9]+, [0-9]+\] recv \((error|warning) [a-z_]+\)$'
-  '^TEAM coach: \[[0-9]+, [0-9]+\] received unsupported Message : \[.*\]$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] received unsupported Message : \[.*$'
+  '^TEAM coach:\[[0-9]+, [0-9]+\] \*\*\*ERROR\*\*\* failed to parse time msg=\[.*$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] Error\. failed to parse audio sender\. \[.*$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] \*\*\*ERROR\*\*\* Failed to scan playmode\..*$'
+  '^ \*\*\*ERROR\*\*\* parse error\. .*$'
   '^global_visual_sensor [0-9]+\*\*\*ERROR\*\*\* invalide message\([0-9]+\) .*$'
+  '^\*\*\*ERROR\*\*\* RCSSParamParser\. .*$'
+  '^player_type: param name error .*$'
+  '^PlayerTypeSet: insert : player type id error -?[0-9]+$'
   '^global_world_model [0-9]+ missed cycles\? last updated time = \[[0-9]+, [0-9]+\] current = \[[0-9]+, [0-9]+\]$'
   '^TEAM coach: parser used several steps -- missed an action!  received[0-9]+ messages     start time=\[[0-9]+, [0-9]+\] end time=\[[0-9]+, [0-9]+\]$'
+  '^coach: server cycle stopped mode: previous server time is incorrect\?\? \[[0-9]+, [0-9]+\] -> [0-9]+$'
 )
 
 # Reports of a lost start (a lost player_param or player_type message): expected in the
@@ -344,6 +354,19 @@ play_match() {
 
   local status kick_off_time=""
   wait_for "$dir/server.out" "Kick_off_left" 60 && kick_off_time="$(date +%s.%N)"
+  # Taking part until the end: a coach that exits while the match goes on (the server's
+  # "Game Over" comes after the referee's end and a hundred more steps) left early, unless its
+  # farewell shows it heard the end.
+  local -a exited_early=(0 0)
+  while kill -0 "$server_pid" 2>/dev/null; do
+    for i in 0 1; do
+      if [ "$coaches" = 1 ] && [ "${exited_early[$i]}" = 0 ] && ! kill -0 "${coach_pids[$i]}" 2>/dev/null &&
+        ! grep -q "^Game Over" "$dir/server.out"; then
+        exited_early[$i]=1
+      fi
+    done
+    sleep 0.2
+  done
   wait "$server_pid"
   status=$?
   if [ -n "$kick_off_time" ] && [ "$status" -eq 0 ]; then
@@ -352,7 +375,7 @@ play_match() {
       'BEGIN { printf "%d cycles in %.1f s: %.0f cycles/s\n", n, b - a, n / (b - a) }' >"$dir/rate"
   fi
   [ "$status" -eq 124 ] && match_faults+="the match hung: the server was stopped after ${match_timeout}s"$'\n'
-  local lost prefix reports
+  local lost prefix reports bye silent s2c_faults
   for i in 0 1; do
     side=$([ "$i" -eq 0 ] && echo l || echo r)
     name="${names[$i]}"
@@ -364,12 +387,32 @@ play_match() {
     status=$?
     [ "$status" -eq 0 ] || match_faults+="the coach of $name (protocol ${versions[$i]}) ended with status $status"$'\n'
     echo "$status" >"$dir/coach-$side.status"
+    silent="$(grep -m 1 " server down??" "$dir/coach-$side.out")"
+    if [ "$side" = l ]; then s2c_faults="${match_tap_l[*]}"; else s2c_faults="${match_tap_r[*]}"; fi
+    [[ " $s2c_faults" =~ \ --s2c-(loss|truncate|flip|reorder|duplicate)\  ]] && s2c_faults=1 || s2c_faults=0
+    bye=1
     if [ "$tap" = 1 ]; then
       kill "${tap_pids[$i]}" 2>/dev/null
       wait "${tap_pids[$i]}" 2>/dev/null
-      # The farewell after the referee's end of the match, and nothing after it.
-      [ "$(tail -n 1 "$dir/coach-$side.sent" 2>/dev/null)" = "(bye)" ] ||
-        match_faults+="the coach of $name did not end with (bye) (see $dir/coach-$side.sent)"$'\n'
+      [ "$(tail -n 1 "$dir/coach-$side.sent" 2>/dev/null)" = "(bye)" ] || bye=0
+    elif [ -n "$silent" ]; then
+      # Without the tap a farewell is not seen (the server may drop one sent as the coach's
+      # process ends); a coach that left on silence sent none.
+      bye=0
+    fi
+    if [ "${exited_early[$i]}" = 1 ] && [ "$bye" = 0 ]; then
+      match_faults+="the coach of $name left before the end${silent:+: $silent}"$'\n'
+    elif [ -n "$silent" ] && [ "$s2c_faults" = 0 ]; then
+      match_faults+="the coach of $name did not hear the end of the match: $silent"$'\n'
+    fi
+    # The farewell after the referee's end of the match, and nothing after it; a coach whose
+    # tap lost or damaged the end leaves on silence after the match, without one. Without the
+    # tap a farewell may be lost as the coach's process ends.
+    if [ "$tap" = 1 ] && [ "$bye" = 0 ] &&
+      { [ "${exited_early[$i]}" = 1 ] || [ -z "$silent" ] || [ "$s2c_faults" = 0 ]; }; then
+      match_faults+="the coach of $name did not end with (bye) (see $dir/coach-$side.sent)"$'\n'
+    fi
+    if [ "$tap" = 1 ]; then
       if [ "$side" = l ]; then lost="$match_lost_l"; else lost="$match_lost_r"; fi
       while IFS= read -r prefix; do
         [ -n "$prefix" ] || continue
@@ -377,9 +420,6 @@ play_match() {
           match_faults+="the tap of $name lost no datagram starting ${prefix#*: } (see $dir/tap-$side.out)"$'\n'
       done <<<"$lost"
     fi
-    # Taking part until the end: a coach that heard nothing for too long leaves early.
-    grep -q " server down??" "$dir/coach-$side.out" &&
-      match_faults+="the coach of $name left before the end: $(grep -m 1 " server down??" "$dir/coach-$side.out")"$'\n'
     grep -q " probe: \[" "$dir/coach-$side.out" ||
       match_faults+="the coach of $name never wrote its own players' types"$'\n'
     reports=""
