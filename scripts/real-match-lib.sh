@@ -185,8 +185,25 @@ FAULT_REPORTS=(
 # player type set goes here.
 START_LOSS_REPORTS=()
 
-# Functions that may accept a report line ($1) that no pattern matches: status 0 to accept.
+# Functions that may accept a report line ($1) of the coach's standard error file ($2) that no
+# pattern matches: status 0 to accept.
 REPORT_ACCEPTORS=()
+
+# A synchronous server that waited 1.25 s for a client in vain steps on ("Someone missed a
+# cycle at N" on its standard error; a loaded machine does that): the coach then hears two
+# cycles at once and says so. Those reports pass for the cycles the server skipped.
+skipped_by_server() {
+  local line="$1" server_err
+  server_err="$(dirname "$2")/server.err"
+  [[ "$line" =~ (start\ time|last\ updated\ time)\ ?=\ ?\[([0-9]+),\ [0-9]+\].*(end\ time|current)\ ?=\ ?\[([0-9]+), ]] ||
+    return 1
+  local from="${BASH_REMATCH[2]}" to="${BASH_REMATCH[4]}" cycle
+  while read -r cycle; do
+    [ "$cycle" -ge "$from" ] && [ "$cycle" -le "$to" ] && return 0
+  done < <(sed -n 's/^Someone missed a cycle at \([0-9]*\)$/\1/p' "$server_err" 2>/dev/null)
+  return 1
+}
+REPORT_ACCEPTORS+=(skipped_by_server)
 
 # The library does not know every parameter name the server sends yet, and reports each
 # unknown one. Until it does, those reports pass when the name is none of the library's own (a
@@ -232,7 +249,7 @@ unexpected_reports() {
       fi
     done
     for acceptor in "${REPORT_ACCEPTORS[@]}"; do
-      [ "$expected" = 1 ] || ! "$acceptor" "$line" || expected=1
+      [ "$expected" = 1 ] || ! "$acceptor" "$line" "$file" || expected=1
     done
     [ "$expected" = 1 ] || echo "$line"
   done <"$file"
