@@ -9,7 +9,7 @@
 # The matches: one per seed of ZELK_REAL_SEEDS (the scripted teams' ordinary movement, one
 # coach at the default protocol and one at 19, synchronous mode), then the named matches of
 # ZELK_REAL_EXTRA:
-#   hazard        seed 4: both teams stage hazards (scripted_team --style hazards: players that
+#   hazard        seed 102: both teams stage hazards (scripted_team --style hazards: players that
 #                 never run, failed kicks beside a foul tackle, goalie punches, with the server's
 #                 catch_probability at 0.5), both coaches at protocol 19
 #   faulted       seed 5: 5% loss and 1% truncation each way through both taps ("(done)" and
@@ -92,7 +92,7 @@ configure_match() {
       match_seed="${1#seed-}"
       ;;
     hazard)
-      match_seed=4
+      match_seed=102
       match_style=hazards
       match_versions=(19 19)
       # A goalie of the default type never fails a catch at the default probability of one.
