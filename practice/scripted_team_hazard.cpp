@@ -12,8 +12,8 @@ constexpr double REST_SPEED = 0.03;
 // The holder keeps the ball this far inside its kickable area: the foul needs it kickable.
 constexpr double HOLD_MARGIN = 0.03;
 // A failed kick: the ball at least this far beyond the kicker's area and at most this much
-// further; or, where the largest kickable area of all types stands this far above the second,
-// between the two, this far inside (then only the largest type seems to reach it).
+// further; or, where the largest kickable area of the types left stands this far above the
+// second, between the two, this far inside (then only the largest type seems to reach it).
 constexpr double WINDOW_BEYOND = 0.003;
 constexpr double JUST_BEYOND = 0.03;
 constexpr double TOP_BAND_MIN = 0.006;
@@ -158,6 +158,17 @@ Command approach(const FieldPlayer& me, Vec target, bool fast) {
     const double power = clampTo(d * 60.0 / rate, 5.0, 100.0);
     return makeCommand(CommandKind::DASH, "(dash " + formatNumber(power, 2) + " " +
                                               formatNumber(std::round(rel), 0) + ")");
+}
+
+// The foul tackle of a scene: far back, so that it pushes the ball softly, and away from the
+// kicker.
+Command foulTackle(const FieldPlayer& me, const FieldPlayer& kicker, Vec ball) {
+    const double away = degOf(sub(ball, kicker.pos));
+    const double left = normDeg(me.body + FOUL_TACKLE_ANGLE - away);
+    const double right = normDeg(me.body - FOUL_TACKLE_ANGLE - away);
+    const double angle =
+        std::fabs(left) < std::fabs(right) ? FOUL_TACKLE_ANGLE : -FOUL_TACKLE_ANGLE;
+    return makeCommand(CommandKind::TACKLE, "(tackle " + formatNumber(angle, 0) + " on)");
 }
 
 // Whether the player stands in the ball's way to target.
@@ -370,6 +381,19 @@ bool HazardScript::decide(const FullState* world, const std::string& play_mode, 
     }
     if (play_mode != "play_on") {
         return false;
+    }
+    // A scene all in place is played whatever each team thinks of who has the ball.
+    Scene scene;
+    if (failedKickReady(w, *M_physics, M_style, &scene)) {
+        if (scene.pusher == me) {
+            *out = foulTackle(*me, *scene.kicker, w.ball);
+            return true;
+        }
+        if (scene.holder == me) {
+            // Still: a dash now could earn a card.
+            *out = Command();
+            return true;
+        }
     }
     const char x = M_possession;
     if (ballPlayer(w, x) == me) {
@@ -662,27 +686,15 @@ Command HazardScript::shooter(const FullState& w, const FieldPlayer& me) {
     return kickToStop(me, ph, ball, w.ball_vel, rest_at);
 }
 
-// Waits square to the kicker's line, comes beside the ball when it nears the kicker, and
-// tackles it with a foul in the step the kicker tries its kick.
+// Waits square to the kicker's line and comes beside the ball when it nears the kicker.
 Command HazardScript::tackler(const FullState& w, const FieldPlayer& me) {
     const char them = other(M_side);
     const FieldPlayer* statue = targetStatue(w, them);
     if (episode() == Episode::SHOT || !statue) {
         return keepAway(w, me);
     }
-    const Physics& ph = *M_physics;
     const Vec ball = w.ball;
     const Vec from_statue = unit(sub(ball, statue->pos), {1.0, 0.0});
-    Scene scene;
-    if (failedKickReady(w, ph, M_style, &scene) && scene.pusher == &me) {
-        // Far back, softly, and away from the statue.
-        const double a = degOf(from_statue);
-        const double left = normDeg(me.body + FOUL_TACKLE_ANGLE - a);
-        const double right = normDeg(me.body - FOUL_TACKLE_ANGLE - a);
-        const double angle =
-            std::fabs(left) < std::fabs(right) ? FOUL_TACKLE_ANGLE : -FOUL_TACKLE_ANGLE;
-        return makeCommand(CommandKind::TACKLE, "(tackle " + formatNumber(angle, 0) + " on)");
-    }
     const bool near = dist(statue->pos, ball) < 3.0 && length(w.ball_vel) < 0.3;
     const Vec spot = add(add(ball, w.ball_vel),
                          polar(near ? TACKLER_DISTANCE : TACKLER_HOVER, degOf(from_statue) - 90.0));

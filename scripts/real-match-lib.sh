@@ -3,10 +3,10 @@
 # writes down what it sends and may put faults on its datagrams, every match checked against the
 # server's game log (.rcg: every player's type at every step).
 #
-# The caller sets: here (the project), build, out_root, server_bin, match_timeout, coaches, tap,
-# team_bin, coach_bin, tap_bin, and the array pids (every process started, ended by the caller's
-# trap). One match: set the match_* settings (reset_match gives the defaults), then
-# play_match SEED DIR; it sets match_faults, one protocol fault a line, empty when none.
+# The caller sets here (the project), out_root, match_timeout, coaches, tap, team_bin, coach_bin,
+# score_bin and tap_bin, and calls find_server, require_programs and track_processes once. One
+# match: set the match_* settings (reset_match gives the defaults, lost_start a lost start),
+# then play_match SEED DIR; it sets match_faults, one protocol fault a line, empty when none.
 
 say() { echo "${say_prefix:-test-real}: $*"; }
 
@@ -34,6 +34,55 @@ reset_match() {
   # 0: the coaches' standard error is not checked (byte flips put any bytes into the reports of
   # damaged messages, line breaks included).
   match_check_reports=1
+}
+
+# A lost start: the left coach's first datagram starting with $1 is lost on its way to the
+# server, and the first datagrams to the right coach starting with each of the other arguments.
+lost_start() {
+  local prefix
+  match_tap_l=(--drop-first-c2s "$1")
+  match_lost_l="client to server: $1"
+  shift
+  match_tap_r=()
+  match_lost_r=""
+  for prefix in "$@"; do
+    match_tap_r+=(--drop-first-s2c "$prefix")
+    match_lost_r+="server to client: $prefix"$'\n'
+  done
+  match_reports=("${START_LOSS_REPORTS[@]}")
+}
+
+# Makes out_root (an absolute path from then on) and sets server_bin; the status of
+# scripts/rcssserver.sh: 0 found, 3 when the source was at hand and no server came of it, else no
+# server (its reasons in out_root/rcssserver.err).
+find_server() {
+  mkdir -p "$out_root"
+  out_root="$(cd "$out_root" && pwd)"
+  server_bin="$("$here/scripts/rcssserver.sh" 2>"$out_root/rcssserver.err")"
+}
+
+# Exits with status 2 when a program the matches need is not built.
+require_programs() {
+  local program
+  for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin"; do
+    if [ ! -x "$program" ]; then
+      say "$program is missing; run make test-real, which builds it"
+      exit 2
+    fi
+  done
+}
+
+# Every process the matches start, by id, so that the exit trap ends exactly these.
+track_processes() {
+  pids=()
+  trap 'end_tracked_processes' EXIT
+  trap 'exit 130' INT TERM HUP
+}
+end_tracked_processes() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
 }
 
 # UDP ports in use on this machine, one a line.
@@ -66,22 +115,16 @@ pick_ports() {
   return 1
 }
 
-# Waits up to $3 seconds for a line holding the fixed text $2 in file $1.
+# Waits up to $3 seconds for a line holding the fixed text $2 in file $1; with $4, only while
+# process $4 runs.
 wait_for() {
   local i
   for i in $(seq $(($3 * 20))); do
     grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# Waits up to $3 seconds for a line holding the fixed text $2 in file $1, while process $4 runs.
-wait_while_running() {
-  local i
-  for i in $(seq $(($3 * 20))); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    kill -0 "$4" 2>/dev/null || { grep -qF -- "$2" "$1" 2>/dev/null; return; }
+    if [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null; then
+      grep -qF -- "$2" "$1" 2>/dev/null
+      return
+    fi
     sleep 0.05
   done
   return 1
@@ -117,15 +160,25 @@ EXPECTED_REPORTS=(
 # Reports of lost or damaged datagrams: expected where the tap loses or damages them, and only
 # there. One pattern a line; add new ones here.
 # - the server's refusal of a damaged command, or its warning about a missing NUL;
-# - a message the coach could not read, or read only in part;
-# - the cycles the coach missed when views were lost;
+# - a message the coach could not read, or read only in part (its time, its sender, the
+#   referee's call, a type change, a view, a parameter);
+# - the cycles the coach missed when views were lost, and a cycle that jumped while the
+#   server's clock stood still;
 # - the coach's once-only report of an incomplete player type set (a parameter message lost).
 FAULT_REPORTS=(
   '^TEAM coach: \[[0-9]+, [0-9]+\] recv \((error|warning) [a-z_]+\)$'
-  '^TEAM coach: \[[0-9]+, [0-9]+\] received unsupported Message : \[.*\]$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] received unsupported Message : \[.*$'
+  '^TEAM coach:\[[0-9]+, [0-9]+\] \*\*\*ERROR\*\*\* failed to parse time msg=\[.*$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] Error\. failed to parse audio sender\. \[.*$'
+  '^TEAM coach: \[[0-9]+, [0-9]+\] \*\*\*ERROR\*\*\* Failed to scan playmode\..*$'
+  '^ \*\*\*ERROR\*\*\* parse error\. .*$'
   '^global_visual_sensor [0-9]+\*\*\*ERROR\*\*\* invalide message\([0-9]+\) .*$'
+  '^\*\*\*ERROR\*\*\* RCSSParamParser\. .*$'
+  '^player_type: param name error .*$'
+  '^PlayerTypeSet: insert : player type id error -?[0-9]+$'
   '^global_world_model [0-9]+ missed cycles\? last updated time = \[[0-9]+, [0-9]+\] current = \[[0-9]+, [0-9]+\]$'
   '^TEAM coach: parser used several steps -- missed an action!  received[0-9]+ messages     start time=\[[0-9]+, [0-9]+\] end time=\[[0-9]+, [0-9]+\]$'
+  '^coach: server cycle stopped mode: previous server time is incorrect\?\? \[[0-9]+, [0-9]+\] -> [0-9]+$'
   '^TEAM coach: player types incomplete: .*$'
   '^TEAM coach: no server_param received: opponent types are not analysed\.$'
 )
@@ -138,11 +191,31 @@ START_LOSS_REPORTS=(
   '^TEAM coach: no server_param received: opponent types are not analysed\.$'
 )
 
+# Functions that may accept a report line ($1) of the coach's standard error file ($2) that no
+# pattern matches: status 0 to accept.
+REPORT_ACCEPTORS=()
+
+# A synchronous server that waited 1.25 s for a client in vain steps on ("Someone missed a
+# cycle at N" on its standard error; a loaded machine does that): the coach then hears two
+# cycles at once and says so. Those reports pass for the cycles the server skipped.
+skipped_by_server() {
+  local line="$1" server_err
+  server_err="$(dirname "$2")/server.err"
+  [[ "$line" =~ (start\ time|last\ updated\ time)\ ?=\ ?\[([0-9]+),\ [0-9]+\].*(end\ time|current)\ ?=\ ?\[([0-9]+), ]] ||
+    return 1
+  local from="${BASH_REMATCH[2]}" to="${BASH_REMATCH[4]}" cycle
+  while read -r cycle; do
+    [ "$cycle" -ge "$from" ] && [ "$cycle" -le "$to" ] && return 0
+  done < <(sed -n 's/^Someone missed a cycle at \([0-9]*\)$/\1/p' "$server_err" 2>/dev/null)
+  return 1
+}
+REPORT_ACCEPTORS+=(skipped_by_server)
+
 # The library does not know every parameter name the server sends yet, and reports each
 # unknown one. Until it does, those reports pass when the name is none of the library's own (a
 # known name in such a report means a value it could not read, and fails). All of this
-# leniency is this function, its files and its one call in unexpected_reports: delete them
-# together when the library knows every name.
+# leniency is this block, down to its REPORT_ACCEPTORS line: delete it when the library knows
+# every name.
 lenient_unknown_parameter() {
   local line="$1"
   local known_params="$out_root/known-params" known_type_fields="$out_root/known-type-fields"
@@ -164,10 +237,11 @@ lenient_unknown_parameter() {
   fi
   return 1
 }
+REPORT_ACCEPTORS+=(lenient_unknown_parameter)
 
 # The coach's standard error lines that are not expected, for team $2 in this match.
 unexpected_reports() {
-  local file="$1" team="$2" line pattern expected
+  local file="$1" team="$2" line pattern expected acceptor
   local -a patterns=()
   for pattern in "${EXPECTED_REPORTS[@]}" "${match_reports[@]}"; do
     patterns+=("${pattern//TEAM/$team}")
@@ -180,7 +254,10 @@ unexpected_reports() {
         break
       fi
     done
-    [ "$expected" = 1 ] || lenient_unknown_parameter "$line" || echo "$line"
+    for acceptor in "${REPORT_ACCEPTORS[@]}"; do
+      [ "$expected" = 1 ] || ! "$acceptor" "$line" "$file" || expected=1
+    done
+    [ "$expected" = 1 ] || echo "$line"
   done <"$file"
 }
 
@@ -294,12 +371,25 @@ play_match() {
     coach_pids+=($!)
     pids+=($!)
     # Joining: the server counts the coach in. The match goes on without it, for the other.
-    wait_while_running "$dir/server.out" "online coach ($name) connected" 30 "${coach_pids[$i]}" ||
+    wait_for "$dir/server.out" "online coach ($name) connected" 30 "${coach_pids[$i]}" ||
       match_faults+="the coach of $name did not join (see $dir/coach-$side.out and .err)"$'\n'
   done
 
   local status kick_off_time=""
   wait_for "$dir/server.out" "Kick_off_left" 60 && kick_off_time="$(date +%s.%N)"
+  # Taking part until the end: a coach that exits while the match goes on (the server's
+  # "Game Over" comes after the referee's end and a hundred more steps) left early, unless its
+  # farewell shows it heard the end.
+  local -a exited_early=(0 0)
+  while kill -0 "$server_pid" 2>/dev/null; do
+    for i in 0 1; do
+      if [ "$coaches" = 1 ] && [ "${exited_early[$i]}" = 0 ] && ! kill -0 "${coach_pids[$i]}" 2>/dev/null &&
+        ! grep -q "^Game Over" "$dir/server.out"; then
+        exited_early[$i]=1
+      fi
+    done
+    sleep 0.2
+  done
   wait "$server_pid"
   status=$?
   if [ -n "$kick_off_time" ] && [ "$status" -eq 0 ]; then
@@ -308,7 +398,7 @@ play_match() {
       'BEGIN { printf "%d cycles in %.1f s: %.0f cycles/s\n", n, b - a, n / (b - a) }' >"$dir/rate"
   fi
   [ "$status" -eq 124 ] && match_faults+="the match hung: the server was stopped after ${match_timeout}s"$'\n'
-  local lost prefix reports
+  local lost prefix reports bye silent s2c_faults
   for i in 0 1; do
     side=$([ "$i" -eq 0 ] && echo l || echo r)
     name="${names[$i]}"
@@ -320,12 +410,32 @@ play_match() {
     status=$?
     [ "$status" -eq 0 ] || match_faults+="the coach of $name (protocol ${versions[$i]}) ended with status $status"$'\n'
     echo "$status" >"$dir/coach-$side.status"
+    silent="$(grep -m 1 " server down??" "$dir/coach-$side.out")"
+    if [ "$side" = l ]; then s2c_faults="${match_tap_l[*]}"; else s2c_faults="${match_tap_r[*]}"; fi
+    [[ " $s2c_faults" =~ \ --s2c-(loss|truncate|flip|reorder|duplicate)\  ]] && s2c_faults=1 || s2c_faults=0
+    bye=1
     if [ "$tap" = 1 ]; then
       kill "${tap_pids[$i]}" 2>/dev/null
       wait "${tap_pids[$i]}" 2>/dev/null
-      # The farewell after the referee's end of the match, and nothing after it.
-      [ "$(tail -n 1 "$dir/coach-$side.sent" 2>/dev/null)" = "(bye)" ] ||
-        match_faults+="the coach of $name did not end with (bye) (see $dir/coach-$side.sent)"$'\n'
+      [ "$(tail -n 1 "$dir/coach-$side.sent" 2>/dev/null)" = "(bye)" ] || bye=0
+    elif [ -n "$silent" ]; then
+      # Without the tap a farewell is not seen (the server may drop one sent as the coach's
+      # process ends); a coach that left on silence sent none.
+      bye=0
+    fi
+    if [ "${exited_early[$i]}" = 1 ] && [ "$bye" = 0 ]; then
+      match_faults+="the coach of $name left before the end${silent:+: $silent}"$'\n'
+    elif [ -n "$silent" ] && [ "$s2c_faults" = 0 ]; then
+      match_faults+="the coach of $name did not hear the end of the match: $silent"$'\n'
+    fi
+    # The farewell after the referee's end of the match, and nothing after it; a coach whose
+    # tap lost or damaged the end leaves on silence after the match, without one. Without the
+    # tap a farewell may be lost as the coach's process ends.
+    if [ "$tap" = 1 ] && [ "$bye" = 0 ] &&
+      { [ "${exited_early[$i]}" = 1 ] || [ -z "$silent" ] || [ "$s2c_faults" = 0 ]; }; then
+      match_faults+="the coach of $name did not end with (bye) (see $dir/coach-$side.sent)"$'\n'
+    fi
+    if [ "$tap" = 1 ]; then
       if [ "$side" = l ]; then lost="$match_lost_l"; else lost="$match_lost_r"; fi
       while IFS= read -r prefix; do
         [ -n "$prefix" ] || continue
@@ -333,9 +443,6 @@ play_match() {
           match_faults+="the tap of $name lost no datagram starting ${prefix#*: } (see $dir/tap-$side.out)"$'\n'
       done <<<"$lost"
     fi
-    # Taking part until the end: a coach that heard nothing for too long leaves early.
-    grep -q " server down??" "$dir/coach-$side.out" &&
-      match_faults+="the coach of $name left before the end: $(grep -m 1 " server down??" "$dir/coach-$side.out")"$'\n'
     grep -q " probe: \[" "$dir/coach-$side.out" ||
       match_faults+="the coach of $name never wrote its own players' types"$'\n'
     reports=""

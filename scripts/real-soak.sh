@@ -33,8 +33,10 @@
 #
 # Prints a line per match and the total: wrong determinations, wrong announced pairs, opponents
 # determined of those scored (non-goalies) and of those that moved (dashed at least once; the
-# hazard style's statues never do). Exit status 1 when a match had a protocol fault (see
-# scripts/real-match-lib.sh) or, with --require-zero-wrong, a wrong word; 2 for bad arguments.
+# hazard style's statues never do); for hazard matches also the hazard steps of the game log
+# (scripts/scripted-match-stats.py, with python3). Exit status 1 when a match had a protocol
+# fault (see scripts/real-match-lib.sh) or, with --require-zero-wrong, a wrong word; 2 for bad
+# arguments.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -101,32 +103,16 @@ tap_bin="$build/practice/udp_tap"
 
 source "$here/scripts/real-match-lib.sh"
 
-mkdir -p "$out_root"
-out_root="$(cd "$out_root" && pwd)"
-if ! server_bin="$("$here/scripts/rcssserver.sh" 2>"$out_root/rcssserver.err")"; then
+if ! find_server; then
   say "no rcssserver: $(grep -v '^$' "$out_root/rcssserver.err" | tail -n 1)"
   exit 2
 fi
-for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin"; do
-  if [ ! -x "$program" ]; then
-    say "$program is missing; run make test-real, which builds it"
-    exit 2
-  fi
-done
-
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+require_programs
+track_processes
 
 # The match_* settings of match $1 (0-based) with seed $2.
 configure_soak_match() {
-  local i="$1" seed="$2" case_l case_r
+  local i="$1" seed="$2"
   reset_match
   match_half_time="$soak_half_time"
   match_synch="$synch"
@@ -150,28 +136,10 @@ configure_soak_match() {
       ;;
     lost-start)
       case $((i % 3)) in
-        0) case_l="(init" ;;
-        1) case_l="(eye on)" ;;
-        *) case_l="(change_player_type" ;;
+        0) lost_start "(init" "(player_param" ;;
+        1) lost_start "(eye on)" "(player_type (id $((seed % 18)))" ;;
+        *) lost_start "(change_player_type" "(player_param" "(player_type (id $((seed % 18)))" ;;
       esac
-      match_tap_l=(--drop-first-c2s "$case_l")
-      match_lost_l="client to server: $case_l"
-      case_r="(player_type (id $((seed % 18)))"
-      case $((i % 3)) in
-        0)
-          match_tap_r=(--drop-first-s2c "(player_param")
-          match_lost_r="server to client: (player_param"
-          ;;
-        1)
-          match_tap_r=(--drop-first-s2c "$case_r")
-          match_lost_r="server to client: $case_r"
-          ;;
-        *)
-          match_tap_r=(--drop-first-s2c "(player_param" --drop-first-s2c "$case_r")
-          match_lost_r="server to client: (player_param"$'\n'"server to client: $case_r"
-          ;;
-      esac
-      match_reports=("${START_LOSS_REPORTS[@]}")
       ;;
   esac
 }
@@ -182,11 +150,16 @@ coach_figures() {
   sed -n 's/.*determinations right [0-9]* wrong \([0-9]*\), pairs right [0-9]* wrong \([0-9]*\), opponents determined \([0-9]*\) of \([0-9]*\).*/\1 \2 \3 \4/p'
 }
 
-# The non-goalie players of side $2 that never dashed in the game log of folder $1.
+# The hazards line of scripts/scripted-match-stats.py for the game log of folder $1, "" without
+# python3.
+hazard_line() {
+  command -v python3 >/dev/null 2>&1 || return 0
+  python3 "$here/scripts/scripted-match-stats.py" "$1" 2>/dev/null | grep '^hazards: '
+}
+
+# The players of side $1 that never dashed, from a hazards line ($2).
 still_players() {
-  command -v python3 >/dev/null 2>&1 || { echo 0; return; }
-  python3 "$here/scripts/scripted-match-stats.py" "$1" 2>/dev/null |
-    sed -n 's/^hazards: .*players that never dashed: //p' | tr ' ' '\n' | grep -c "^$2" || true
+  sed -n 's/^hazards: .*players that never dashed: //p' <<<"$2" | tr ' ' '\n' | grep -c "^$1" || true
 }
 
 failed=0
@@ -195,6 +168,8 @@ total_pairs=0
 total_determined=0
 total_scored=0
 total_moving=0
+total_fouls=0
+total_punches=0
 what="$kind"
 [ "$kind" != faulted ] || what+=" (${rates[*]})"
 say "$count $what matches, $((soak_half_time * 20)) cycles each, $([ "$synch" = true ] && echo synchronous || echo normal) mode, seeds $first_seed to $((first_seed + count - 1))"
@@ -214,12 +189,13 @@ for i in $(seq 0 $((count - 1))); do
     "$score_bin" "${score_args[@]}" >"$dir/score.txt" 2>&1
     score_status=$?
     figures=""
+    hazards="$(hazard_line "$dir")"
     for side in l r; do
       team=$([ "$side" = l ] && echo Larks || echo Rooks)
       read -r w p d m < <(grep "^  $team (" "$dir/score.txt" | coach_figures)
       w="${w:-0}" p="${p:-0}" d="${d:-0}" m="${m:-0}"
       # The coach of side l scores the opponents on side r, and the other way round.
-      moving=$((m - $(still_players "$dir" "$([ "$side" = l ] && echo r || echo l)")))
+      moving=$((m - $(still_players "$([ "$side" = l ] && echo r || echo l)" "$hazards")))
       total_wrong=$((total_wrong + w))
       total_pairs=$((total_pairs + p))
       total_determined=$((total_determined + d))
@@ -228,6 +204,11 @@ for i in $(seq 0 $((count - 1))); do
       figures+="; $team: wrong $w, wrong pairs $p, determined $d of $m ($moving moved)"
     done
     line+="$figures"
+    if [ "$kind" = hazard ] && [ -n "$hazards" ]; then
+      line+="; $(sed 's/; players that never dashed.*//; s/^hazards: //' <<<"$hazards")"
+      total_fouls=$((total_fouls + $(sed -n 's/^hazards: failed kicks beside a foul tackle \([0-9]*\).*/\1/p' <<<"$hazards")))
+      total_punches=$((total_punches + $(sed -n 's/.*, beside a punch \([0-9]*\);.*/\1/p' <<<"$hazards")))
+    fi
   else
     line+="; not scored (no game log)"
   fi
@@ -235,11 +216,14 @@ for i in $(seq 0 $((count - 1))); do
     failed=1
     say "$line; FAILED, files in $dir"
     printf '%s' "$match_faults" | sed 's/^/  /'
-    [ "$score_status" -eq 0 ] || grep -E '^    \[' "$dir/score.txt" | head -n 10 | sed 's/^  //'
+    [ "$score_status" -eq 0 ] || grep -E '^    ' "$dir/score.txt" | head -n 10 | sed 's/^  //'
   else
     say "$line"
     [ "$keep" = 1 ] || rm -rf "$dir"
   fi
 done
-say "total over $count matches: wrong determinations $total_wrong, wrong pairs $total_pairs, determined $total_determined of $total_scored opponents ($total_moving moved)"
+totals="total over $count matches: wrong determinations $total_wrong, wrong pairs $total_pairs"
+totals+=", determined $total_determined of $total_scored opponents ($total_moving moved)"
+[ "$kind" != hazard ] || totals+="; failed kicks beside a foul tackle $total_fouls, beside a punch $total_punches"
+say "$totals"
 [ "$failed" -eq 0 ] || exit 1

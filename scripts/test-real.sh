@@ -9,7 +9,7 @@
 # The matches: one per seed of ZELK_REAL_SEEDS (the scripted teams' ordinary movement, one
 # coach at the default protocol and one at 19, synchronous mode), then the named matches of
 # ZELK_REAL_EXTRA:
-#   hazard        seed 4: both teams stage hazards (scripted_team --style hazards: players that
+#   hazard        seed 102: both teams stage hazards (scripted_team --style hazards: players that
 #                 never run, failed kicks beside a foul tackle, goalie punches, with the server's
 #                 catch_probability at 0.5), both coaches at protocol 19
 #   faulted       seed 5: 5% loss and 1% truncation each way through both taps ("(done)" and
@@ -65,10 +65,7 @@ tap_bin="$build/practice/udp_tap"
 
 source "$here/scripts/real-match-lib.sh"
 
-mkdir -p "$out_root"
-out_root="$(cd "$out_root" && pwd)"
-
-server_bin="$("$here/scripts/rcssserver.sh" 2>"$out_root/rcssserver.err")"
+find_server
 case $? in
   0) ;;
   3)
@@ -84,23 +81,8 @@ case $? in
     ;;
 esac
 
-for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin"; do
-  if [ ! -x "$program" ]; then
-    say "$program is missing; run make test-real, which builds it"
-    exit 2
-  fi
-done
-
-# Every process this script starts, by id, so that the trap ends exactly these.
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+require_programs
+track_processes
 
 # Sets the match_* settings and the seed of a match by its name; false for an unknown name.
 configure_match() {
@@ -110,7 +92,7 @@ configure_match() {
       match_seed="${1#seed-}"
       ;;
     hazard)
-      match_seed=4
+      match_seed=102
       match_style=hazards
       match_versions=(19 19)
       # A goalie of the default type never fails a catch at the default probability of one.
@@ -128,20 +110,12 @@ configure_match() {
     lost-start-1)
       match_seed=6
       match_half_time="$extra_half_time"
-      match_tap_l=(--drop-first-c2s "(init")
-      match_lost_l="client to server: (init"
-      match_tap_r=(--drop-first-s2c "(player_param")
-      match_lost_r="server to client: (player_param"
-      match_reports=("${START_LOSS_REPORTS[@]}")
+      lost_start "(init" "(player_param"
       ;;
     lost-start-2)
       match_seed=7
       match_half_time="$extra_half_time"
-      match_tap_l=(--drop-first-c2s "(eye on)")
-      match_lost_l="client to server: (eye on)"
-      match_tap_r=(--drop-first-s2c "(player_type (id 5)")
-      match_lost_r="server to client: (player_type (id 5)"
-      match_reports=("${START_LOSS_REPORTS[@]}")
+      lost_start "(eye on)" "(player_type (id 5)"
       ;;
     *)
       return 1
