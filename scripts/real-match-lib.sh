@@ -211,34 +211,6 @@ skipped_by_server() {
 }
 REPORT_ACCEPTORS+=(skipped_by_server)
 
-# The library does not know every parameter name the server sends yet, and reports each
-# unknown one. Until it does, those reports pass when the name is none of the library's own (a
-# known name in such a report means a value it could not read, and fails). All of this
-# leniency is this block, down to its REPORT_ACCEPTORS line: delete it when the library knows
-# every name.
-lenient_unknown_parameter() {
-  local line="$1"
-  local known_params="$out_root/known-params" known_type_fields="$out_root/known-type-fields"
-  if [ ! -s "$known_params" ]; then
-    {
-      sed -n 's/^ZELK_SERVER_PARAM(\([a-z0-9_]*\),.*/\1/p' "$here/zelk/common/server_param_table.def"
-      sed -n 's/^ *X(\([a-z0-9_]*\),.*/\1/p' "$here/zelk/common/player_param.h"
-    } | sort -u >"$known_params"
-    sed -n 's/^ *{"\([a-z0-9_]*\)", &M_.*/\1/p' "$here/zelk/common/player_type.cpp" |
-      sort -u >"$known_type_fields"
-  fi
-  if [[ "$line" =~ ^\*\*\*ERROR\*\*\*\ RCSSParamParser\.\ unknown\ parameter\ name\ or\ invalid\ value\.\ name=\[([a-z0-9_]+)\]\ value=\[.*\]$ ]] &&
-    ! grep -qx "${BASH_REMATCH[1]}" "$known_params"; then
-    return 0
-  fi
-  if [[ "$line" =~ ^player_type:\ param\ name\ error\ \(([a-z0-9_]+)\  ]] &&
-    ! grep -qx "${BASH_REMATCH[1]}" "$known_type_fields"; then
-    return 0
-  fi
-  return 1
-}
-REPORT_ACCEPTORS+=(lenient_unknown_parameter)
-
 # The coach's standard error lines that are not expected, for team $2 in this match.
 unexpected_reports() {
   local file="$1" team="$2" line pattern expected acceptor
