@@ -1,10 +1,13 @@
 #include "zelk/net/program_entry.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -16,6 +19,24 @@
 #include "support/udp_peer.h"
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/basic_client.h"
+
+namespace {
+
+volatile sig_atomic_t g_refuse_signalfd = 0;
+
+}  // namespace
+
+// While g_refuse_signalfd is set the system gives no signal descriptor, as one
+// without them would: the loop then lets the signals in during its wait.
+extern "C" int signalfd(int fd, const sigset_t* mask, int flags) noexcept {
+    using Real = int (*)(int, const sigset_t*, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "signalfd"));
+    if (g_refuse_signalfd != 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(fd, mask, flags);
+}
 
 namespace zelk {
 namespace {
@@ -95,8 +116,9 @@ class EntryAgent : public SoccerAgent {
 const std::string kFinished = "t coach: finished.\n";
 const std::string kBye("(bye)\0", 6);
 
-// Runs runProgram with an EntryAgent in a child process against a loopback peer.
-class ProgramEntryTest : public ::testing::Test {
+// Runs runProgram with an EntryAgent in a child process against a loopback peer,
+// with the loop's signal descriptor (true) and without it (false).
+class ProgramEntryTest : public ::testing::TestWithParam<bool> {
   protected:
     UdpPeer server;
     EntryAgent agent;
@@ -104,7 +126,10 @@ class ProgramEntryTest : public ::testing::Test {
     std::unique_ptr<test::ChildProcess> child;
     int coach_port = 0;
 
+    void TearDown() override { g_refuse_signalfd = 0; }
+
     void start() {
+        g_refuse_signalfd = GetParam() ? 0 : 1;  // the child inherits it
         agent.port = server.port();
         child = std::make_unique<test::ChildProcess>(
             [this] {
@@ -133,7 +158,7 @@ class ProgramEntryTest : public ::testing::Test {
     }
 };
 
-TEST_F(ProgramEntryTest, SignalWhileWaitingSaysByeAndExitsWithOne) {
+TEST_P(ProgramEntryTest, SignalWhileWaitingSaysByeAndExitsWithOne) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         startConnected();
         ::usleep(50000);  // well inside the 20 s wait
@@ -145,7 +170,7 @@ TEST_F(ProgramEntryTest, SignalWhileWaitingSaysByeAndExitsWithOne) {
     }
 }
 
-TEST_F(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
+TEST_P(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
     startConnected();
     server.sendTo(coach_port, std::string("(slow)\0", 7));
     ::usleep(100000);  // the handler sleeps 300 ms
@@ -158,7 +183,7 @@ TEST_F(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
 
 // The signals are blocked while the coach drains its socket; a peer that keeps
 // it full must not keep a signal out.
-TEST_F(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
+TEST_P(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
     startConnected();
     std::atomic<bool> flooding{true};
     std::thread flood([&] {
@@ -180,7 +205,7 @@ TEST_F(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
 
 // A signal that lands while the session is ending on its own (here the server
 // ends it, so there is no farewell) is reported before the finished line.
-TEST_F(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinishedLine) {
+TEST_P(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinishedLine) {
     files = test::ChildProcess::Files::kOne;  // one file keeps the order of the two streams
     startConnected();
     server.sendTo(coach_port, std::string("(slowstop)\0", 11));
@@ -191,7 +216,7 @@ TEST_F(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinished
     EXPECT_EQ(nextDatagram(50), "<nothing>");
 }
 
-TEST_F(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
+TEST_P(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
     agent.signal_in_configure = true;
     start();
     EXPECT_EQ(exitStatus(), 1);
@@ -203,7 +228,7 @@ TEST_F(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
 // Handlers end their lines with '\n' only; the loop writes them out once the
 // handler is done, before it waits. Nothing is lost, nothing moves: not on
 // each stream, nor between the two streams in one file.
-TEST_F(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
+TEST_P(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     const std::string lines = "line 1\nline 2\nerror between\nline 3\n";
     files = test::ChildProcess::Files::kOne;
     startConnected();
@@ -225,7 +250,7 @@ TEST_F(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     EXPECT_EQ(out(), lines + lines + "Killed. Exiting...\n" + kFinished);
 }
 
-TEST_F(ProgramEntryTest, LinesOfTheLastWakeUpSurviveTheEndOfTheSession) {
+TEST_P(ProgramEntryTest, LinesOfTheLastWakeUpSurviveTheEndOfTheSession) {
     startConnected();
     server.sendTo(coach_port, std::string("(linesstop)\0", 12));
     EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
@@ -234,7 +259,7 @@ TEST_F(ProgramEntryTest, LinesOfTheLastWakeUpSurviveTheEndOfTheSession) {
     EXPECT_EQ(err(), "error between\n");
 }
 
-TEST_F(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {
+TEST_P(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {
     agent.configure_result = false;
     start();
     EXPECT_EQ(exitStatus(), 1);
@@ -243,7 +268,7 @@ TEST_F(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {
     EXPECT_EQ(nextDatagram(50), "<nothing>");
 }
 
-TEST_F(ProgramEntryTest, EveryEndOfTheLoopExitsWithZeroAndFinishesOnce) {
+TEST_P(ProgramEntryTest, EveryEndOfTheLoopExitsWithZeroAndFinishesOnce) {
     // The server ends the session.
     startConnected();
     server.sendTo(coach_port, std::string("(stop)\0", 7));
@@ -267,6 +292,11 @@ TEST_F(ProgramEntryTest, EveryEndOfTheLoopExitsWithZeroAndFinishesOnce) {
     EXPECT_NE(err().find("BasicClinet::connectTo() Failed to create connection.\n"),
               std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(SignalDescriptor, ProgramEntryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Given" : "Refused";
+                         });
 
 }  // namespace
 }  // namespace zelk

@@ -19,7 +19,8 @@ class BasicClient {
   public:
     /// Size of the receive buffer: a longer datagram yields this many bytes.
     static constexpr int MAX_MESG = 8192;
-    /// How many datagrams a drain takes between two looks for a held-back signal.
+    /// How many datagrams one wake-up's drain takes before it looks for a
+    /// held-back signal, and between two looks.
     static constexpr int SIGNAL_CHECK_EVERY = 16;
 
     BasicClient();
@@ -50,7 +51,8 @@ class BasicClient {
     /// or a termination request is pending (net/termination.h), negative on a receive error
     /// (message() unchanged when <= 0). The message is the text up to the first NUL byte
     /// (decompressed first while compression is on). A recorded request is seen
-    /// at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th.
+    /// at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th
+    /// call since the loop last woke up.
     int recvMessage();
 
     /// The text of the last datagram taken.
@@ -64,10 +66,13 @@ class BasicClient {
     /// Standard output is flushed once after startSession and after each
     /// handler, and when the loop ends: handlers end their lines with '\n'
     /// and the lines of one wake-up leave in one write, after its replies.
-    /// SIGINT, SIGTERM and SIGHUP are blocked outside the wait while it runs,
-    /// so that a request arriving during a handler is noticed at the next wait
-    /// (recvMessage stops a drain for it); one held back when the loop ends on
-    /// its own is taken before finishSession, which then is not called either.
+    /// SIGINT, SIGTERM and SIGHUP are blocked while it runs and the wait
+    /// watches for them (on a signal descriptor beside the socket, or by
+    /// letting them in during the wait where the system has none), so that a
+    /// request arriving during a handler is noticed at the next wait
+    /// (recvMessage stops a long drain for it); one held back when the loop
+    /// ends on its own is taken before finishSession, which then is not called
+    /// either.
     /// REQUIRES: agent != nullptr (assertion "agent").
     void run(SoccerAgent* agent);
 
