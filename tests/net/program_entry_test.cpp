@@ -125,6 +125,7 @@ class ProgramEntryTest : public ::testing::TestWithParam<bool> {
     test::ChildProcess::Files files = test::ChildProcess::Files::kTwo;
     std::unique_ptr<test::ChildProcess> child;
     int coach_port = 0;
+    bool own_cout_buffer = false;  // std::cout not synchronised with stdio
 
     void TearDown() override { g_refuse_signalfd = 0; }
 
@@ -133,6 +134,9 @@ class ProgramEntryTest : public ::testing::TestWithParam<bool> {
         agent.port = server.port();
         child = std::make_unique<test::ChildProcess>(
             [this] {
+                if (own_cout_buffer) {
+                    std::ios_base::sync_with_stdio(false);
+                }
                 char name[] = "sample_coach";
                 char* argv[] = {name, nullptr};
                 return runProgram(agent, 1, argv);
@@ -155,6 +159,15 @@ class ProgramEntryTest : public ::testing::TestWithParam<bool> {
     std::string nextDatagram(int timeout_msec = 2000) {
         auto got = server.receive(timeout_msec);
         return got ? got->bytes : "<nothing>";
+    }
+    // The standard output once it reads `expected`, or as it is after 2 s.
+    std::string outWhenItReads(const std::string& expected) {
+        std::string seen = out();
+        for (int i = 0; i < 200 && seen != expected; ++i) {
+            ::usleep(10000);
+            seen = out();
+        }
+        return seen;
     }
 };
 
@@ -235,12 +248,8 @@ TEST_P(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     server.sendTo(coach_port, std::string("(lines)\0", 8));
     EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
     // The coach now waits 20 s: the lines must reach the file meanwhile.
-    std::string seen;
-    for (int i = 0; i < 200 && seen != lines; ++i) {
-        ::usleep(10000);
-        seen = out();
-    }
-    EXPECT_EQ(seen, lines) << "the lines of a wake-up must be written before the next wait";
+    EXPECT_EQ(outWhenItReads(lines), lines)
+        << "the lines of a wake-up must be written before the next wait";
 
     // Every way out keeps them: here a signal.
     server.sendTo(coach_port, std::string("(lines)\0", 8));
@@ -248,6 +257,16 @@ TEST_P(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     child->signal(SIGTERM);
     EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(out(), lines + lines + "Killed. Exiting...\n" + kFinished);
+}
+
+// A coach may give std::cout a buffer of its own, which the C stream does not
+// see: its lines leave before the next wait all the same.
+TEST_P(ProgramEntryTest, LinesInStdCoutsOwnBufferAreOutBeforeTheNextWait) {
+    own_cout_buffer = true;
+    startConnected();
+    server.sendTo(coach_port, std::string("(lines)\0", 8));
+    EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
+    EXPECT_EQ(outWhenItReads("line 1\nline 2\nline 3\n"), "line 1\nline 2\nline 3\n");
 }
 
 TEST_P(ProgramEntryTest, LinesOfTheLastWakeUpSurviveTheEndOfTheSession) {

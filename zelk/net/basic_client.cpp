@@ -1,5 +1,6 @@
 #include "zelk/net/basic_client.h"
 
+#include <stdio_ext.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -7,9 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <streambuf>
 
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/gz_compressor.h"
@@ -276,10 +279,30 @@ void BasicClient::run(SoccerAgent* agent) {
     }
 }
 
+namespace {
+
+// Whether standard output holds text not yet written: in the C stream's
+// buffer, which std::cout writes through while it is synchronised with stdio,
+// or in the put area of a buffer of its own.
+bool outputPending() {
+    struct PutArea : std::streambuf {
+        static bool holdsText(std::streambuf* buf) {
+            return (buf->*&PutArea::pptr)() != (buf->*&PutArea::pbase)();
+        }
+    };
+    std::streambuf* const buf = std::cout.rdbuf();
+    return __fpending(stdout) > 0 || (buf != nullptr && PutArea::holdsText(buf));
+}
+
+}  // namespace
+
 void BasicClient::flushOutput() {
     // One write for all the lines of a wake-up; a line-buffered terminal has
-    // had each of them already.
-    std::cout.flush();
+    // had each of them already. Most wake-ups write nothing, and then the
+    // flush is skipped.
+    if (outputPending()) {
+        std::cout.flush();
+    }
 }
 
 int sumWaitMSec(int waited_msec, int interval_msec) {

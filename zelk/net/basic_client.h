@@ -63,9 +63,10 @@ class BasicClient {
     /// consecutive time-outs and their summed intervals), then finishSession.
     /// When a termination was requested (net/termination.h) the loop is left
     /// at once and finishSession is NOT called: the program entry does that.
-    /// Standard output is flushed once after startSession and after each
-    /// handler, and when the loop ends: handlers end their lines with '\n'
-    /// and the lines of one wake-up leave in one write, after its replies.
+    /// Standard output is flushed after startSession and after each handler
+    /// when it holds text, and when the loop ends: handlers end their lines
+    /// with '\n' and the lines of one wake-up leave in one write, after its
+    /// replies.
     /// SIGINT, SIGTERM and SIGHUP are blocked while it runs and the wait
     /// watches for them (on a signal descriptor beside the socket, or by
     /// letting them in during the wait where the system has none), so that a
