@@ -37,7 +37,10 @@ namespace zelk {
 namespace scan {
 
 /// White space as the C locale's isspace: blank, \t, \n, \v, \f, \r.
-constexpr bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+/// (Anything above the blank, as every character of a number, is told at once.)
+constexpr bool isSpace(char c) {
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r'));
+}
 
 /// The first position in [p, end) holding c, or end. A plain loop: the
 /// searches in a message end within a few characters, before a call to
@@ -178,6 +181,9 @@ class Scanner {
     }
 
   private:
+    friend const char* readRealBeforeNul(const char* p, const char* end, double* value,
+                                         DecimalForm* form);
+
     static bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
     static unsigned digitOf(char c) { return static_cast<unsigned>(c - '0'); }
     // A character after digits that makes another form of number.
@@ -215,6 +221,40 @@ class Scanner {
     const char* M_pos;
     const char* M_end;
 };
+
+/// Scanner(p, end).real(value, form) for a text with a NUL at end, as the text
+/// of a std::string has (REQUIRES: *end == '\0'). No blank, sign, point or
+/// digit is a NUL, so the loops over them stop there without a test of the end
+/// of their own: the cheapest reader of a view's numbers. Returns the position
+/// after the number, or nullptr (value and form untouched) when there is none.
+inline const char* readRealBeforeNul(const char* p, const char* end, double* value,
+                                     DecimalForm* form) {
+    while (isSpace(*p)) ++p;
+    const char* q = p;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    const char* const first = q;
+    std::uint64_t mantissa = 0;  // wraps beyond 19 digits, which take the scanner's way
+    for (; Scanner::isDigit(*q); ++q) mantissa = mantissa * 10 + Scanner::digitOf(*q);
+    std::ptrdiff_t decimals = -1;
+    if (*q == '.') {
+        const char* const fraction = ++q;
+        for (; Scanner::isDigit(*q); ++q) mantissa = mantissa * 10 + Scanner::digitOf(*q);
+        decimals = q - fraction;
+    }
+    const std::ptrdiff_t digits = (q - first) - (decimals >= 0 ? 1 : 0);
+    // The same plain decimals as Scanner::real's inline reader; the rest goes there.
+    if (digits == 0 || digits > 15 || Scanner::isNumberTail(*q)) {
+        Scanner scanner(p, end);
+        return scanner.real(value, form) ? scanner.pos() : nullptr;
+    }
+    const double v = static_cast<double>(mantissa) /
+                     Scanner::exactPowerOfTen(decimals > 0 ? static_cast<int>(decimals) : 0);
+    *value = negative ? -v : v;
+    form->digits = static_cast<int>(digits);
+    form->decimals = static_cast<int>(decimals);
+    return q;
+}
 
 }  // namespace scan
 }  // namespace zelk
