@@ -3,13 +3,15 @@
 // coach ("bare"), both at the same protocol. Every process this program starts
 // is its child, so wait4 gives each coach's own CPU time and peak resident size;
 // the coaches' resident sizes are also sampled from /proc while the match runs,
-// to see whether they stay flat. With --strace the coaches run under
-// `strace -c` and their system calls are counted instead: strace slows the
-// traced process, so such a match gives no CPU figures.
+// to see whether they stay flat. With --strace the coaches run under strace
+// and their system calls are counted instead, over the match and over the
+// rounds after the start-up: strace slows the traced process, so such a match
+// gives no CPU figures.
 //
 // A round is one "(think)" answered: the bare coach counts them. Both coaches
 // connect before the kick-off, within a round of each other, so the bare
-// coach's count is every coach's divisor (each bare coach its own).
+// coach's count is every coach's divisor of its CPU time (each bare coach its
+// own). Under strace each coach's rounds are its own "(done)" sent.
 //
 // Usage: zelk_real_match --server PATH --team PATH --coach PATH --bare PATH
 //        --left coach|bare --right coach|bare [--version V] [--half-time S]
@@ -310,7 +312,8 @@ bool Match::startCoaches() {
         const bool bare = c.kind == "bare";
         std::vector<std::string> args;
         if (!M_o.strace.empty()) {
-            args = {M_o.strace, "-c", "-o", path("coach-" + c.side + ".strace"), "--"};
+            // Every call a line; eight characters of each text show "(done)".
+            args = {M_o.strace, "-s", "8", "-o", path("coach-" + c.side + ".strace"), "--"};
         }
         const std::vector<std::string> own =
             bare ? std::vector<std::string>{M_o.bare,
@@ -419,19 +422,47 @@ long roundsOf(const std::string& out_path, const std::string& team) {
     return at == std::string::npos ? -1 : std::atol(text.c_str() + at + head.size());
 }
 
-// strace -c's table: calls (fourth column) by system call (last column).
-std::map<std::string, long> syscallCounts(const std::string& strace_path) {
-    std::map<std::string, long> counts;
+// What strace wrote down of one coach: its system calls over the whole match,
+// and those of its rounds after the first STEADY_FROM (the start-up, with its
+// parameter messages, reports and type table, left out), by name.
+struct SyscallCount {
+    static constexpr long STEADY_FROM = 100;
+    long rounds = 0;  // "(done)" sent
+    long total = 0;
+    long steady_total = 0;
+    long steady_rounds = 0;
+    std::map<std::string, long> steady_by_name;
+};
+
+// Reads strace's log ("name(args) = result" a line). A round ends with the
+// sendto of "(done)".
+SyscallCount countSyscalls(const std::string& strace_path) {
+    SyscallCount count;
+    std::map<std::string, long> window;  // calls since the last "(done)"
+    long window_total = 0;
     std::istringstream lines(readFile(strace_path));
     std::string line;
     while (std::getline(lines, line)) {
-        std::istringstream in(line);
-        std::vector<std::string> f;
-        for (std::string w; in >> w;) f.push_back(w);
-        if (f.size() < 5 || f[0].find_first_not_of("0123456789.") != std::string::npos) continue;
-        counts[f.back()] = std::atol(f[3].c_str());
+        const std::size_t open = line.find('(');
+        if (open == 0 || open == std::string::npos ||
+            line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != open) {
+            continue;  // signals, exit, resumed calls
+        }
+        ++count.total;
+        ++window[line.substr(0, open)];
+        ++window_total;
+        if (line.compare(0, open, "sendto") == 0 && line.find("\"(done)") != std::string::npos) {
+            ++count.rounds;
+            if (count.rounds > SyscallCount::STEADY_FROM) {
+                for (const auto& [name, calls] : window) count.steady_by_name[name] += calls;
+                count.steady_total += window_total;
+                ++count.steady_rounds;
+            }
+            window.clear();
+            window_total = 0;
+        }
     }
-    return counts;
+    return count;
 }
 
 void Match::report() const {
@@ -452,6 +483,7 @@ void Match::report() const {
         if (M_coaches[i].kind != "bare") rounds[i] = rounds[1 - i];
     }
     std::array<double, 2> per_round{};
+    std::array<double, 2> steady_per_round{};  // strace only
     for (std::size_t i = 0; i < 2; ++i) {
         const CoachRun& c = M_coaches[i];
         const double n = static_cast<double>(rounds[i]);
@@ -460,15 +492,23 @@ void Match::report() const {
             continue;
         }
         if (strace) {
-            const std::map<std::string, long> counts =
-                syscallCounts(path("coach-" + c.side + ".strace"));
-            const auto total = counts.find("total");
-            per_round[i] = total == counts.end() ? 0.0 : static_cast<double>(total->second) / n;
-            std::printf("real %s %-5s rounds %ld system calls %.2f a round:", c.side.c_str(),
-                        c.kind.c_str(), rounds[i], per_round[i]);
-            for (const auto& [name, calls] : counts) {
-                if (name != "total" && static_cast<double>(calls) / n >= 0.01) {
-                    std::printf(" %s %.2f", name.c_str(), static_cast<double>(calls) / n);
+            const SyscallCount count = countSyscalls(path("coach-" + c.side + ".strace"));
+            if (count.steady_rounds == 0) {
+                std::printf("real %s %-5s: no rounds in the strace log\n", c.side.c_str(),
+                            c.kind.c_str());
+                continue;
+            }
+            const double steady = static_cast<double>(count.steady_rounds);
+            per_round[i] = static_cast<double>(count.total) / static_cast<double>(count.rounds);
+            steady_per_round[i] = static_cast<double>(count.steady_total) / steady;
+            std::printf(
+                "real %s %-5s rounds %ld system calls %.2f a round over the match, %.2f a round "
+                "after the first %ld:",
+                c.side.c_str(), c.kind.c_str(), count.rounds, per_round[i], steady_per_round[i],
+                SyscallCount::STEADY_FROM);
+            for (const auto& [name, calls] : count.steady_by_name) {
+                if (static_cast<double>(calls) / steady >= 0.005) {
+                    std::printf(" %s %.2f", name.c_str(), static_cast<double>(calls) / steady);
                 }
             }
             std::printf("\n");
@@ -499,6 +539,12 @@ void Match::report() const {
                     control  ? "control: two bare coaches"
                     : strace ? "target <= 1"
                              : "target <= 1.15");
+        if (strace && !control) {
+            std::printf(
+                "real ratio coach/bare system calls a round after the start-up %.3f "
+                "(target <= 1)\n",
+                steady_per_round[coach] / steady_per_round[1 - coach]);
+        }
     }
 }
 
