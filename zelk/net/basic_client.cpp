@@ -141,10 +141,7 @@ void reportDroppedDatagrams(long dropped) {
 }  // namespace
 
 BasicClient::BasicClient()
-    : M_server_alive(false),
-      M_interval_msec(10),
-      M_recv_buf(MAX_MESG, '\0'),
-      M_compression_level(0) {
+    : M_server_alive(false), M_interval_msec(10), M_compression_level(0) {
     // Room for the longest text up front, so steady traffic never allocates.
     M_message.reserve(MAX_MESG);
 }
@@ -218,7 +215,10 @@ int BasicClient::recvMessage() {
             return 0;
         }
     }
-    const int n = M_socket->receive(M_recv_buf.data(), MAX_MESG);
+    // A drain takes what is waiting in as few system calls as the socket
+    // allows, and learns that nothing more waits without one more of them.
+    const char* data = nullptr;
+    const int n = M_socket->receiveBatched(MAX_MESG, &data);
     if (n <= 0) {
         return n;
     }
@@ -226,11 +226,10 @@ int BasicClient::recvMessage() {
     // The compressed text carries its NUL; the message is the text alone, as
     // in the uncompressed form.
     if (M_compression_level > 0 && M_decompressor) {
-        M_decompressor->decompress(M_recv_buf.data(), n, M_message);
+        M_decompressor->decompress(data, n, M_message);
         M_message.resize(textLength(M_message.data(), M_message.size()));
     } else {
-        M_message.assign(M_recv_buf.data(),
-                         textLength(M_recv_buf.data(), static_cast<std::size_t>(n)));
+        M_message.assign(data, textLength(data, static_cast<std::size_t>(n)));
     }
     return n;
 }

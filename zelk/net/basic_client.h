@@ -17,7 +17,7 @@ class UDPSocket;
 /// while compression is on) and drives the agent from one select loop.
 class BasicClient {
   public:
-    /// Size of the receive buffer: a longer datagram yields this many bytes.
+    /// Size of a datagram's receive buffer: a longer one yields this many bytes.
     static constexpr int MAX_MESG = 8192;
     /// How many datagrams one wake-up's drain takes before it looks for a
     /// held-back signal, and between two looks.
@@ -52,7 +52,10 @@ class BasicClient {
     /// (message() unchanged when <= 0). The message is the text up to the first NUL byte
     /// (decompressed first while compression is on). A recorded request is seen
     /// at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th
-    /// call since the loop last woke up.
+    /// call since the loop last woke up. The socket hands over what is waiting
+    /// several datagrams a system call (UDPSocket::receiveBatched): a drain
+    /// ends with what was waiting when it last asked the system, and one that
+    /// arrives after is taken at the next wake-up, which comes at once.
     int recvMessage();
 
     /// The text of the last datagram taken.
@@ -93,7 +96,6 @@ class BasicClient {
     std::shared_ptr<UDPSocket> M_socket;
     bool M_server_alive;
     int M_interval_msec;
-    std::vector<char> M_recv_buf;
     std::string M_message;
 
     int M_compression_level;
