@@ -181,8 +181,8 @@ struct CoachRun {
     std::string kind;  // "coach" or "bare"
     std::string side;  // "l" or "r"
     std::string team;
-    long rss_early_kb = -1, rss_last_kb = -1, rss_max_late_kb = 0, hwm_kb = 0;
-    std::vector<long> rss_kb;  // one per sample
+    long rss_early_kb = -1, rss_last_kb = -1, rss_max_late_kb = 0, rss_peak_kb = 0;
+    std::vector<std::pair<double, long>> rss_kb;  // (time, VmRSS) a sample
 };
 
 long statusField(pid_t pid, const char* field) {
@@ -359,7 +359,9 @@ void Match::watch() {
         for (CoachRun& c : M_coaches) {
             if (M_o.strace.empty() && !c.proc.done) {
                 const long rss = statusField(c.proc.pid, "VmRSS:");
-                if (rss > 0) c.rss_kb.push_back(rss);
+                if (rss > 0) c.rss_kb.emplace_back(nowSeconds(), rss);
+                // The kernel's own peak (ru_maxrss) is kept loosely: the larger counts.
+                c.rss_peak_kb = std::max(c.rss_peak_kb, statusField(c.proc.pid, "VmHWM:"));
             }
             reap(&c.proc, WNOHANG);
         }
@@ -394,14 +396,19 @@ bool Match::play() {
     }
     watch();
     for (CoachRun& c : M_coaches) {
-        const std::size_t n = c.rss_kb.size();
-        if (n == 0) continue;
-        // The kick-off comes within the first percent of the match: from a tenth
-        // on, the match is running.
-        c.rss_early_kb = c.rss_kb[n / 10];
-        c.rss_last_kb = c.rss_kb.back();
-        c.rss_max_late_kb =
-            *std::max_element(c.rss_kb.begin() + static_cast<long>(n / 10), c.rss_kb.end());
+        if (c.rss_kb.empty() || M_kick_off < 0.0) continue;
+        // Flat means from a tenth of the play on: by then the type changes of the
+        // kick-off are made and the first opponents settled.
+        const double from = M_kick_off + 0.1 * ((M_end > 0.0 ? M_end : nowSeconds()) - M_kick_off);
+        auto early =
+            std::find_if(c.rss_kb.begin(), c.rss_kb.end(),
+                         [from](const std::pair<double, long>& s) { return s.first >= from; });
+        if (early == c.rss_kb.end()) --early;
+        c.rss_early_kb = early->second;
+        c.rss_last_kb = c.rss_kb.back().second;
+        for (auto s = early; s != c.rss_kb.end(); ++s) {
+            c.rss_max_late_kb = std::max(c.rss_max_late_kb, s->second);
+        }
     }
     if (!M_failure.empty()) return false;
     if (M_kick_off < 0.0) return failWith("the match never kicked off");
@@ -519,10 +526,11 @@ void Match::report() const {
         per_round[i] = (user + sys) * 1e6 / n;
         std::printf(
             "real %s %-5s rounds %ld cpu %.3f s (user %.3f, system %.3f): %.1f us a round; "
-            "peak resident %.2f MiB; resident at 10 %% %.2f MiB, at the end %.2f MiB, "
-            "growth %ld KiB; switches a round %.2f voluntary, %.2f involuntary; page faults %ld\n",
+            "peak resident %.2f MiB; resident at a tenth of the play %.2f MiB, at the end %.2f "
+            "MiB, growth %ld KiB; switches a round %.2f voluntary, %.2f involuntary; page faults "
+            "%ld\n",
             c.side.c_str(), c.kind.c_str(), rounds[i], user + sys, user, sys, per_round[i],
-            static_cast<double>(c.proc.usage.ru_maxrss) / 1024.0,
+            static_cast<double>(std::max(c.proc.usage.ru_maxrss, c.rss_peak_kb)) / 1024.0,
             static_cast<double>(c.rss_early_kb) / 1024.0,
             static_cast<double>(c.rss_last_kb) / 1024.0, c.rss_max_late_kb - c.rss_early_kb,
             static_cast<double>(c.proc.usage.ru_nvcsw) / n,
