@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -100,6 +101,26 @@ struct TeamTokens {
     std::string_view first;
     std::string_view second;
 
+    // The side of the known token that the text at p (left characters to its
+    // end) starts with, followed by a blank, and that token; NEUTRAL when none.
+    // Such a token is what the token scan would read there, having fewer than
+    // TEAM_TOKEN_WIDTH characters.
+    Side knownAt(const char* p, std::size_t left, std::string_view* token) const {
+        const auto starts = [p, left](std::string_view known) {
+            return !known.empty() && known.size() < TEAM_TOKEN_WIDTH && left > known.size() &&
+                   p[known.size()] == ' ' && std::memcmp(p, known.data(), known.size()) == 0;
+        };
+        if (starts(first)) {
+            *token = first;
+            return LEFT;
+        }
+        if (starts(second)) {
+            *token = second;
+            return RIGHT;
+        }
+        return NEUTRAL;
+    }
+
     // The side the token names, learning a new token while there is room;
     // NEUTRAL for a third team.
     Side sideOf(std::string_view token) {
@@ -151,19 +172,27 @@ const char* readIdentity(const char* p, const char* end, std::string_view identi
         ++q;
     }
     q = skipBlanks(q);
-    // The team token: up to TEAM_TOKEN_WIDTH characters other than a blank or a NUL.
-    const char* const token_begin = q;
-    const char* const limit =
-        static_cast<std::size_t>(end - q) < TEAM_TOKEN_WIDTH ? end : q + TEAM_TOKEN_WIDTH;
-    while (q != limit && *q != ' ' && *q != '\0') ++q;
-    if (q == token_begin) return fail();
-    const std::string_view token = rest(token_begin, q);
+    // The team token: up to TEAM_TOKEN_WIDTH characters other than a blank or a
+    // NUL. All players but the first two repeat a token already seen.
+    const std::size_t left = static_cast<std::size_t>(end - q);
+    std::string_view token;
+    Side side = teams->knownAt(q, left, &token);
+    if (side == NEUTRAL) {
+        const char* const token_begin = q;
+        const char* const limit = left < TEAM_TOKEN_WIDTH ? end : q + TEAM_TOKEN_WIDTH;
+        while (q != limit && *q != ' ' && *q != '\0') ++q;
+        if (q == token_begin) return fail();
+        token = rest(token_begin, q);
+    } else {
+        q += token.size();
+    }
     scan::Scanner number(q, end);
     int unum = -1;
     if (!number.integer(&unum)) return fail();
     q = skipBlanks(number.pos());
 
-    player->side = teams->sideOf(token);
+    // A new token is learnt only once the identity has been read whole.
+    player->side = side != NEUTRAL ? side : teams->sideOf(token);
     if (player->side == NEUTRAL) {
         reportPrefix(__LINE__)
             << "***ERROR*** invalide message(4) [" << rest(p, end) << "]" << std::endl;
