@@ -77,9 +77,11 @@ const char* skipBlanks(const char* p) {
 // Reads one number after the blanks at p and how far its printed form may be
 // from the value printed: the position after it, or nullptr. The reader
 // reports the form of the plain decimals views are made of; any other form is
-// looked at again.
-const char* readWithRounding(const char* p, const char* end, double* value, double* rounding,
-                             bool direction = false) {
+// looked at again. Inlined into each of its few callers: a call would cost a
+// fifth of the number.
+inline __attribute__((always_inline)) const char* readWithRounding(const char* p, const char* end,
+                                                                   double* value, double* rounding,
+                                                                   bool direction = false) {
     scan::DecimalForm form;
     const char* const stop = scan::readRealBeforeNul(p, end, value, &form);
     if (stop == nullptr) {
