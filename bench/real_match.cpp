@@ -181,18 +181,37 @@ struct CoachRun {
     std::string kind;  // "coach" or "bare"
     std::string side;  // "l" or "r"
     std::string team;
-    long rss_early_kb = -1, rss_last_kb = -1, rss_max_late_kb = 0, rss_peak_kb = 0;
-    std::vector<std::pair<double, long>> rss_kb;  // (time, VmRSS) a sample
+    long rss_peak_kb = 0;
+    // From the first sample after a tenth of the play: the resident size then,
+    // at the end and at its highest, and its anonymous part (heap, stack) then
+    // and at its highest; the rest is pages of the program and its libraries.
+    long rss_early_kb = -1, rss_last_kb = -1, rss_max_late_kb = 0;
+    long anon_early_kb = -1, anon_max_late_kb = 0;
+    struct Sample {
+        double t;
+        long rss_kb, anon_kb;
+    };
+    std::vector<Sample> samples;
 };
 
-long statusField(pid_t pid, const char* field) {
+// Fields of /proc/PID/status in KiB (-1 when missing).
+struct Memory {
+    long rss_kb = -1, hwm_kb = -1, anon_kb = -1;
+};
+
+Memory memoryOf(pid_t pid) {
     std::istringstream lines(readFile("/proc/" + std::to_string(pid) + "/status"));
+    Memory m;
+    const std::pair<const char*, long*> fields[] = {
+        {"VmRSS:", &m.rss_kb}, {"VmHWM:", &m.hwm_kb}, {"RssAnon:", &m.anon_kb}};
     std::string line;
-    const std::size_t n = std::strlen(field);
     while (std::getline(lines, line)) {
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
+        for (const auto& [name, value] : fields) {
+            const std::size_t n = std::strlen(name);
+            if (line.compare(0, n, name) == 0) *value = std::atol(line.c_str() + n);
+        }
     }
-    return -1;
+    return m;
 }
 
 class Match {
@@ -358,10 +377,10 @@ void Match::watch() {
         }
         for (CoachRun& c : M_coaches) {
             if (M_o.strace.empty() && !c.proc.done) {
-                const long rss = statusField(c.proc.pid, "VmRSS:");
-                if (rss > 0) c.rss_kb.emplace_back(nowSeconds(), rss);
+                const Memory m = memoryOf(c.proc.pid);
+                if (m.rss_kb > 0) c.samples.push_back({nowSeconds(), m.rss_kb, m.anon_kb});
                 // The kernel's own peak (ru_maxrss) is kept loosely: the larger counts.
-                c.rss_peak_kb = std::max(c.rss_peak_kb, statusField(c.proc.pid, "VmHWM:"));
+                c.rss_peak_kb = std::max(c.rss_peak_kb, m.hwm_kb);
             }
             reap(&c.proc, WNOHANG);
         }
@@ -396,18 +415,19 @@ bool Match::play() {
     }
     watch();
     for (CoachRun& c : M_coaches) {
-        if (c.rss_kb.empty() || M_kick_off < 0.0) continue;
+        if (c.samples.empty() || M_kick_off < 0.0) continue;
         // Flat means from a tenth of the play on: by then the type changes of the
         // kick-off are made and the first opponents settled.
         const double from = M_kick_off + 0.1 * ((M_end > 0.0 ? M_end : nowSeconds()) - M_kick_off);
-        auto early =
-            std::find_if(c.rss_kb.begin(), c.rss_kb.end(),
-                         [from](const std::pair<double, long>& s) { return s.first >= from; });
-        if (early == c.rss_kb.end()) --early;
-        c.rss_early_kb = early->second;
-        c.rss_last_kb = c.rss_kb.back().second;
-        for (auto s = early; s != c.rss_kb.end(); ++s) {
-            c.rss_max_late_kb = std::max(c.rss_max_late_kb, s->second);
+        auto early = std::find_if(c.samples.begin(), c.samples.end(),
+                                  [from](const CoachRun::Sample& s) { return s.t >= from; });
+        if (early == c.samples.end()) --early;
+        c.rss_early_kb = early->rss_kb;
+        c.anon_early_kb = early->anon_kb;
+        c.rss_last_kb = c.samples.back().rss_kb;
+        for (auto s = early; s != c.samples.end(); ++s) {
+            c.rss_max_late_kb = std::max(c.rss_max_late_kb, s->rss_kb);
+            c.anon_max_late_kb = std::max(c.anon_max_late_kb, s->anon_kb);
         }
     }
     if (!M_failure.empty()) return false;
@@ -527,13 +547,13 @@ void Match::report() const {
         std::printf(
             "real %s %-5s rounds %ld cpu %.3f s (user %.3f, system %.3f): %.1f us a round; "
             "peak resident %.2f MiB; resident at a tenth of the play %.2f MiB, at the end %.2f "
-            "MiB, growth %ld KiB; switches a round %.2f voluntary, %.2f involuntary; page faults "
-            "%ld\n",
+            "MiB, growth %ld KiB (anonymous %ld KiB); switches a round %.2f voluntary, %.2f "
+            "involuntary; page faults %ld\n",
             c.side.c_str(), c.kind.c_str(), rounds[i], user + sys, user, sys, per_round[i],
             static_cast<double>(std::max(c.proc.usage.ru_maxrss, c.rss_peak_kb)) / 1024.0,
             static_cast<double>(c.rss_early_kb) / 1024.0,
             static_cast<double>(c.rss_last_kb) / 1024.0, c.rss_max_late_kb - c.rss_early_kb,
-            static_cast<double>(c.proc.usage.ru_nvcsw) / n,
+            c.anon_max_late_kb - c.anon_early_kb, static_cast<double>(c.proc.usage.ru_nvcsw) / n,
             static_cast<double>(c.proc.usage.ru_nivcsw) / n,
             c.proc.usage.ru_minflt + c.proc.usage.ru_majflt);
     }

@@ -10,7 +10,7 @@
 #   (BUILD_DIR holds sample_coach, scripted_team, zelk_echo_coach and zelk_real_match; the files
 #   of each match go to folders beside OUT_FILE)
 # Environment: BENCH_REAL_HALF_TIME (simulated seconds a half, ten cycles each; 150),
-#   BENCH_REAL_REPEATS (rounds of the whole set; 1), BENCH_REAL_STRACE (0: no system call count),
+#   BENCH_REAL_REPEATS (rounds of the CPU matches; 3), BENCH_REAL_STRACE (0: no system call count),
 #   BENCH_REAL_CONTROL (0: no match of two bare coaches)
 # Where no server can be had it says so and ends with status 0.
 set -uo pipefail
@@ -19,7 +19,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$1"
 OUT="$2"
 HALF_TIME="${BENCH_REAL_HALF_TIME:-150}"
-REPEATS="${BENCH_REAL_REPEATS:-1}"
+REPEATS="${BENCH_REAL_REPEATS:-3}"
 STRACE="${BENCH_REAL_STRACE:-1}"
 CONTROL="${BENCH_REAL_CONTROL:-1}"
 DIR="$(dirname "$OUT")/real-matches"
@@ -65,7 +65,9 @@ if [ -n "$strace_bin" ]; then
   done
 fi
 
-# The figures of every match beside their targets, by protocol.
+# The figures of every match beside their targets, by protocol. A match's
+# ratio moves with where the scheduler puts the two coaches (see the control):
+# the target is the median over a protocol's matches, the coach on each side.
 summary() {
   awk '
     function median(list,   n, v, i, j, t) {
@@ -73,24 +75,29 @@ summary() {
       for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
       return n == 0 ? "-" : (n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2)
     }
-    /^real match: protocol/ { version = $4; sub(",", "", version); kind = ($0 ~ /left bare, right bare/) ? "control" : "coach" }
+    /^real match: protocol/ { version = $4; sub(",", "", version) }
     /^real ratio coach\/bare cpu/ { cpu[version] = cpu[version] " " $7 }
-    /^real ratio coach\/bare system calls/ { sys[version] = sys[version] " " $8 }
+    /^real ratio coach\/bare system calls a round [0-9]/ { sys[version] = sys[version] " " $8 }
+    /^real ratio coach\/bare system calls a round after/ { steady[version] = steady[version] " " $11 }
     /^real ratio left\/right cpu/ { control[version] = control[version] " " $7 }
     /^real [lr] coach .* peak resident/ {
       for (i = 1; i <= NF; ++i) {
-        if ($i == "resident" && $(i - 1) == "peak") { r = $(i + 1); if (r > peak[version]) peak[version] = r }
-        if ($i == "growth") { g = $(i + 1); if (g > growth[version]) growth[version] = g }
+        if ($i == "resident" && $(i - 1) == "peak" && $(i + 1) > peak[version]) peak[version] = $(i + 1)
+        if ($i == "growth" && $(i + 1) > growth[version]) growth[version] = $(i + 1)
+        if ($i == "(anonymous" && $(i + 1) > anon[version]) anon[version] = $(i + 1)
       }
     }
     END {
-      for (v in cpu) {
-        printf "real summary protocol %s: cpu a round coach/bare%s, median %s (target <= 1.15)\n", v, cpu[v], median(cpu[v])
-        if (v in sys) printf "real summary protocol %s: system calls a round coach/bare%s (target <= 1)\n", v, sys[v]
-        printf "real summary protocol %s: coach peak resident %.2f MiB (target <= 6), largest growth after the first tenth %d KiB (target: flat)\n", v, peak[v], growth[v]
+      n = split("9.4 19", versions, " ")
+      for (k = 1; k <= n; ++k) {
+        v = versions[k]
+        if (!(v in cpu)) continue
+        printf "real summary protocol %s: cpu a round coach/bare, median %.3f (target <= 1.15) over%s\n", v, median(cpu[v]), cpu[v]
         if (v in control) printf "real summary protocol %s: control, two bare coaches left/right%s\n", v, control[v]
+        if (v in sys) printf "real summary protocol %s: system calls a round coach/bare%s, after the start-up%s (target <= 1)\n", v, sys[v], steady[v]
+        printf "real summary protocol %s: coach peak resident %.2f MiB (target <= 6); largest growth after a tenth of the play %d KiB, anonymous %d KiB (target: flat)\n", v, peak[v], growth[v], anon[v]
       }
     }' "$OUT"
 }
-summary | sort | tee -a "$OUT"
+summary | tee -a "$OUT"
 say "real: load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
