@@ -63,6 +63,22 @@ bool takeFrom(BasicSocket::AddrImpl* peer, long* dropped_count, const sockaddr_i
     return true;
 }
 
+// What the errno of a failed receive means; an error is reported ("receive: " and
+// the reason).
+enum class ReceiveFailure { NOTHING_WAITING, INTERRUPTED, ERROR };
+
+ReceiveFailure receiveFailure() {
+    const int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
+        return ReceiveFailure::NOTHING_WAITING;
+    }
+    if (err == EINTR) {
+        return ReceiveFailure::INTERRUPTED;
+    }
+    std::cerr << "receive: " << std::strerror(err) << std::endl;
+    return ReceiveFailure::ERROR;
+}
+
 }  // namespace
 
 // The datagrams of receiveBatched's last system call.
@@ -127,15 +143,11 @@ int UDPSocket::receive(char* buffer, int capacity) {
         const ssize_t n = ::recvfrom(M_fd, buffer, static_cast<size_t>(capacity), 0,
                                      reinterpret_cast<sockaddr*>(&from), &from_len);
         if (n < 0) {
-            const int err = errno;
-            if (err == EAGAIN || err == EWOULDBLOCK) {
-                return 0;
-            }
-            if (err == EINTR) {
+            const ReceiveFailure failure = receiveFailure();
+            if (failure == ReceiveFailure::INTERRUPTED) {
                 continue;
             }
-            std::cerr << "receive: " << std::strerror(err) << std::endl;
-            return -1;
+            return failure == ReceiveFailure::NOTHING_WAITING ? 0 : -1;
         }
 
         if (takeFrom(M_peer.get(), &M_dropped_count, from)) {
@@ -172,15 +184,11 @@ int UDPSocket::receiveBatched(int capacity, const char** data) {
         }
         const int n = ::recvmmsg(M_fd, b.messages, BATCH, MSG_DONTWAIT, nullptr);
         if (n < 0) {
-            const int err = errno;
-            if (err == EAGAIN || err == EWOULDBLOCK) {
-                return 0;
-            }
-            if (err == EINTR) {
+            const ReceiveFailure failure = receiveFailure();
+            if (failure == ReceiveFailure::INTERRUPTED) {
                 continue;
             }
-            std::cerr << "receive: " << std::strerror(err) << std::endl;
-            return -1;
+            return failure == ReceiveFailure::NOTHING_WAITING ? 0 : -1;
         }
         b.taken = n;
         b.next = 0;
