@@ -138,7 +138,8 @@ struct Options {
     int half_time = 150;  // simulated seconds a half, ten cycles each
     int seed = 1;
     int timeout = 600;
-    int cpu = -1;  // the coaches' CPU, -1: where the scheduler puts them
+    int cpu = -1;         // the coaches' CPU, -1: where the scheduler puts them
+    int others_cpu = -1;  // the server's and the teams' CPU, likewise
 };
 
 bool parseOptions(int argc, char** argv, Options* o) {
@@ -149,7 +150,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
     const std::map<std::string, int*> numbers = {{"--half-time", &o->half_time},
                                                  {"--seed", &o->seed},
                                                  {"--timeout", &o->timeout},
-                                                 {"--cpu", &o->cpu}};
+                                                 {"--cpu", &o->cpu},
+                                                 {"--others-cpu", &o->others_cpu}};
     for (int i = 1; i < argc; i += 2) {
         if (i + 1 >= argc) return false;
         const auto text = texts.find(argv[i]);
@@ -286,8 +288,8 @@ bool Match::startServer() {
             "server::text_logging=false",
             "player::random_seed=" + std::to_string(M_o.seed)};
         M_server = Child{"server"};
-        M_server.pid =
-            spawn(args, path("server.out"), path("server.err"), {"HOME=" + path("home")});
+        M_server.pid = spawn(args, path("server.out"), path("server.err"), {"HOME=" + path("home")},
+                             M_o.others_cpu);
         const double deadline = nowSeconds() + 10.0;
         while (nowSeconds() < deadline && !reap(&M_server, WNOHANG) && !udpPortBound(M_ports[0])) {
             usleep(20000);
@@ -311,7 +313,8 @@ bool Match::startTeams() {
         M_teams[i].pid = spawn(
             {M_o.team, "--team", team, "--host", "127.0.0.1", "--port", std::to_string(M_ports[0]),
              "--seed", std::to_string(M_o.seed * 2 + static_cast<int>(i))},
-            path("team-" + sides[i] + ".out"), path("team-" + sides[i] + ".err"));
+            path("team-" + sides[i] + ".out"), path("team-" + sides[i] + ".err"), {},
+            M_o.others_cpu);
         // One team at a time, so that the first takes the left side.
         const std::string all_on = "scripted_team: " + team + " connected 11 players";
         const double deadline = nowSeconds() + 60.0;
