@@ -429,12 +429,9 @@ void printResults(const Options& o, Peers* peers) {
     const double echo_med = percentile(echo.samples_us, 0.5);
     const double echo_p99 = percentile(echo.samples_us, 0.99);
     const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
-    // The targets hold for the scheduler's own placement; pinned is for comparison.
-    const char* target = o.cpu >= 0                ? "no target when pinned"
-                         : o.stream == "reporting" ? "target <= 1.3"
-                                                   : "target <= 1.15";
-    std::printf("turnaround ratio coach/echo median %.3f (%s)  p99 %.3f\n",
-                ratio(percentile(coach.samples_us, 0.5), echo_med), target,
+    // A secondary figure: the target is the ratio in a real match (scripts/bench-real.sh).
+    std::printf("turnaround ratio coach/echo median %.3f (no target)  p99 %.3f\n",
+                ratio(percentile(coach.samples_us, 0.5), echo_med),
                 ratio(percentile(coach.samples_us, 0.99), echo_p99));
     std::printf("turnaround control echo/echo median %.3f  p99 %.3f (1.0 on a quiet machine)\n",
                 ratio(percentile(control.samples_us, 0.5), echo_med),

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and runs them all: the
-# micro-benchmarks beside their number-conversion baselines, the loopback
-# turnaround against a bare echo peer, and a whole match against the practice
-# server. Ends with every figure beside its target.
+# micro-benchmarks beside their number-conversion baselines, real synchronous
+# matches on the real simulator with the coach beside the bare coach
+# (scripts/bench-real.sh), the loopback turnaround against a bare echo peer,
+# and a whole match against the practice server. Ends with every figure beside
+# its target.
 # Environment: BENCH_DIR (build-bench), JOBS (nproc), BENCH_ROUNDS (10000),
-# BENCH_CYCLES (6000), BENCH_REPETITIONS (5), BENCH_TURNAROUND_RUNS (3).
+# BENCH_CYCLES (6000), BENCH_REPETITIONS (5), BENCH_TURNAROUND_RUNS (3), and
+# those of scripts/bench-real.sh (BENCH_REAL_HALF_TIME, BENCH_REAL_REPEATS,
+# BENCH_REAL_STRACE, BENCH_REAL_CONTROL).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,8 +22,8 @@ OUT="$BUILD/bench-results"
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZELK_BUILD_BENCH=ON \
   -DZELK_BUILD_TESTS=OFF >/dev/null
-targets=(zelk_micro_bench zelk_echo_coach zelk_turnaround_driver zelk_match_monitor sample_coach
-  practice_server)
+targets=(zelk_micro_bench zelk_echo_coach zelk_turnaround_driver zelk_match_monitor zelk_real_match
+  sample_coach practice_server scripted_team)
 cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
 mkdir -p "$OUT"
 
@@ -35,6 +39,10 @@ echo "== micro-benchmarks (repetitions: $REPS, figures are medians)"
 "$BUILD/bench/zelk_micro_bench" --benchmark_repetitions="$REPS" \
   --benchmark_report_aggregates_only=true --benchmark_color=false \
   --benchmark_out="$OUT/micro.json" --benchmark_out_format=json | tee "$OUT/micro.txt"
+
+echo
+echo "== real synchronous matches: the coach beside the bare coach (the target)"
+"$ROOT/scripts/bench-real.sh" "$BUILD" "$OUT/real.txt"
 
 echo
 echo "== loopback turnaround ($ROUNDS rounds per peer and run, $TURN_REPS runs each, synchronous mode)"
@@ -61,7 +69,7 @@ cat "$OUT/match.txt"
 
 echo
 echo "== figures beside their targets"
-grep -h -E '^micro |^turnaround (placement|echo|coach|ratio|control|summary)|^match (wall|coach)' \
-  "$OUT/micro.txt" "$OUT/turnaround.txt" "$OUT/match.txt" || true
+grep -h -E '^micro |^real (summary|match FAILED)|^real: skipped|^turnaround summary|^match (wall|coach)' \
+  "$OUT/micro.txt" "$OUT/real.txt" "$OUT/turnaround.txt" "$OUT/match.txt" || true
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "(all output is kept in $OUT)"

@@ -1,10 +1,13 @@
 #include "zelk/net/program_entry.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -16,6 +19,24 @@
 #include "support/udp_peer.h"
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/basic_client.h"
+
+namespace {
+
+volatile sig_atomic_t g_refuse_signalfd = 0;
+
+}  // namespace
+
+// While g_refuse_signalfd is set the system gives no signal descriptor, as one
+// without them would: the loop then lets the signals in during its wait.
+extern "C" int signalfd(int fd, const sigset_t* mask, int flags) noexcept {
+    using Real = int (*)(int, const sigset_t*, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "signalfd"));
+    if (g_refuse_signalfd != 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(fd, mask, flags);
+}
 
 namespace zelk {
 namespace {
@@ -95,19 +116,27 @@ class EntryAgent : public SoccerAgent {
 const std::string kFinished = "t coach: finished.\n";
 const std::string kBye("(bye)\0", 6);
 
-// Runs runProgram with an EntryAgent in a child process against a loopback peer.
-class ProgramEntryTest : public ::testing::Test {
+// Runs runProgram with an EntryAgent in a child process against a loopback peer,
+// with the loop's signal descriptor (true) and without it (false).
+class ProgramEntryTest : public ::testing::TestWithParam<bool> {
   protected:
     UdpPeer server;
     EntryAgent agent;
     test::ChildProcess::Files files = test::ChildProcess::Files::kTwo;
     std::unique_ptr<test::ChildProcess> child;
     int coach_port = 0;
+    bool own_cout_buffer = false;  // std::cout not synchronised with stdio
+
+    void TearDown() override { g_refuse_signalfd = 0; }
 
     void start() {
+        g_refuse_signalfd = GetParam() ? 0 : 1;  // the child inherits it
         agent.port = server.port();
         child = std::make_unique<test::ChildProcess>(
             [this] {
+                if (own_cout_buffer) {
+                    std::ios_base::sync_with_stdio(false);
+                }
                 char name[] = "sample_coach";
                 char* argv[] = {name, nullptr};
                 return runProgram(agent, 1, argv);
@@ -131,9 +160,18 @@ class ProgramEntryTest : public ::testing::Test {
         auto got = server.receive(timeout_msec);
         return got ? got->bytes : "<nothing>";
     }
+    // The standard output once it reads `expected`, or as it is after 2 s.
+    std::string outWhenItReads(const std::string& expected) {
+        std::string seen = out();
+        for (int i = 0; i < 200 && seen != expected; ++i) {
+            ::usleep(10000);
+            seen = out();
+        }
+        return seen;
+    }
 };
 
-TEST_F(ProgramEntryTest, SignalWhileWaitingSaysByeAndExitsWithOne) {
+TEST_P(ProgramEntryTest, SignalWhileWaitingSaysByeAndExitsWithOne) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         startConnected();
         ::usleep(50000);  // well inside the 20 s wait
@@ -145,7 +183,7 @@ TEST_F(ProgramEntryTest, SignalWhileWaitingSaysByeAndExitsWithOne) {
     }
 }
 
-TEST_F(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
+TEST_P(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
     startConnected();
     server.sendTo(coach_port, std::string("(slow)\0", 7));
     ::usleep(100000);  // the handler sleeps 300 ms
@@ -158,7 +196,7 @@ TEST_F(ProgramEntryTest, SignalDuringAHandlerIsNoticedWhenItReturns) {
 
 // The signals are blocked while the coach drains its socket; a peer that keeps
 // it full must not keep a signal out.
-TEST_F(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
+TEST_P(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
     startConnected();
     std::atomic<bool> flooding{true};
     std::thread flood([&] {
@@ -180,7 +218,7 @@ TEST_F(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
 
 // A signal that lands while the session is ending on its own (here the server
 // ends it, so there is no farewell) is reported before the finished line.
-TEST_F(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinishedLine) {
+TEST_P(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinishedLine) {
     files = test::ChildProcess::Files::kOne;  // one file keeps the order of the two streams
     startConnected();
     server.sendTo(coach_port, std::string("(slowstop)\0", 11));
@@ -191,7 +229,7 @@ TEST_F(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinished
     EXPECT_EQ(nextDatagram(50), "<nothing>");
 }
 
-TEST_F(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
+TEST_P(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
     agent.signal_in_configure = true;
     start();
     EXPECT_EQ(exitStatus(), 1);
@@ -203,19 +241,15 @@ TEST_F(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
 // Handlers end their lines with '\n' only; the loop writes them out once the
 // handler is done, before it waits. Nothing is lost, nothing moves: not on
 // each stream, nor between the two streams in one file.
-TEST_F(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
+TEST_P(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     const std::string lines = "line 1\nline 2\nerror between\nline 3\n";
     files = test::ChildProcess::Files::kOne;
     startConnected();
     server.sendTo(coach_port, std::string("(lines)\0", 8));
     EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
     // The coach now waits 20 s: the lines must reach the file meanwhile.
-    std::string seen;
-    for (int i = 0; i < 200 && seen != lines; ++i) {
-        ::usleep(10000);
-        seen = out();
-    }
-    EXPECT_EQ(seen, lines) << "the lines of a wake-up must be written before the next wait";
+    EXPECT_EQ(outWhenItReads(lines), lines)
+        << "the lines of a wake-up must be written before the next wait";
 
     // Every way out keeps them: here a signal.
     server.sendTo(coach_port, std::string("(lines)\0", 8));
@@ -225,7 +259,17 @@ TEST_F(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     EXPECT_EQ(out(), lines + lines + "Killed. Exiting...\n" + kFinished);
 }
 
-TEST_F(ProgramEntryTest, LinesOfTheLastWakeUpSurviveTheEndOfTheSession) {
+// A coach may give std::cout a buffer of its own, which the C stream does not
+// see: its lines leave before the next wait all the same.
+TEST_P(ProgramEntryTest, LinesInStdCoutsOwnBufferAreOutBeforeTheNextWait) {
+    own_cout_buffer = true;
+    startConnected();
+    server.sendTo(coach_port, std::string("(lines)\0", 8));
+    EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
+    EXPECT_EQ(outWhenItReads("line 1\nline 2\nline 3\n"), "line 1\nline 2\nline 3\n");
+}
+
+TEST_P(ProgramEntryTest, LinesOfTheLastWakeUpSurviveTheEndOfTheSession) {
     startConnected();
     server.sendTo(coach_port, std::string("(linesstop)\0", 12));
     EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));
@@ -234,7 +278,7 @@ TEST_F(ProgramEntryTest, LinesOfTheLastWakeUpSurviveTheEndOfTheSession) {
     EXPECT_EQ(err(), "error between\n");
 }
 
-TEST_F(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {
+TEST_P(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {
     agent.configure_result = false;
     start();
     EXPECT_EQ(exitStatus(), 1);
@@ -243,7 +287,7 @@ TEST_F(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {
     EXPECT_EQ(nextDatagram(50), "<nothing>");
 }
 
-TEST_F(ProgramEntryTest, EveryEndOfTheLoopExitsWithZeroAndFinishesOnce) {
+TEST_P(ProgramEntryTest, EveryEndOfTheLoopExitsWithZeroAndFinishesOnce) {
     // The server ends the session.
     startConnected();
     server.sendTo(coach_port, std::string("(stop)\0", 7));
@@ -267,6 +311,11 @@ TEST_F(ProgramEntryTest, EveryEndOfTheLoopExitsWithZeroAndFinishesOnce) {
     EXPECT_NE(err().find("BasicClinet::connectTo() Failed to create connection.\n"),
               std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(SignalDescriptor, ProgramEntryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Given" : "Refused";
+                         });
 
 }  // namespace
 }  // namespace zelk

@@ -7,6 +7,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/output_capture.h"
 #include "support/udp_peer.h"
@@ -168,36 +169,77 @@ TEST(UDPSocketSenderTest, AfterThePinOnlyTheServersConnectionIsHeard) {
     }
 }
 
+// The same for one datagram a call and for a drain several a system call.
 TEST(UDPSocketSenderTest, LaterDropsAreCountedSilentlyAndTheServerBehindThemIsTaken) {
     const std::string own = test::nonLoopbackAddress();
     if (own.empty()) {
         GTEST_SKIP() << "needs an address outside loopback";
     }
-    UdpPeer server(own);
-    UDPSocket socket(own, server.port());
-    ASSERT_NE(socket.fd(), -1);
-    const int coach_port = test::localPort(socket.fd());
-    UdpPeer stranger("127.0.0.2");
-    char buf[64] = {};
-    stranger.sendTo(coach_port, "(w)");
-    ASSERT_TRUE(test::waitReadable(socket.fd()));
-    test::OutputCapture capture(test::Captured::kStderr);
-    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
-    EXPECT_NE(capture.stderrText(), "");
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "receiveBatched" : "receive");
+        UdpPeer server(own);
+        UDPSocket socket(own, server.port());
+        ASSERT_NE(socket.fd(), -1);
+        // The next datagram taken, "" when none.
+        const auto take = [&socket, batched]() -> std::string {
+            char buf[64] = {};
+            const char* data = nullptr;
+            const int n = batched ? socket.receiveBatched(64, &data) : socket.receive(buf, 64);
+            return n <= 0 ? "" : std::string(batched ? data : buf, static_cast<std::size_t>(n));
+        };
+        const int coach_port = test::localPort(socket.fd());
+        UdpPeer stranger("127.0.0.2");
+        stranger.sendTo(coach_port, "(w)");
+        ASSERT_TRUE(test::waitReadable(socket.fd()));
+        test::OutputCapture capture(test::Captured::kStderr);
+        EXPECT_EQ(take(), "");
+        EXPECT_NE(capture.stderrText(), "");
 
-    stranger.sendTo(coach_port, "(x)");
-    stranger.sendTo(coach_port, "(y)");
-    UdpPeer per_client(own);
-    per_client.sendTo(coach_port, "(ok)");
+        stranger.sendTo(coach_port, "(x)");
+        stranger.sendTo(coach_port, "(y)");
+        UdpPeer per_client(own);
+        per_client.sendTo(coach_port, "(ok)");
+        ASSERT_TRUE(test::waitReadable(socket.fd()));
+        capture.clear();
+        EXPECT_EQ(take(), "(ok)");
+        EXPECT_EQ(capture.stderrText(), "");
+        EXPECT_EQ(socket.dropped_count(), 3);
+        EXPECT_TRUE(socket.pinPeer());
+        EXPECT_EQ(socket.peerPort(), per_client.port());
+        EXPECT_EQ(take(), "");
+    }
+}
+
+// A drain takes what waits several datagrams a system call: every one in the
+// order sent, the longest cut to the capacity. The pin takes the sender of the
+// datagram last handed out. A drain ends with what waited when it last asked
+// the system; a datagram that came after is the next drain's.
+TEST_F(UDPSocketTest, BatchedDrainTakesWhatWaitsInOrderThenEnds) {
+    UdpPeer per_client;
+    const std::vector<std::string> sent = {"(a)", "(bb)", "(c)", std::string(40, 'd'), "(e)",
+                                           "(f)"};  // more than one batch
+    for (const std::string& text : sent) per_client.sendTo(coachPort(), text);
     ASSERT_TRUE(test::waitReadable(socket.fd()));
-    capture.clear();
-    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 4);
-    EXPECT_EQ(std::string(buf, 4), "(ok)");
-    EXPECT_EQ(capture.stderrText(), "");
-    EXPECT_EQ(socket.dropped_count(), 3);
-    EXPECT_TRUE(socket.pinPeer());
+    const auto take = [this]() -> std::string {
+        const char* data = nullptr;
+        const int n = socket.receiveBatched(32, &data);
+        return n < 0 ? "<error>" : std::string(data ? data : "", static_cast<std::size_t>(n));
+    };
+    for (const std::string& text : sent) {
+        EXPECT_EQ(take(), text.substr(0, 32));
+    }
+    EXPECT_EQ(take(), "") << "all that waited is taken";
+    ASSERT_TRUE(socket.pinPeer());
     EXPECT_EQ(socket.peerPort(), per_client.port());
-    EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
+
+    per_client.sendTo(coachPort(), "(g)");
+    ASSERT_TRUE(test::waitReadable(socket.fd()));
+    EXPECT_EQ(take(), "(g)");
+    per_client.sendTo(coachPort(), "(h)");
+    ASSERT_TRUE(test::waitReadable(socket.fd()));
+    EXPECT_EQ(take(), "") << "(h) came after the system was last asked";
+    EXPECT_EQ(take(), "(h)");
+    EXPECT_EQ(take(), "");
 }
 
 TEST_F(UDPSocketTest, SocketIsCloseOnExecAndNonBlocking) {

@@ -149,13 +149,18 @@ TEST(ScanTest, IntegerOverflowEitherSaturatesOrRefuses) {
     }
 }
 
-// Plain decimals (the numbers of every view) are read without from_chars; the
-// value and the end must still be from_chars' own to the last bit, for every
-// length of digits and decimals around the limits of that shortcut.
+// Plain decimals (the numbers of every view) are read without from_chars, by
+// readReal and by the scanner's inline reader of a view's numbers (which also
+// tells how the number was written); the value and the end must still be
+// from_chars' own to the last bit, for every length of digits and decimals
+// around the limits of those shortcuts and of the eight-character steps.
 TEST(ScanTest, RealOfDecimalsIsFromCharsToTheLastBit) {
     std::mt19937_64 random(20261214);
-    const char* const tails[] = {"", ")", " 1", "e", "e5", "E-3", ".", "x"};
-    auto check = [](const std::string& text) {
+    const char* const tails[] = {"", ")", " 1", ".", "e", "e5", "E-3", "x"};
+    constexpr std::size_t PLAIN_TAILS = 4;  // the tails that leave the number a plain decimal
+    // form: the digits and decimals the number was written with, when the
+    // inline reader must tell them (digits 0: not checked).
+    auto check = [](const std::string& text, scan::DecimalForm form = {}) {
         const Text t(text);
         double got = 0.0;
         const char* stop = scan::readReal(t.buf, t.buf + t.size, &got);
@@ -167,17 +172,39 @@ TEST(ScanTest, RealOfDecimalsIsFromCharsToTheLastBit) {
         if (negative) want = -want;
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
             << "input: '" << text << "' got " << got << " want " << want;
+
+        scan::Scanner scanner = t.scanner();
+        scan::DecimalForm seen;
+        double inline_got = 0.0;
+        ASSERT_TRUE(scanner.real(&inline_got, &seen)) << "input: '" << text << "'";
+        EXPECT_EQ(scanner.pos(), stop) << "input: '" << text << "'";
+        EXPECT_EQ(std::memcmp(&inline_got, &want, sizeof inline_got), 0)
+            << "input: '" << text << "' got " << inline_got << " want " << want;
+        if (form.digits > 0) {
+            EXPECT_EQ(seen.digits, form.digits) << "input: '" << text << "'";
+            EXPECT_EQ(seen.decimals, form.decimals) << "input: '" << text << "'";
+        }
     };
     for (int n = 0; n < 200000; ++n) {
         std::string text = (random() & 1) ? "-" : "";
         const int whole = static_cast<int>(random() % 19);
         const int decimals = static_cast<int>(random() % 27);
         for (int i = 0; i < whole; ++i) text += static_cast<char>('0' + random() % 10);
-        if (decimals > 0 || (random() & 3) == 0) text += '.';
+        const bool point = decimals > 0 || (random() & 3) == 0;
+        if (point) text += '.';
         for (int i = 0; i < decimals; ++i) text += static_cast<char>('0' + random() % 10);
-        if (whole + decimals == 0) text += '0';
-        text += tails[random() % (sizeof tails / sizeof *tails)];
-        check(text);
+        const bool zero_added = whole + decimals == 0;
+        if (zero_added) text += '0';
+        const std::size_t tail = random() % (sizeof tails / sizeof *tails);
+        text += tails[tail];
+        scan::DecimalForm form;
+        const int digits = whole + decimals + (zero_added ? 1 : 0);
+        if (tail < PLAIN_TAILS && digits <= 15) {
+            form.digits = digits;
+            const bool tail_is_point = tails[tail][0] == '.';  // read as the point when none came
+            form.decimals = point ? decimals + (zero_added ? 1 : 0) : tail_is_point ? 0 : -1;
+        }
+        check(text, form);
     }
     for (const char* text : {"0.1", "-0", "-0.0", "0.3000", "9007199254740992", "9007199254740993",
                              "900719925474099.3", "9007199254740.995", "999999999999999.9",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -64,24 +65,36 @@ double roundingOfOtherForm(const char* start, const char* stop, bool direction) 
     return printedRounding(text, direction ? DIRECTION_ROUNDING : wholeNumberRounding(text));
 }
 
-// Reads one number and how far its printed form may be from the value printed.
-// The reader reports the form of the plain decimals views are made of; any other
-// form is looked at again.
-bool realWithRounding(scan::Scanner& scanner, double* value, double* rounding,
-                      bool direction = false) {
-    const char* start = scanner.pos();
+// The text of a view is a std::string, which holds a NUL at its end: the
+// readers below stop there without a test of the end in the loops over blanks
+// and digits (a search for one character still tests it, for a NUL inside the
+// message is an ordinary character there).
+const char* skipBlanks(const char* p) {
+    while (scan::isSpace(*p)) ++p;
+    return p;
+}
+
+// Reads one number after the blanks at p and how far its printed form may be
+// from the value printed: the position after it, or nullptr. The reader
+// reports the form of the plain decimals views are made of; any other form is
+// looked at again. Inlined into each of its few callers: a call would cost a
+// fifth of the number.
+inline __attribute__((always_inline)) const char* readWithRounding(const char* p, const char* end,
+                                                                   double* value, double* rounding,
+                                                                   bool direction = false) {
     scan::DecimalForm form;
-    if (!scanner.real(value, &form)) {
-        return false;
+    const char* const stop = scan::readRealBeforeNul(p, end, value, &form);
+    if (stop == nullptr) {
+        return nullptr;
     }
     if (form.digits == 0) {
-        *rounding = roundingOfOtherForm(start, scanner.pos(), direction);
+        *rounding = roundingOfOtherForm(p, stop, direction);
     } else if (form.decimals >= 0) {
         *rounding = halfPowerOfTen(-form.decimals);
     } else {
         *rounding = direction ? DIRECTION_ROUNDING : wholeNumberRounding(form.digits);
     }
-    return true;
+    return stop;
 }
 
 // The two team tokens of a view in the order they first appear: the first is
@@ -89,6 +102,26 @@ bool realWithRounding(scan::Scanner& scanner, double* value, double* rounding,
 struct TeamTokens {
     std::string_view first;
     std::string_view second;
+
+    // The side of the known token that the text at p (left characters to its
+    // end) starts with, followed by a blank, and that token; NEUTRAL when none.
+    // Such a token is what the token scan would read there, having fewer than
+    // TEAM_TOKEN_WIDTH characters.
+    Side knownAt(const char* p, std::size_t left, std::string_view* token) const {
+        const auto starts = [p, left](std::string_view known) {
+            return !known.empty() && known.size() < TEAM_TOKEN_WIDTH && left > known.size() &&
+                   p[known.size()] == ' ' && std::memcmp(p, known.data(), known.size()) == 0;
+        };
+        if (starts(first)) {
+            *token = first;
+            return LEFT;
+        }
+        if (starts(second)) {
+            *token = second;
+            return RIGHT;
+        }
+        return NEUTRAL;
+    }
 
     // The side the token names, learning a new token while there is room;
     // NEUTRAL for a third team.
@@ -130,35 +163,53 @@ const char* skipGoals(const std::string& text) {
 // Returns the position after the ')', or nullptr (reported).
 const char* readIdentity(const char* p, const char* end, std::string_view identity_head,
                          TeamTokens* teams, PlayerState* player) {
-    scan::Scanner id(p, end);
-    std::string_view token;
-    int unum = -1;
-    id.blank();
-    const bool id_ok = id.literal(identity_head) &&
-                       (id.blank(), id.token(TEAM_TOKEN_WIDTH, &token)) && id.integer(&unum);
-    if (!id_ok) {
-        reportPrefix(__LINE__)
-            << "***ERROR*** invalide message(3) [" << rest(p, end) << "]" << std::endl;
+    const auto fail = [p, end] {
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(3) [" << rest(p, end) << "]"
+                               << std::endl;
         return nullptr;
+    };
+    const char* q = skipBlanks(p);
+    for (const char c : identity_head) {
+        if (*q != c) return fail();  // the NUL at the end matches none of them
+        ++q;
     }
-    id.blank();
+    q = skipBlanks(q);
+    // The team token: up to TEAM_TOKEN_WIDTH characters other than a blank or a
+    // NUL. All players but the first two repeat a token already seen.
+    const std::size_t left = static_cast<std::size_t>(end - q);
+    std::string_view token;
+    Side side = teams->knownAt(q, left, &token);
+    if (side == NEUTRAL) {
+        const char* const token_begin = q;
+        const char* const limit = left < TEAM_TOKEN_WIDTH ? end : q + TEAM_TOKEN_WIDTH;
+        while (q != limit && *q != ' ' && *q != '\0') ++q;
+        if (q == token_begin) return fail();
+        token = rest(token_begin, q);
+    } else {
+        q += token.size();
+    }
+    scan::Scanner number(q, end);
+    int unum = -1;
+    if (!number.integer(&unum)) return fail();
+    q = skipBlanks(number.pos());
 
-    player->side = teams->sideOf(token);
+    // A new token is learnt only once the identity has been read whole.
+    player->side = side != NEUTRAL ? side : teams->sideOf(token);
     if (player->side == NEUTRAL) {
         reportPrefix(__LINE__)
             << "***ERROR*** invalide message(4) [" << rest(p, end) << "]" << std::endl;
         return nullptr;
     }
     player->unum = unum;
-    if (!id.atEnd() && *id.pos() == 'g') {
+    if (*q == 'g') {
         player->goalie = true;
     }
 
-    const char* close = scan::find(id.pos(), end, ')');
+    const char* close = scan::find(q, end, ')');
     if (close == end) {
         // The identity never closed: report what was left to search.
-        reportPrefix(__LINE__)
-            << "***ERROR*** invalide message(5) [" << rest(id.pos(), end) << "]" << std::endl;
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(5) [" << rest(q, end) << "]"
+                               << std::endl;
         return nullptr;
     }
     return close + 1;
@@ -167,26 +218,25 @@ const char* readIdentity(const char* p, const char* end, std::string_view identi
 // " x y vx vy body neck". Returns the position after them and the blank that
 // follows, or nullptr (reported).
 const char* readNumbers(const char* p, const char* end, PlayerState* player) {
-    scan::Scanner nums(p, end);
     double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0, body = 0.0, neck = 0.0;
     double rx = 0.0, ry = 0.0, rvx = 0.0, rvy = 0.0;
     scan::DecimalForm neck_form;  // the neck's rounding is not needed
-    if (!(realWithRounding(nums, &x, &rx) && realWithRounding(nums, &y, &ry) &&
-          realWithRounding(nums, &vx, &rvx) && realWithRounding(nums, &vy, &rvy) &&
-          realWithRounding(nums, &body, &player->body_rounding, true) &&
-          nums.real(&neck, &neck_form))) {
+    const char* q = p;
+    if (!((q = readWithRounding(q, end, &x, &rx)) && (q = readWithRounding(q, end, &y, &ry)) &&
+          (q = readWithRounding(q, end, &vx, &rvx)) && (q = readWithRounding(q, end, &vy, &rvy)) &&
+          (q = readWithRounding(q, end, &body, &player->body_rounding, true)) &&
+          (q = scan::readRealBeforeNul(q, end, &neck, &neck_form)))) {
         reportPrefix(__LINE__)
             << "***ERROR*** invalide message(5) [" << rest(p, end) << "]" << std::endl;
         return nullptr;
     }
-    nums.blank();
     player->pos = PlaneVector(x, y);
     player->vel = PlaneVector(vx, vy);
     player->pos_rounding = PlaneVector(rx, ry);
     player->vel_rounding = PlaneVector(rvx, rvy);
     player->body = AngleDeg::wrapTo180(body);
     player->face = AngleDeg::wrapTo180(player->body + neck);
-    return nums.pos();
+    return skipBlanks(q);
 }
 
 // The marks after the numbers, up to the player's ')': "t" tackle, "k" kick (from
@@ -321,14 +371,20 @@ void FieldViewSensor::parseView(const std::string& text, bool current_format) {
 }
 
 const char* FieldViewSensor::readBall(const char* p, const char* end, bool current_format) {
-    scan::Scanner ball(p, end);
     double bx = 0.0, by = 0.0, bvx = 0.0, bvy = 0.0;
     double rbx = 0.0, rby = 0.0, rbvx = 0.0, rbvy = 0.0;
-    ball.blank();
-    const bool ball_ok = ball.literal(current_format ? "((b)" : "((ball)") &&
-                         realWithRounding(ball, &bx, &rbx) && realWithRounding(ball, &by, &rby) &&
-                         realWithRounding(ball, &bvx, &rbvx) && realWithRounding(ball, &bvy, &rbvy);
-    if (!ball_ok) {
+    const char* q = skipBlanks(p);
+    for (const char c : std::string_view(current_format ? "((b)" : "((ball)")) {
+        if (*q != c) {
+            q = nullptr;  // the NUL at the end matches none of them
+            break;
+        }
+        ++q;
+    }
+    if (!(q && (q = readWithRounding(q, end, &bx, &rbx)) &&
+          (q = readWithRounding(q, end, &by, &rby)) &&
+          (q = readWithRounding(q, end, &bvx, &rbvx)) &&
+          (q = readWithRounding(q, end, &bvy, &rbvy)))) {
         reportPrefix(__LINE__) << "***ERROR*** invalide message(2) " << rest(p, end) << "]"
                                << std::endl;
         return nullptr;
@@ -338,14 +394,11 @@ const char* FieldViewSensor::readBall(const char* p, const char* end, bool curre
     M_ball_pos_rounding = PlaneVector(rbx, rby);
     M_ball_vel_rounding = PlaneVector(rbvx, rbvy);
     // All four numbers make the ball; a missing ')' only stops where the scan stopped.
-    if (ball.literal(")")) {
-        ball.blank();
-    }
-    return ball.pos();
+    return *q == ')' ? skipBlanks(q + 1) : q;
 }
 
 void FieldViewSensor::learnTeamNames(std::string_view first, std::string_view second,
-                                      bool current_format) {
+                                     bool current_format) {
     if (current_format) {
         learnName(&M_left_team_name, first);
         learnName(&M_right_team_name, second);

@@ -1,13 +1,18 @@
 #include "zelk/net/basic_client.h"
 
+#include <stdio_ext.h>
 #include <sys/select.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <streambuf>
 
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/gz_compressor.h"
@@ -23,11 +28,13 @@ namespace zelk {
 
 namespace {
 
-// Termination signals stay blocked outside the loop's waits while this lives;
-// pselect lets them in atomically, so one arriving during a handler interrupts
-// the next wait at once instead of being lost between the check and the wait.
-// At the end one held back is taken (its handler records it) and the caller's
-// mask comes back.
+// Termination signals stay blocked while the loop runs, so that no handler
+// interrupts the agent. The wait watches for them through a signal descriptor
+// beside the socket, so a wake-up asks the kernel nothing more than select.
+// Where the system gives no such descriptor, pselect lets them in atomically
+// during the wait instead, and since it takes none while the socket is
+// readable, one held back is asked for before each wait. At the end one held
+// back is taken (its handler records it) and the caller's mask comes back.
 class TerminationSignalsHeld {
   public:
     TerminationSignalsHeld() {
@@ -37,42 +44,71 @@ class TerminationSignalsHeld {
         for (const int sig : TERMINATION_SIGNALS) {
             sigdelset(&M_wait_mask, sig);
         }
+        M_fd = openTerminationSignalFd();
+        if (M_fd >= FD_SETSIZE) {
+            ::close(M_fd);
+            M_fd = -1;
+        }
     }
     ~TerminationSignalsHeld() {
+        if (M_fd >= 0) {
+            ::close(M_fd);
+        }
         sigprocmask(SIG_UNBLOCK, &M_signals, nullptr);
         sigprocmask(SIG_SETMASK, &M_old_mask, nullptr);
     }
     TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
     TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
 
-    // The caller's mask with the termination signals let in.
-    const sigset_t& waitMask() const { return M_wait_mask; }
+    // The signal descriptor to wait on beside the socket, -1 without one.
+    int fd() const { return M_fd; }
+    // The mask of a wait: none with the descriptor (the signals stay blocked),
+    // else the caller's mask with the termination signals let in.
+    const sigset_t* waitMask() const { return M_fd >= 0 ? nullptr : &M_wait_mask; }
+    // Whether a termination was requested, or one is held back where no
+    // descriptor shows it.
+    bool requested() const {
+        return terminationSignal() != 0 || (M_fd < 0 && terminationPending());
+    }
+    // Records the signal the descriptor showed.
+    void take() const {
+        if (M_fd >= 0) {
+            takeTerminationSignal(M_fd);
+        }
+    }
 
   private:
     sigset_t M_signals;
     sigset_t M_old_mask;
     sigset_t M_wait_mask;
+    int M_fd = -1;
 };
 
 // What ended one wait of the loop.
 enum class Wake { DATAGRAM, TIMEOUT, SIGNAL, FAILURE };
 
-// Waits up to interval_msec for fd to become readable, with wait_mask in
-// force. A failure is reported ("select: " and the reason).
-Wake waitForDatagram(int fd, int interval_msec, const sigset_t& wait_mask) {
+// Waits up to interval_msec for fd to become readable, or a termination
+// signal to be shown (on the held signals' descriptor, or by the wait's
+// mask). A failure is reported ("select: " and the reason).
+Wake waitForDatagram(int fd, int interval_msec, const TerminationSignalsHeld& held) {
     if (fd < 0 || fd >= FD_SETSIZE) {
         std::cerr << "select: " << std::strerror(EBADF) << std::endl;
         return Wake::FAILURE;
     }
+    const int signal_fd = held.fd();
     fd_set read_set;
     FD_ZERO(&read_set);
     FD_SET(fd, &read_set);
+    if (signal_fd >= 0) {
+        FD_SET(signal_fd, &read_set);
+    }
 
     timespec wait_time;
     wait_time.tv_sec = interval_msec / 1000;
     wait_time.tv_nsec = static_cast<long>(interval_msec % 1000) * 1000000L;
 
-    const int ret = ::pselect(fd + 1, &read_set, nullptr, nullptr, &wait_time, &wait_mask);
+    const int ret = ::pselect(std::max(fd, signal_fd) + 1, &read_set, nullptr, nullptr, &wait_time,
+                              held.waitMask());
     if (ret < 0) {
         const int err = errno;
         if (err == EINTR) {
@@ -81,7 +117,11 @@ Wake waitForDatagram(int fd, int interval_msec, const sigset_t& wait_mask) {
         std::cerr << "select: " << std::strerror(err) << std::endl;
         return Wake::FAILURE;
     }
-    return ret == 0 ? Wake::TIMEOUT : Wake::DATAGRAM;
+    if (ret == 0) {
+        return Wake::TIMEOUT;
+    }
+    // A signal first: it stops the session before the next datagram.
+    return signal_fd >= 0 && FD_ISSET(signal_fd, &read_set) ? Wake::SIGNAL : Wake::DATAGRAM;
 }
 
 // The length of the text in data[0, size): up to its first NUL, if any.
@@ -101,10 +141,7 @@ void reportDroppedDatagrams(long dropped) {
 }  // namespace
 
 BasicClient::BasicClient()
-    : M_server_alive(false),
-      M_interval_msec(10),
-      M_recv_buf(MAX_MESG, '\0'),
-      M_compression_level(0) {
+    : M_server_alive(false), M_interval_msec(10), M_compression_level(0) {
     // Room for the longest text up front, so steady traffic never allocates.
     M_message.reserve(MAX_MESG);
 }
@@ -166,8 +203,9 @@ int BasicClient::recvMessage() {
     }
     // The signals are blocked while the agent drains, so a steady stream would
     // keep one from ever being taken: stop draining and let the wait take it.
-    // Asking the kernel costs a system call, so a drain asks every few
-    // datagrams; a recorded request is seen at once.
+    // Asking the kernel costs a system call, so a drain asks only once it has
+    // run to a few datagrams, which a match's wake-up never does; a recorded
+    // request is seen at once.
     if (terminationSignal() != 0) {
         return 0;
     }
@@ -177,7 +215,10 @@ int BasicClient::recvMessage() {
             return 0;
         }
     }
-    const int n = M_socket->receive(M_recv_buf.data(), MAX_MESG);
+    // A drain takes what is waiting in as few system calls as the socket
+    // allows, and learns that nothing more waits without one more of them.
+    const char* data = nullptr;
+    const int n = M_socket->receiveBatched(MAX_MESG, &data);
     if (n <= 0) {
         return n;
     }
@@ -185,11 +226,10 @@ int BasicClient::recvMessage() {
     // The compressed text carries its NUL; the message is the text alone, as
     // in the uncompressed form.
     if (M_compression_level > 0 && M_decompressor) {
-        M_decompressor->decompress(M_recv_buf.data(), n, M_message);
+        M_decompressor->decompress(data, n, M_message);
         M_message.resize(textLength(M_message.data(), M_message.size()));
     } else {
-        M_message.assign(M_recv_buf.data(),
-                         textLength(M_recv_buf.data(), static_cast<std::size_t>(n)));
+        M_message.assign(data, textLength(data, static_cast<std::size_t>(n)));
     }
     return n;
 }
@@ -205,17 +245,15 @@ void BasicClient::run(SoccerAgent* agent) {
 
         int timeout_count = 0;
         int waited_msec = 0;
-        // pselect takes a held-back signal only when it has to wait, never while
-        // the socket is readable, so a pending one is looked for here too.
-        while (started && M_server_alive && !terminationPending()) {
+        while (started && M_server_alive && !held.requested()) {
             const int interval = M_interval_msec;
             // The socket is taken afresh: the agent may have reconnected in a handler.
-            const Wake wake =
-                waitForDatagram(M_socket ? M_socket->fd() : -1, interval, held.waitMask());
+            const Wake wake = waitForDatagram(M_socket ? M_socket->fd() : -1, interval, held);
             if (wake == Wake::FAILURE) {
                 break;
             }
             if (wake == Wake::SIGNAL) {
+                held.take();
                 continue;  // not a failure: the loop condition decides
             }
             if (wake == Wake::TIMEOUT) {
@@ -223,6 +261,7 @@ void BasicClient::run(SoccerAgent* agent) {
                 waited_msec = sumWaitMSec(waited_msec, interval);
                 agent->handleTimeout(timeout_count, waited_msec);
             } else {
+                M_recv_since_signal_check = 0;
                 agent->handleMessage();
                 timeout_count = 0;
                 waited_msec = 0;
@@ -241,10 +280,30 @@ void BasicClient::run(SoccerAgent* agent) {
     }
 }
 
+namespace {
+
+// Whether standard output holds text not yet written: in the C stream's
+// buffer, which std::cout writes through while it is synchronised with stdio,
+// or in the put area of a buffer of its own.
+bool outputPending() {
+    struct PutArea : std::streambuf {
+        static bool holdsText(std::streambuf* buf) {
+            return (buf->*&PutArea::pptr)() != (buf->*&PutArea::pbase)();
+        }
+    };
+    std::streambuf* const buf = std::cout.rdbuf();
+    return __fpending(stdout) > 0 || (buf != nullptr && PutArea::holdsText(buf));
+}
+
+}  // namespace
+
 void BasicClient::flushOutput() {
     // One write for all the lines of a wake-up; a line-buffered terminal has
-    // had each of them already.
-    std::cout.flush();
+    // had each of them already. Most wake-ups write nothing, and then the
+    // flush is skipped.
+    if (outputPending()) {
+        std::cout.flush();
+    }
 }
 
 int sumWaitMSec(int waited_msec, int interval_msec) {

@@ -17,9 +17,10 @@ class UDPSocket;
 /// while compression is on) and drives the agent from one select loop.
 class BasicClient {
   public:
-    /// Size of the receive buffer: a longer datagram yields this many bytes.
+    /// Size of a datagram's receive buffer: a longer one yields this many bytes.
     static constexpr int MAX_MESG = 8192;
-    /// How many datagrams a drain takes between two looks for a held-back signal.
+    /// How many datagrams one wake-up's drain takes before it looks for a
+    /// held-back signal, and between two looks.
     static constexpr int SIGNAL_CHECK_EVERY = 16;
 
     BasicClient();
@@ -50,7 +51,11 @@ class BasicClient {
     /// or a termination request is pending (net/termination.h), negative on a receive error
     /// (message() unchanged when <= 0). The message is the text up to the first NUL byte
     /// (decompressed first while compression is on). A recorded request is seen
-    /// at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th.
+    /// at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th
+    /// call since the loop last woke up. The socket hands over what is waiting
+    /// several datagrams a system call (UDPSocket::receiveBatched): a drain
+    /// ends with what was waiting when it last asked the system, and one that
+    /// arrives after is taken at the next wake-up, which comes at once.
     int recvMessage();
 
     /// The text of the last datagram taken.
@@ -66,13 +71,17 @@ class BasicClient {
     /// consecutive time-outs and their summed intervals), then finishSession.
     /// When a termination was requested (net/termination.h) the loop is left
     /// at once and finishSession is NOT called: the program entry does that.
-    /// Standard output is flushed once after startSession and after each
-    /// handler, and when the loop ends: handlers end their lines with '\n'
-    /// and the lines of one wake-up leave in one write, after its replies.
-    /// SIGINT, SIGTERM and SIGHUP are blocked outside the wait while it runs,
-    /// so that a request arriving during a handler is noticed at the next wait
-    /// (recvMessage stops a drain for it); one held back when the loop ends on
-    /// its own is taken before finishSession, which then is not called either.
+    /// Standard output is flushed after startSession and after each handler
+    /// when it holds text, and when the loop ends: handlers end their lines
+    /// with '\n' and the lines of one wake-up leave in one write, after its
+    /// replies.
+    /// SIGINT, SIGTERM and SIGHUP are blocked while it runs and the wait
+    /// watches for them (on a signal descriptor beside the socket, or by
+    /// letting them in during the wait where the system has none), so that a
+    /// request arriving during a handler is noticed at the next wait
+    /// (recvMessage stops a long drain for it); one held back when the loop
+    /// ends on its own is taken before finishSession, which then is not called
+    /// either.
     /// REQUIRES: agent != nullptr (assertion "agent").
     void run(SoccerAgent* agent);
 
@@ -92,7 +101,6 @@ class BasicClient {
     std::shared_ptr<UDPSocket> M_socket;
     bool M_server_alive;
     int M_interval_msec;
-    std::vector<char> M_recv_buf;
     std::string M_message;
 
     int M_compression_level;

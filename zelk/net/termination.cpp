@@ -1,5 +1,8 @@
 #include "zelk/net/termination.h"
 
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <csignal>
 
 namespace zelk {
@@ -38,6 +41,21 @@ void terminationSignalSet(sigset_t* set) noexcept {
     for (const int sig : TERMINATION_SIGNALS) {
         sigaddset(set, sig);
     }
+}
+
+int openTerminationSignalFd() noexcept {
+    sigset_t set;
+    terminationSignalSet(&set);
+    return signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+bool takeTerminationSignal(int fd) noexcept {
+    signalfd_siginfo info;
+    if (read(fd, &info, sizeof(info)) != static_cast<ssize_t>(sizeof(info))) {
+        return false;
+    }
+    requestTermination(static_cast<int>(info.ssi_signo));
+    return true;
 }
 
 }  // namespace zelk

@@ -27,6 +27,17 @@ void clearTerminationRequest() noexcept;
 /// Fills set with TERMINATION_SIGNALS.
 void terminationSignalSet(sigset_t* set) noexcept;
 
+/// A non-blocking, close-on-exec descriptor that is readable while one of the
+/// termination signals is pending, so that a wait can watch for them beside
+/// its socket without a system call of its own. The signals must be blocked
+/// for it to see them. -1 when the system gives none; the caller closes it.
+int openTerminationSignalFd() noexcept;
+
+/// Takes one pending termination signal from a descriptor of
+/// openTerminationSignalFd and records it (requestTermination). False when
+/// none was waiting.
+bool takeTerminationSignal(int fd) noexcept;
+
 }  // namespace zelk
 
 #endif

@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "zelk/net/socket_addr.h"
 
@@ -48,7 +50,65 @@ void reportFirstForeign(const sockaddr_in& from) {
               << ", which is not the server's address; further ones are counted." << std::endl;
 }
 
+// Whether to take a datagram from `from`: any sender without a peer address
+// (the bound-only form), else only the server, remembered as the last sender
+// for pinPeer. A datagram from elsewhere is counted (the first reported) and
+// dropped.
+bool takeFrom(BasicSocket::AddrImpl* peer, long* dropped_count, const sockaddr_in& from) {
+    const bool check_sender = peer->pinned || peer->addr.sin_addr.s_addr != htonl(INADDR_ANY);
+    if (check_sender && !fromServer(*peer, from)) {
+        ++*dropped_count;
+        if (*dropped_count == 1) {
+            reportFirstForeign(from);
+        }
+        return false;
+    }
+    peer->last_sender = from;
+    return true;
+}
+
+// What the errno of a failed receive means; an error is reported ("receive: " and
+// the reason).
+enum class ReceiveFailure { NOTHING_WAITING, INTERRUPTED, ERROR };
+
+ReceiveFailure receiveFailure() {
+    const int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
+        return ReceiveFailure::NOTHING_WAITING;
+    }
+    if (err == EINTR) {
+        return ReceiveFailure::INTERRUPTED;
+    }
+    std::cerr << "receive: " << std::strerror(err) << std::endl;
+    return ReceiveFailure::ERROR;
+}
+
 }  // namespace
+
+// The datagrams of receiveBatched's last system call.
+struct UDPSocket::Batch {
+    explicit Batch(int capacity)
+        : capacity(capacity), storage(static_cast<std::size_t>(capacity) * BATCH) {
+        std::memset(messages, 0, sizeof(messages));
+        for (int i = 0; i < BATCH; ++i) {
+            slots[i].iov_base = slot(i);
+            slots[i].iov_len = static_cast<std::size_t>(capacity);
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_iov = &slots[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+    }
+    char* slot(int i) { return storage.data() + static_cast<std::size_t>(i) * capacity; }
+
+    int capacity;
+    std::vector<char> storage;  // BATCH slots of capacity bytes, one after the other
+    mmsghdr messages[BATCH];
+    iovec slots[BATCH];
+    sockaddr_in senders[BATCH];
+    int taken = 0;  // by the last system call
+    int next = 0;   // the next of them to hand out
+    bool all_taken = false;  // the last system call found fewer than BATCH waiting
+};
 
 UDPSocket::UDPSocket(const std::string& host, int port) {
     if (!open(SOCK_DGRAM) || !bind(0) || !setAddr(host, port) || setNonBlocking() == -1) {
@@ -61,6 +121,8 @@ UDPSocket::UDPSocket(int local_port) {
         close();
     }
 }
+
+UDPSocket::~UDPSocket() = default;
 
 int UDPSocket::send(const char* data, int size) {
     if (M_fd == -1 || data == nullptr || size < 0) {
@@ -76,9 +138,6 @@ int UDPSocket::receive(char* buffer, int capacity) {
     if (M_fd == -1 || buffer == nullptr || capacity < 0) {
         return -1;
     }
-    // Without a peer address (the bound-only form) there is no server to check.
-    const bool check_sender = M_peer->pinned || M_peer->addr.sin_addr.s_addr != htonl(INADDR_ANY);
-
     // Loop over foreign datagrams so that a caller draining "while > 0" still
     // gets every server datagram waiting behind them.
     for (;;) {
@@ -88,27 +147,56 @@ int UDPSocket::receive(char* buffer, int capacity) {
         const ssize_t n = ::recvfrom(M_fd, buffer, static_cast<size_t>(capacity), 0,
                                      reinterpret_cast<sockaddr*>(&from), &from_len);
         if (n < 0) {
-            const int err = errno;
-            if (err == EAGAIN || err == EWOULDBLOCK) {
-                return 0;
-            }
-            if (err == EINTR) {
+            const ReceiveFailure failure = receiveFailure();
+            if (failure == ReceiveFailure::INTERRUPTED) {
                 continue;
             }
-            std::cerr << "receive: " << std::strerror(err) << std::endl;
-            return -1;
+            return failure == ReceiveFailure::NOTHING_WAITING ? 0 : -1;
         }
 
-        if (check_sender && !fromServer(*M_peer, from)) {
-            ++M_dropped_count;
-            if (M_dropped_count == 1) {
-                reportFirstForeign(from);
+        if (takeFrom(M_peer.get(), &M_dropped_count, from)) {
+            return static_cast<int>(n);
+        }
+    }
+}
+
+int UDPSocket::receiveBatched(int capacity, const char** data) {
+    if (M_fd == -1 || data == nullptr || capacity < 0) {
+        return -1;
+    }
+    if (!M_batch || M_batch->capacity != capacity) {
+        M_batch = std::make_unique<Batch>(capacity);
+    }
+    Batch& b = *M_batch;
+    for (;;) {
+        // Checked as they are handed out, so the peer follows the server's
+        // port and a drop is reported where receive would have met them.
+        while (b.next < b.taken) {
+            const int i = b.next++;
+            if (takeFrom(M_peer.get(), &M_dropped_count, b.senders[i])) {
+                *data = b.slot(i);
+                return static_cast<int>(b.messages[i].msg_len);
             }
-            continue;
         }
-
-        M_peer->last_sender = from;
-        return static_cast<int>(n);
+        if (b.all_taken) {
+            b.all_taken = false;
+            return 0;
+        }
+        for (int i = 0; i < BATCH; ++i) {
+            std::memset(&b.senders[i], 0, sizeof(b.senders[i]));
+            b.messages[i].msg_hdr.msg_namelen = sizeof(b.senders[i]);  // the call shortens it
+        }
+        const int n = ::recvmmsg(M_fd, b.messages, BATCH, MSG_DONTWAIT, nullptr);
+        if (n < 0) {
+            const ReceiveFailure failure = receiveFailure();
+            if (failure == ReceiveFailure::INTERRUPTED) {
+                continue;
+            }
+            return failure == ReceiveFailure::NOTHING_WAITING ? 0 : -1;
+        }
+        b.taken = n;
+        b.next = 0;
+        b.all_taken = n < BATCH;
     }
 }
 

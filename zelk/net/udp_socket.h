@@ -2,6 +2,7 @@
 #ifndef ZELK_NET_UDP_SOCKET_H
 #define ZELK_NET_UDP_SOCKET_H
 
+#include <memory>
 #include <string>
 
 #include "zelk/net/basic_socket.h"
@@ -26,6 +27,11 @@ class UDPSocket : public BasicSocket {
     /// Bound to local_port with no peer; takes datagrams from any sender.
     explicit UDPSocket(int local_port);
 
+    ~UDPSocket() override;
+
+    /// How many datagrams receiveBatched takes in one system call.
+    static constexpr int BATCH = 4;
+
     /// size when the whole datagram was handed to the system, else -1.
     int send(const char* data, int size);
 
@@ -41,11 +47,25 @@ class UDPSocket : public BasicSocket {
     bool pinPeer();
     bool pinned() const;
 
+    /// receive for a caller that drains the socket, in fewer system calls:
+    /// takes up to BATCH waiting datagrams (of at most capacity bytes each) in
+    /// one call into the socket's own storage and hands them out one at a
+    /// time, each checked as receive checks it when it is handed out. *data
+    /// points to the datagram until the next call. Returns its size, 0 when
+    /// none is waiting, -1 on an error (reported with the prefix "receive").
+    /// Once the datagrams of a system call that found fewer than BATCH waiting
+    /// are handed out, the next call returns 0 without asking the system: all
+    /// that was waiting has been taken, and the drain ends there.
+    int receiveBatched(int capacity, const char** data);
+
     /// Datagrams dropped because they did not come from the server.
     long dropped_count() const { return M_dropped_count; }
 
   private:
+    struct Batch;
+
     long M_dropped_count = 0;
+    std::unique_ptr<Batch> M_batch;  // made by the first receiveBatched
 };
 
 }  // namespace zelk

@@ -181,6 +181,12 @@ bool Scanner::realSlow(double* value, DecimalForm* form) {
     return true;
 }
 
+const char* Scanner::realOutOfLine(const char* p, const char* end, double* value,
+                                   DecimalForm* form) {
+    Scanner scanner(p, end);
+    return scanner.real(value, form) ? scanner.pos() : nullptr;
+}
+
 bool Scanner::integerSlow(int* value, Overflow overflow) {
     return readInteger(&M_pos, M_end, value, overflow);
 }

@@ -37,7 +37,10 @@ namespace zelk {
 namespace scan {
 
 /// White space as the C locale's isspace: blank, \t, \n, \v, \f, \r.
-constexpr bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+/// (Anything above the blank, as every character of a number, is told at once.)
+constexpr bool isSpace(char c) {
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r'));
+}
 
 /// The first position in [p, end) holding c, or end. A plain loop: the
 /// searches in a message end within a few characters, before a call to
@@ -178,8 +181,11 @@ class Scanner {
     }
 
   private:
+    friend const char* readRealBeforeNul(const char* p, const char* end, double* value,
+                                         DecimalForm* form);
+
     static bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-    static unsigned digitOf(char c) { return static_cast<unsigned>(c - '0'); }
+    static unsigned digitOf(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
     // A character after digits that makes another form of number.
     static bool isNumberTail(char c) { return c == 'e' || c == 'E' || c == 'x' || c == 'X'; }
     // The powers of ten up to 10^15, all exact doubles.
@@ -209,12 +215,71 @@ class Scanner {
         *mantissa = m;
         return q;
     }
+    // readDigits up to a NUL, which ends every run of digits: a character is
+    // read only after the one before it was a digit, so never past the NUL.
+    static const char* readDigitsBeforeNul(const char* q, std::uint64_t* mantissa) {
+        std::uint64_t m = *mantissa;
+        for (;;) {
+            const unsigned high = digitOf(q[0]);
+            if (high > 9) break;
+            const unsigned low = digitOf(q[1]);
+            if (low > 9) {
+                m = m * 10 + high;
+                ++q;
+                break;
+            }
+            m = m * 100 + (high * 10 + low);
+            q += 2;
+        }
+        *mantissa = m;
+        return q;
+    }
     bool realSlow(double* value, DecimalForm* form);
     bool integerSlow(int* value, Overflow overflow);
+    // Scanner(p, end).real(value, form), kept out of line so that the inline
+    // reader of a view's numbers stays small: the position after, or nullptr.
+    static const char* realOutOfLine(const char* p, const char* end, double* value,
+                                     DecimalForm* form);
 
     const char* M_pos;
     const char* M_end;
 };
+
+/// Scanner(p, end).real(value, form) for a text with a NUL at end, as the text
+/// of a std::string has (REQUIRES: *end == '\0'). No blank, sign, point or
+/// digit is a NUL, so the loops over them stop there without a test of the end
+/// of their own: the cheapest reader of a view's numbers. Returns the position
+/// after the number, or nullptr (value and form untouched) when there is none.
+inline const char* readRealBeforeNul(const char* p, const char* end, double* value,
+                                     DecimalForm* form) {
+    while (isSpace(*p)) ++p;
+    const char* q = p;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    const char* const first = q;
+    std::uint64_t mantissa = 0;  // wraps beyond 19 digits, which take the scanner's way
+    q = Scanner::readDigitsBeforeNul(q, &mantissa);
+    std::ptrdiff_t decimals = -1;
+    if (*q == '.') {
+        const char* const fraction = ++q;
+        q = Scanner::readDigitsBeforeNul(q, &mantissa);
+        decimals = q - fraction;
+    }
+    const std::ptrdiff_t digits = (q - first) - (decimals >= 0 ? 1 : 0);
+    // The same plain decimals as Scanner::real's inline reader; the rest goes there.
+    if (digits == 0 || digits > 15 || Scanner::isNumberTail(*q)) {
+        return Scanner::realOutOfLine(p, end, value, form);
+    }
+    const double v = static_cast<double>(mantissa) /
+                     Scanner::exactPowerOfTen(decimals > 0 ? static_cast<int>(decimals) : 0);
+    // A product rather than a branch: half the numbers of a view are negative,
+    // in no order a branch could learn. (v x -1 is -v, for zero as well.)
+    static constexpr double SIGNS[2] = {1.0, -1.0};
+    *value = v * SIGNS[negative ? 1 : 0];
+    form->digits = static_cast<int>(digits);
+    form->decimals = static_cast<int>(decimals);
+    return q;
+}
 
 }  // namespace scan
 }  // namespace zelk
