@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <functional>
@@ -209,6 +210,57 @@ TEST_F(BasicClientTest, DropsFromOtherAddressesAreCountedAtTheEndOfTheSession) {
                        "***WARNING*** datagrams dropped because they did not come from the "
                        "server's address: 2\n");
     EXPECT_EQ(client.droppedDatagramCount(), 2);
+}
+
+// A stranger's datagrams wake the loop but are not the server's: the silence
+// goes on counting while they come, so the coach still gives up on a server
+// that went quiet.
+TEST_F(BasicClientTest, DatagramsFromAStrangerDoNotHoldOffTheTimeOuts) {
+    const std::string own = test::nonLoopbackAddress();
+    if (own.empty()) {
+        GTEST_SKIP() << "needs an address outside loopback";
+    }
+    UdpPeer own_server(own);
+    UdpPeer stranger("127.0.0.2");
+    std::atomic<int> coach_port{0};
+    agent.on_start = [&] {
+        if (!client.connectTo(own, own_server.port(), 50) || client.sendMessage("(init)") <= 0) {
+            return false;
+        }
+        auto init = own_server.receive();
+        if (!init) return false;
+        coach_port = init->from_port;
+        return true;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<bool> still_sending_at_the_end{false};
+    agent.on_timeout = [&](int count, int) {
+        if (count == 3) {
+            still_sending_at_the_end = !stop;
+            client.setServerAlive(false);
+        }
+    };
+    test::OutputCapture capture(test::Captured::kStderr);
+    std::thread flood([&] {
+        // Every 5 ms, ten times as often as the interval, for at most 3 s.
+        for (int i = 0; i < 600 && !stop && !still_sending_at_the_end; ++i) {
+            if (coach_port != 0) stranger.sendTo(coach_port, "(hear 5 referee play_on)");
+            usleep(5000);
+        }
+        stop = true;
+    });
+    client.run(&agent);
+    stop = true;
+    flood.join();
+
+    EXPECT_TRUE(still_sending_at_the_end) << "the time-outs waited for the stranger to stop";
+    std::vector<std::string> timeouts;
+    for (const std::string& call : agent.calls) {
+        if (call.rfind("timeout", 0) == 0) timeouts.push_back(call);
+    }
+    EXPECT_EQ(timeouts,
+              (std::vector<std::string>{"timeout 1 50", "timeout 2 100", "timeout 3 150"}));
+    EXPECT_GT(client.droppedDatagramCount(), 0);
 }
 
 // A connected client and the server-side peer that saw its first datagram.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -87,10 +88,10 @@ class TerminationSignalsHeld {
 // What ended one wait of the loop.
 enum class Wake { DATAGRAM, TIMEOUT, SIGNAL, FAILURE };
 
-// Waits up to interval_msec for fd to become readable, or a termination
-// signal to be shown (on the held signals' descriptor, or by the wait's
-// mask). A failure is reported ("select: " and the reason).
-Wake waitForDatagram(int fd, int interval_msec, const TerminationSignalsHeld& held) {
+// Waits up to wait_usec for fd to become readable, or a termination signal to
+// be shown (on the held signals' descriptor, or by the wait's mask). A failure
+// is reported ("select: " and the reason).
+Wake waitForDatagram(int fd, long long wait_usec, const TerminationSignalsHeld& held) {
     if (fd < 0 || fd >= FD_SETSIZE) {
         std::cerr << "select: " << std::strerror(EBADF) << std::endl;
         return Wake::FAILURE;
@@ -104,8 +105,8 @@ Wake waitForDatagram(int fd, int interval_msec, const TerminationSignalsHeld& he
     }
 
     timespec wait_time;
-    wait_time.tv_sec = interval_msec / 1000;
-    wait_time.tv_nsec = static_cast<long>(interval_msec % 1000) * 1000000L;
+    wait_time.tv_sec = static_cast<time_t>(wait_usec / 1000000);
+    wait_time.tv_nsec = static_cast<long>(wait_usec % 1000000) * 1000L;
 
     const int ret = ::pselect(std::max(fd, signal_fd) + 1, &read_set, nullptr, nullptr, &wait_time,
                               held.waitMask());
@@ -222,6 +223,7 @@ int BasicClient::recvMessage() {
     if (n <= 0) {
         return n;
     }
+    ++M_received_count;
 
     // The compressed text carries its NUL; the message is the text alone, as
     // in the uncompressed form.
@@ -243,12 +245,23 @@ void BasicClient::run(SoccerAgent* agent) {
         const bool started = agent->startSession();
         flushOutput();
 
+        using Clock = std::chrono::steady_clock;
         int timeout_count = 0;
         int waited_msec = 0;
+        // Only the server's datagrams start a new wait: datagrams the socket
+        // drops wake the loop too, and a stranger sending often enough would
+        // otherwise keep the silence limit from ever being reached.
+        Clock::time_point wait_start = Clock::now();
         while (started && M_server_alive && !held.requested()) {
             const int interval = M_interval_msec;
+            const long long left_usec =
+                interval * 1000LL - std::chrono::duration_cast<std::chrono::microseconds>(
+                                        Clock::now() - wait_start)
+                                        .count();
             // The socket is taken afresh: the agent may have reconnected in a handler.
-            const Wake wake = waitForDatagram(M_socket ? M_socket->fd() : -1, interval, held);
+            const Wake wake = left_usec <= 0 ? Wake::TIMEOUT
+                                             : waitForDatagram(M_socket ? M_socket->fd() : -1,
+                                                               left_usec, held);
             if (wake == Wake::FAILURE) {
                 break;
             }
@@ -259,12 +272,17 @@ void BasicClient::run(SoccerAgent* agent) {
             if (wake == Wake::TIMEOUT) {
                 timeout_count = timeout_count < INT_MAX ? timeout_count + 1 : INT_MAX;
                 waited_msec = sumWaitMSec(waited_msec, interval);
+                wait_start = Clock::now();
                 agent->handleTimeout(timeout_count, waited_msec);
             } else {
                 M_recv_since_signal_check = 0;
+                const unsigned long received_before = M_received_count;
                 agent->handleMessage();
-                timeout_count = 0;
-                waited_msec = 0;
+                if (M_received_count != received_before) {
+                    timeout_count = 0;
+                    waited_msec = 0;
+                    wait_start = Clock::now();
+                }
             }
             // After the handler, so its replies left before the lines are written.
             flushOutput();

@@ -110,6 +110,7 @@ class BasicClient {
 
     long M_dropped_before = 0;  // drops counted by sockets already replaced
     int M_recv_since_signal_check = 0;
+    unsigned long M_received_count = 0;  // datagrams taken from the server
 };
 
 }  // namespace zelk
