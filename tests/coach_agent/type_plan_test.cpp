@@ -121,8 +121,10 @@ TEST_F(TypePlanTest, FasterTypeRanksBySpeedThenCyclesThenCost) {
 TEST_F(TypePlanTest, RulesBeforeTheKickOffComeFromThePlayerParameters) {
     setPlayerParam("pt_max", "3");
     setPlayerParam("subs_max", "5");
+    setPlayerParam("allow_mult_default_type", "1");
     const TypePlanRules rules = TypePlanRules::beforeKickOff();
     EXPECT_EQ(rules.pt_max, 3);
+    EXPECT_TRUE(rules.allow_mult_default_type);
     EXPECT_EQ(rules.subs_left, 5);
     EXPECT_TRUE(rules.before_kick_off);
     EXPECT_EQ(rules.current[0], -1);

@@ -62,8 +62,10 @@ class TeamCounts {
 
 TypePlanRules TypePlanRules::beforeKickOff() {
     TypePlanRules rules;
-    rules.pt_max = PlayerParam::instance().pt_max();
-    rules.subs_left = PlayerParam::instance().subs_max();
+    const PlayerParam& pp = PlayerParam::instance();
+    rules.pt_max = pp.pt_max();
+    rules.allow_mult_default_type = pp.allow_mult_default_type();
+    rules.subs_left = pp.subs_max();
     return rules;
 }
 
