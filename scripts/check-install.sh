@@ -62,12 +62,12 @@ for d in lib lib64; do
     fi
 done
 [ -n "$LIBDIR" ] || fail "no libzelk_coach_agent.a under $PREFIX/lib"
-for layer in geom util param common net coach_agent; do
+for layer in util geom param common net coach_agent; do
     [ -f "$LIBDIR/libzelk_$layer.a" ] || fail "missing $(basename "$LIBDIR")/libzelk_$layer.a"
 done
 
 # Headers marked internal stay out of the install; every other library header is in it.
-for hdr in "$ROOT"/zelk/*/*.h "$ROOT"/zelk/*/*.def; do
+for hdr in "$ROOT"/zelk/zelk.h "$ROOT"/zelk/*/*.h "$ROOT"/zelk/*/*.def; do
     rel=${hdr#"$ROOT"/}
     if grep -q '^// Internal to the library' "$hdr"; then
         [ ! -e "$PREFIX/include/$rel" ] || fail "internal header installed: include/$rel"
@@ -110,11 +110,7 @@ cat >"$WORK/pc_check.cpp" <<'CPP'
 #include <iostream>
 #include <sstream>
 
-#include "zelk/coach_agent/coach_command.h"
-#include "zelk/common/player_param.h"
-#include "zelk/common/player_type.h"
-#include "zelk/common/server_param.h"
-#include "zelk/net/basic_client.h"
+#include "zelk/zelk.h"
 
 int main() {
     zelk::BasicClient client;  // brings in the socket and the zlib streams
@@ -130,9 +126,13 @@ int main() {
 CPP
 export PKG_CONFIG_PATH="$LIBDIR/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 pc_flags="$(pkg-config --cflags --libs zelk)" || fail "pkg-config does not know zelk"
+# The package names the least standard its headers need; the consumer picks its own.
+pc_std="$(pkg-config --variable=cxx_std zelk)"
+[ "$pc_std" = c++17 ] || fail "pkg-config names the standard '$pc_std', not c++17"
+case " $pc_flags " in *" -std="*) fail "pkg-config forces a standard: $pc_flags" ;; esac
 # shellcheck disable=SC2086  # the flags are a word list
-c++ "$WORK/pc_check.cpp" -o "$WORK/pc_check" $pc_flags >"$WORK/pc_check.log" 2>&1 ||
-    { cat "$WORK/pc_check.log" >&2; fail "compiling with: c++ pc_check.cpp $pc_flags"; }
+c++ -std="$pc_std" "$WORK/pc_check.cpp" -o "$WORK/pc_check" $pc_flags >"$WORK/pc_check.log" 2>&1 ||
+    { cat "$WORK/pc_check.log" >&2; fail "compiling with: c++ -std=$pc_std pc_check.cpp $pc_flags"; }
 "$WORK/pc_check" >/dev/null || fail "the pkg-config program did not run"
 
 # 6. The example coach against the practice server: a short match.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -653,6 +655,43 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
     EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(CoachAgentTest, EveryRequestSaysWhyItSentNothing) {
+    setPlayerTypes(18);
+    handshake();
+    coach.parseMessage("(server_param (say_coach_msg_size 10)(say_coach_cnt_max 1))");
+    sent();
+    struct Case {
+        const char* what;
+        std::function<bool(Refusal*)> request;
+        Refusal why;
+    };
+    const std::vector<Case> cases = {
+        {"player 0", [&](Refusal* w) { return coach.doChangePlayerType(0, 1, w); },
+         Refusal::INVALID_PLAYER_NUMBER},
+        {"type 18 of 18", [&](Refusal* w) { return coach.doChangePlayerType(5, 18, w); },
+         Refusal::INVALID_PLAYER_TYPE},
+        {"a good change", [&](Refusal* w) { return coach.doChangePlayerType(5, 17, w); },
+         Refusal::NONE},
+        {"no valid pair", [&](Refusal* w) { return coach.doChangePlayerTypes({{0, 3}}, w); },
+         Refusal::NOTHING_TO_SEND},
+        {"empty message", [&](Refusal* w) { return coach.sayFreeform("", w); },
+         Refusal::INVALID_MESSAGE_LENGTH},
+        {"11 characters", [&](Refusal* w) { return coach.sayFreeform("abcdefghijk", w); },
+         Refusal::INVALID_MESSAGE_LENGTH},
+        {"the one message allowed", [&](Refusal* w) { return coach.sayFreeform("abc", w); },
+         Refusal::NONE},
+        {"one message too many", [&](Refusal* w) { return coach.sayFreeform("abc", w); },
+         Refusal::FREEFORM_NOT_ALLOWED},
+    };
+    test::OutputCapture capture(test::Captured::kStderr);
+    for (const Case& c : cases) {
+        Refusal why = c.why == Refusal::NONE ? Refusal::SEND_FAILED : Refusal::NONE;
+        EXPECT_EQ(c.request(&why), c.why == Refusal::NONE) << c.what;
+        EXPECT_STREQ(toString(why), toString(c.why)) << c.what;
+    }
+    EXPECT_EQ(2u, sent().size());
+}
+
 TEST_F(CoachAgentTest, FreeformLengthIsCheckedAgainstTheServerLimit) {
     setServerParam("say_coach_msg_size", "10");
     handshake();
@@ -1022,16 +1061,21 @@ TEST_F(TeamGraphicSendTest, LimitsSendsPerGameTimeCountingRefusedCalls) {
     sent();
 
     test::OutputCapture capture(test::Captured::kStderr);
-    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic));
+    Refusal why = Refusal::NONE;
+    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic, &why));
+    EXPECT_EQ(Refusal::UNKNOWN_TILE, why);
     EXPECT_EQ(
         "TALVEN_base coach: [0, 1] ***WARNING*** The xpm tile (5,5) does not found in the team "
         "graphic.\n",
         capture.stderrText());
-    EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
+    EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic, &why));
+    EXPECT_EQ(Refusal::NONE, why);
     EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
     capture.clear();
-    EXPECT_FALSE(coach.doSendTeamGraphic(0, 0, graphic));
-    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic)) << "over the limit: no lookup";
+    EXPECT_FALSE(coach.doSendTeamGraphic(0, 0, graphic, &why));
+    EXPECT_EQ(Refusal::TOO_MANY_TILES, why);
+    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic, &why)) << "over the limit: no lookup";
+    EXPECT_EQ(Refusal::TOO_MANY_TILES, why);
     EXPECT_EQ("", capture.stderrText());
     EXPECT_EQ(2u, sent().size());
 

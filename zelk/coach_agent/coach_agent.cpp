@@ -244,6 +244,14 @@ bool CoachAgent::configure(CmdLineParser& cmd_parser) {
     return true;
 }
 
+bool CoachAgent::reportUnknownOptions(const CmdLineParser& cmd_parser) {
+    if (cmd_parser.args().size() == cmd_parser.positionalArgs().size()) return true;
+    std::cerr << "coach: ***WARNING*** detected invalid options: ";
+    cmd_parser.print(std::cerr);
+    std::cerr << std::endl;
+    return false;
+}
+
 bool CoachAgent::startSession() {
     if (!client()) {
         return false;
@@ -491,7 +499,7 @@ void CoachAgentImpl::takeChangeRefusal(const std::string& msg) {
     }
 }
 
-bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
+bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic, Refusal* why) {
     CoachAgentImpl& impl = *M_impl;
     if (impl.team_graphic_send_time != impl.current_time) {
         impl.team_graphic_send_count = 0;
@@ -502,6 +510,7 @@ bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
         ++impl.team_graphic_send_count;
     }
     if (impl.team_graphic_send_count > M_config.max_team_graphic_per_cycle()) {
+        if (why) *why = Refusal::TOO_MANY_TILES;
         return false;
     }
 
@@ -509,6 +518,7 @@ bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
     if (it == graphic.tiles().end() || !it->second) {
         impl.prefix(std::cerr) << " ***WARNING*** The xpm tile (" << x << "," << y
                                << ") does not found in the team graphic." << std::endl;
+        if (why) *why = Refusal::UNKNOWN_TILE;
         return false;
     }
 
@@ -516,7 +526,9 @@ bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
     os << "(team_graphic (" << x << ' ' << y << ' ';
     it->second->print(os);
     os << "))";
-    return client() && client()->sendMessage(os.str().c_str()) > 0;
+    const bool sent = client() && client()->sendMessage(os.str().c_str()) > 0;
+    if (why) *why = sent ? Refusal::NONE : Refusal::SEND_FAILED;
+    return sent;
 }
 
 void CoachAgent::finishSession() {
