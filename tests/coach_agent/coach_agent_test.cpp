@@ -36,8 +36,17 @@ using test::wire;
 // so that no request goes again by itself.
 class RecordingCoach : public CoachAgent {
   public:
-    void decideAction() override { decisions.push_back(currentTime()); }
+    void decideAction() override {
+        decisions.push_back(currentTime());
+        events_at_decisions.push_back(world().opponentTypeEvents().size());
+    }
+    void onOpponentTypeEvent(const OpponentTypeEvent& e) override {
+        hooked.push_back(std::to_string(e.kind) + ":" + std::to_string(e.unum) + " before decision " +
+                         std::to_string(decisions.size()));
+    }
     std::vector<MatchTime> decisions;
+    std::vector<std::size_t> events_at_decisions;  // what each decision could read
+    std::vector<std::string> hooked;
     std::chrono::steady_clock::time_point clock{};
 
   protected:
@@ -460,6 +469,19 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
         " ***ERROR*** parse error. (change_player_type x)\n"
         " ***ERROR*** parse error. (ok change_player_type 3)\n",
         capture.stderrText());
+}
+
+TEST_F(CoachAgentTest, OpponentTypeEventsReachTheHookAndTheNextDecision) {
+    handshake();
+    sent();
+    deliver({"(change_player_type 4)", "(change_player_type 7)", view(0)});
+    deliver({"(change_player_type 7)"});
+    deliver({view(0)});
+    EXPECT_EQ(coach.hooked,
+              (std::vector<std::string>{"2:4 before decision 0", "2:7 before decision 0",
+                                        "2:7 before decision 1"}));
+    EXPECT_EQ(coach.events_at_decisions, (std::vector<std::size_t>{2, 1}));
+    EXPECT_TRUE(coach.world().opponentTypeEvents().empty()) << "cleared after the decision";
 }
 
 TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {

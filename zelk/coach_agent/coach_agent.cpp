@@ -68,6 +68,8 @@ class CoachAgentImpl {
     bool think_received = false;
     bool server_cycle_stopped = true;
     MatchTime last_decision_time = MatchTime(-1, 0);
+    // The opponent type events already handed to onOpponentTypeEvent.
+    std::size_t events_delivered = 0;
     MatchTime current_time = MatchTime(0, 0);
     PlayMode play_mode;
     FieldViewSensor visual_sensor;
@@ -114,6 +116,8 @@ class CoachAgentImpl {
     void joinWithoutReply();
     bool shouldAct() const;
     void executeDecision();
+    // Hands the opponent type events not handed yet to the agent's hook.
+    void deliverEvents();
     bool parseTime(const std::string& msg, bool counts_stopped);
     void updateCurrentTime(long new_cycle, bool counts_stopped);
     void parseSeeGlobal(const std::string& msg);
@@ -244,6 +248,8 @@ bool CoachAgent::configure(CmdLineParser& cmd_parser) {
     return true;
 }
 
+void CoachAgent::onOpponentTypeEvent(const OpponentTypeEvent& /*event*/) {}
+
 bool CoachAgent::reportUnknownOptions(const CmdLineParser& cmd_parser) {
     if (cmd_parser.args().size() == cmd_parser.positionalArgs().size()) return true;
     std::cerr << "coach: ***WARNING*** detected invalid options: ";
@@ -285,6 +291,7 @@ void CoachAgent::handleMessage() {
     if (M_impl->awaitsAnswers()) {
         M_impl->resendDue();
     }
+    M_impl->deliverEvents();
 
     const MatchTime& now = M_impl->current_time;
     // Written as a subtraction-free test so that no cycle the server sent can overflow it.
@@ -316,10 +323,19 @@ bool CoachAgentImpl::shouldAct() const {
     return visual_sensor.time() == current_time;
 }
 
+void CoachAgentImpl::deliverEvents() {
+    const std::vector<OpponentTypeEvent>& events = agent.M_world.opponentTypeEvents();
+    while (events_delivered < events.size()) {
+        agent.onOpponentTypeEvent(events[events_delivered++]);
+    }
+}
+
 void CoachAgentImpl::executeDecision() {
     if (last_decision_time != current_time) {
         agent.decideAction();
         last_decision_time = current_time;
+        agent.M_world.clearOpponentTypeEvents();
+        events_delivered = 0;
     }
     if (think_received) {
         agent.sendCommand(CoachDoneCommand());

@@ -75,6 +75,12 @@ class CoachAgent : public SoccerAgent {
     /// The strategy's decision for the current game time.
     virtual void decideAction() = 0;
 
+    /// Called once for each change in what is held about an opponent's type, after
+    /// the datagrams of a wake-up are taken and before decideAction. The same events
+    /// stay readable in world().opponentTypeEvents() until decideAction has run.
+    /// Does nothing unless overridden.
+    virtual void onOpponentTypeEvent(const OpponentTypeEvent& event);
+
     /// Routes one server message by its leading keyword.
     void parseMessage(const std::string& msg);
 

@@ -171,6 +171,8 @@ void OpponentTypeAnalyzer::update() {
     if (now == M_last_time) return;
 
     resizeTables();
+    // Said of the step of this view only, whether or not it is analysed.
+    for (PlayerTrace& t : M_opponents) t.reopened = false;
 
     const MatchTime prev = M_last_time;
     // Compared without computing + 1 on a server number of LONG_MAX.
