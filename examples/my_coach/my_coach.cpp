@@ -29,11 +29,11 @@ class MyCoach : public zelk::CoachAgent {
     // that time have been taken into the world model.
     void decideAction() override {
         const zelk::CoachWorldState& wm = world();
-        if (wm.our_side() == zelk::NEUTRAL) {
+        if (wm.time().cycle < 0 || wm.our_side() == zelk::NEUTRAL) {
             return;  // the server has not told our side yet
         }
         planOwnTypesOnce();
-        const zelk::Side their_side = wm.our_side() == zelk::LEFT ? zelk::RIGHT : zelk::LEFT;
+        const zelk::Side their_side = zelk::opposite(wm.our_side());
 
         std::array<int, zelk::TEAM_SIZE> types;
         for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
