@@ -24,6 +24,7 @@
 #include "zelk/common/server_param.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 namespace {
@@ -551,6 +552,32 @@ TEST_F(CoachAgentTest, LoggedMessagesAndUnsupportedOnes) {
         EXPECT_EQ(c.to_stdout ? c.line : "", out) << "input: " << c.msg;
         EXPECT_EQ(c.to_stdout ? "" : c.line, err) << "input: " << c.msg;
     }
+}
+
+// A coach that sets a sink gets the library's reports there, and the standard
+// streams stay quiet: the agent's lines, the parameter parsers' and the
+// analyzer's alike.
+TEST_F(CoachAgentTest, ReportsGoToTheSinkTheCoachSets) {
+    handshake();
+    sendParameters();
+    std::ostringstream out;
+    std::ostringstream err;
+    setReportSink(&out, &err);
+    struct Reset {
+        ~Reset() { resetReportSink(); }
+    } reset;
+    test::OutputCapture capture;
+    coach.parseMessage("(ok eye on)");
+    coach.parseMessage("(foo bar)");
+    coach.parseMessage("(server_param (no_such_name 1))");
+    const std::string p = "TALVEN_base coach: [-1, 0]";
+    EXPECT_EQ(out.str(), p + " recv (ok eye on)\n");
+    EXPECT_EQ(err.str(),
+              p + " received unsupported Message : [(foo bar)]\n"
+                  "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. "
+                  "name=[no_such_name] value=[1]\n");
+    EXPECT_EQ(capture.stdoutText(), "");
+    EXPECT_EQ(capture.stderrText(), "");
 }
 
 // Malformed timed messages are reported and dropped; the clock stays.

@@ -21,6 +21,7 @@
 #include "zelk/param/cmd_line_parser.h"
 #include "zelk/param/conf_file_parser.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/report.h"
 #include "zelk/util/scan.h"
 #include "zelk/util/text.h"
 
@@ -252,9 +253,9 @@ void CoachAgent::onOpponentTypeEvent(const OpponentTypeEvent& /*event*/) {}
 
 bool CoachAgent::reportUnknownOptions(const CmdLineParser& cmd_parser) {
     if (cmd_parser.args().size() == cmd_parser.positionalArgs().size()) return true;
-    std::cerr << "coach: ***WARNING*** detected invalid options: ";
-    cmd_parser.print(std::cerr);
-    std::cerr << std::endl;
+    reportErr() << "coach: ***WARNING*** detected invalid options: ";
+    cmd_parser.print(reportErr());
+    reportErr() << std::endl;
     return false;
 }
 
@@ -263,13 +264,14 @@ bool CoachAgent::startSession() {
         return false;
     }
     if (M_config.host().empty()) {
-        std::cerr << M_config.team_name() << " coach: ***ERROR*** coach: server host name is empty"
-                  << std::endl;
+        reportErr() << M_config.team_name()
+                    << " coach: ***ERROR*** coach: server host name is empty" << std::endl;
         client()->setServerAlive(false);
         return false;
     }
     if (!client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec())) {
-        std::cerr << M_config.team_name() << " coach: ***ERROR*** Failed to connect." << std::endl;
+        reportErr() << M_config.team_name() << " coach: ***ERROR*** Failed to connect."
+                    << std::endl;
         client()->setServerAlive(false);
     }
     doInit();
@@ -278,7 +280,7 @@ bool CoachAgent::startSession() {
 
 void CoachAgent::handleMessage() {
     if (!client()) {
-        std::cerr << "CoachAgent::handleMessage(). Client is not registered." << std::endl;
+        reportErr() << "CoachAgent::handleMessage(). Client is not registered." << std::endl;
         return;
     }
 
@@ -297,10 +299,10 @@ void CoachAgent::handleMessage() {
     // Written as a subtraction-free test so that no cycle the server sent can overflow it.
     if (start_time.cycle < LONG_MAX && now.cycle > start_time.cycle + 1 &&
         start_time.stopped == 0 && now.stopped == 0) {
-        std::cerr << M_config.team_name()
-                  << " coach: parser used several steps -- missed an action!  received" << count
-                  << " messages     start time=" << MatchTime(start_time.cycle, 0)
-                  << " end time=" << now << std::endl;
+        reportErr() << M_config.team_name()
+                    << " coach: parser used several steps -- missed an action!  received" << count
+                    << " messages     start time=" << MatchTime(start_time.cycle, 0)
+                    << " end time=" << now << std::endl;
     }
 
     // After the farewell the connection is over: no decision and no "(done)" for a "(think)"
@@ -345,7 +347,7 @@ void CoachAgentImpl::executeDecision() {
 
 void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
     if (!client()) {
-        std::cerr << "CoachAgent::handleTimeout(). Client is not registered." << std::endl;
+        reportErr() << "CoachAgent::handleTimeout(). Client is not registered." << std::endl;
         return;
     }
     if (M_impl->awaitsAnswers()) {
@@ -363,8 +365,8 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
         doCheckBall();
         return;
     }
-    std::cout << M_config.team_name() << " coach: waited " << waited_msec / 1000
-              << " seconds. server down??\n";
+    reportOut() << M_config.team_name() << " coach: waited " << waited_msec / 1000
+                << " seconds. server down??\n";
     client()->setServerAlive(false);
 }
 
@@ -419,9 +421,9 @@ void CoachAgentImpl::resendDue() {
         if (now - first_init_sent >= wait) {
             handshake = Handshake::OVER;
             if (told_no_such_team) {
-                std::cerr << agent.config().team_name() << " coach: ***ERROR*** team "
-                          << agent.config().team_name() << " did not join the server within "
-                          << agent.config().server_wait_seconds() << " seconds" << std::endl;
+                reportErr() << agent.config().team_name() << " coach: ***ERROR*** team "
+                            << agent.config().team_name() << " did not join the server within "
+                            << agent.config().server_wait_seconds() << " seconds" << std::endl;
                 client->setServerAlive(false);
                 return;
             }
@@ -532,8 +534,8 @@ bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic, Ref
 
     const auto it = graphic.tiles().find(std::make_pair(x, y));
     if (it == graphic.tiles().end() || !it->second) {
-        impl.prefix(std::cerr) << " ***WARNING*** The xpm tile (" << x << "," << y
-                               << ") does not found in the team graphic." << std::endl;
+        impl.prefix(reportErr()) << " ***WARNING*** The xpm tile (" << x << "," << y
+                                 << ") does not found in the team graphic." << std::endl;
         if (why) *why = Refusal::UNKNOWN_TILE;
         return false;
     }
@@ -551,14 +553,14 @@ void CoachAgent::finishSession() {
     if (client() && client()->isServerAlive()) {
         doBye();
     }
-    std::cout << M_config.team_name() << " coach: finished." << std::endl;
+    reportOut() << M_config.team_name() << " coach: finished." << std::endl;
 }
 
 void CoachAgent::parseMessage(const std::string& msg) {
     CoachAgentImpl& impl = *M_impl;
     const Handler handler = routeOf(MESSAGE_ROUTES, msg);
     if (handler == nullptr) {
-        impl.prefix(std::cerr) << " received unsupported Message : [" << msg << "]" << std::endl;
+        impl.prefix(reportErr()) << " received unsupported Message : [" << msg << "]" << std::endl;
         return;
     }
     (impl.*handler)(msg);
@@ -569,7 +571,7 @@ void CoachAgentImpl::takeThink(const std::string& /*msg*/) { think_received = tr
 void CoachAgentImpl::ignore(const std::string& /*msg*/) {}
 
 void CoachAgentImpl::echoReceived(const std::string& msg) {
-    prefix(std::cerr) << " recv " << msg << std::endl;
+    prefix(reportErr()) << " recv " << msg << std::endl;
 }
 
 void CoachAgentImpl::parseError(const std::string& msg) {
@@ -580,9 +582,10 @@ void CoachAgentImpl::parseError(const std::string& msg) {
                 told_no_such_team = true;
                 echoReceived(msg);
                 const CoachConfig& config = agent.config();
-                std::cerr << config.team_name() << " coach: waiting for team " << config.team_name()
-                          << " to join the server: sending the init again each second for up to "
-                          << config.server_wait_seconds() << " seconds" << std::endl;
+                reportErr() << config.team_name() << " coach: waiting for team "
+                            << config.team_name()
+                            << " to join the server: sending the init again each second for up to "
+                            << config.server_wait_seconds() << " seconds" << std::endl;
             }
             return;
         }
@@ -622,8 +625,8 @@ bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
     std::string_view keyword;
     long cycle = 0;
     if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.integer(&cycle, STRICT)) {
-        std::cerr << agent.config().team_name() << " coach:" << agent.world().time()
-                  << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
+        reportErr() << agent.config().team_name() << " coach:" << agent.world().time()
+                    << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
         return false;
     }
     updateCurrentTime(cycle, counts_stopped);
@@ -644,9 +647,9 @@ void CoachAgentImpl::updateCurrentTime(long new_cycle, bool counts_stopped) {
     // Compared without computing cycle + 1, which a server cycle of LONG_MAX would overflow.
     const bool is_next = current_time.cycle < LONG_MAX && new_cycle == current_time.cycle + 1;
     if (!is_next) {
-        std::cerr << "coach: server cycle stopped mode:"
-                  << " previous server time is incorrect?? " << current_time << " -> " << new_cycle
-                  << std::endl;
+        reportErr() << "coach: server cycle stopped mode:"
+                    << " previous server time is incorrect?? " << current_time << " -> "
+                    << new_cycle << std::endl;
     }
     current_time = MatchTime(new_cycle, 0);
 }
@@ -670,7 +673,7 @@ void CoachAgentImpl::parseHear(const std::string& msg) {
     long cycle = 0;
     std::string_view sender;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.word(127, &sender)) {
-        prefix(std::cerr) << " Error. failed to parse audio sender. [" << msg << std::endl;
+        prefix(reportErr()) << " Error. failed to parse audio sender. [" << msg << std::endl;
         return;
     }
     if (sender == "referee") {
@@ -688,7 +691,7 @@ void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
     std::string_view mode_text;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.words({"referee"}) ||
         (scan.blank(), !scan.until(')', 511, &mode_text))) {
-        prefix(std::cerr) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
+        prefix(reportErr()) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
         return;
     }
     if (!play_mode.update(std::string(mode_text), current_time)) {
@@ -730,7 +733,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         agent.M_world.setPlayerType(opposite(agent.world().our_side()), unum, -1);
         return;
     }
-    std::cerr << " ***ERROR*** parse error. " << msg << std::endl;
+    reportErr() << " ***ERROR*** parse error. " << msg << std::endl;
 }
 
 void CoachAgentImpl::parseServerParam(const std::string& msg) {
@@ -765,7 +768,7 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
     } else if (side_char == 'r') {
         side = RIGHT;
     } else {
-        prefix(std::cerr) << " received unexpected init message. " << msg << std::endl;
+        prefix(reportErr()) << " received unexpected init message. " << msg << std::endl;
         if (agent.client()) {
             agent.client()->setServerAlive(false);
         }
@@ -825,16 +828,16 @@ void CoachAgentImpl::parseOkTeamGraphic(const std::string& msg) {
         scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
         agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
     } else {
-        prefix(std::cout) << " recv illegal message. " << msg << '\n';
+        prefix(reportOut()) << " recv illegal message. " << msg << '\n';
     }
 }
 
 void CoachAgentImpl::noteOkLook(const std::string& /*msg*/) {
-    prefix(std::cout) << "recv (ok look ..." << '\n';
+    prefix(reportOut()) << "recv (ok look ..." << '\n';
 }
 
 void CoachAgentImpl::noteOkCheckBall(const std::string& /*msg*/) {
-    prefix(std::cout) << " recv (ok check_ball ..." << '\n';
+    prefix(reportOut()) << " recv (ok check_ball ..." << '\n';
 }
 
 void CoachAgentImpl::noteOkEye(const std::string& msg) {
@@ -850,12 +853,12 @@ void CoachAgentImpl::parseOkCompression(const std::string& msg) {
     if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
         // Switched on unasked, the coach could read nothing more.
         if (level != compression_asked) {
-            prefix(std::cerr) << " ***WARNING*** ignored a reply the coach did not ask for: " << msg
-                              << std::endl;
+            prefix(reportErr()) << " ***WARNING*** ignored a reply the coach did not ask for: "
+                                << msg << std::endl;
             return;
         }
         compression_asked = -1;
-        prefix(std::cout) << " set compression level " << level << '\n';
+        prefix(reportOut()) << " set compression level " << level << '\n';
         if (agent.client()) {
             agent.client()->setCompressionLevel(level);
         }
@@ -887,7 +890,7 @@ void CoachAgentImpl::parseOkTeamNames(const std::string& msg) {
 }
 
 void CoachAgentImpl::echoOk(const std::string& msg) {
-    prefix(std::cout) << " recv " << msg << '\n';
+    prefix(reportOut()) << " recv " << msg << '\n';
 }
 
 }  // namespace zelk

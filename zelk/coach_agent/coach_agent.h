@@ -43,7 +43,7 @@ const char* toString(Refusal refusal);
 
 /// SoccerAgent speaking the online coach protocol. A strategy derives from
 /// it and supplies decideAction, which runs at most once per game time.
-/// Reports go to std::cerr / std::cout, one line each. Not copyable.
+/// Reports go to reportErr() / reportOut() (zelk/util/report.h), one line each. Not copyable.
 ///
 /// The requests a session depends on go again while the server has not
 /// answered them, about once a second: the init (within server_wait_seconds,

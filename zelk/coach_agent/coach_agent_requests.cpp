@@ -7,6 +7,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
 #include "zelk/net/basic_client.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
@@ -31,16 +32,26 @@ bool answer(Refusal* why, Refusal reason) {
 
 const char* toString(Refusal refusal) {
     switch (refusal) {
-        case Refusal::NONE: return "NONE";
-        case Refusal::SEND_FAILED: return "SEND_FAILED";
-        case Refusal::NOTHING_TO_SEND: return "NOTHING_TO_SEND";
-        case Refusal::INVALID_PLAYER_NUMBER: return "INVALID_PLAYER_NUMBER";
-        case Refusal::INVALID_PLAYER_TYPE: return "INVALID_PLAYER_TYPE";
-        case Refusal::INVALID_MESSAGE_LENGTH: return "INVALID_MESSAGE_LENGTH";
-        case Refusal::PLAY_ON: return "PLAY_ON";
-        case Refusal::FREEFORM_NOT_ALLOWED: return "FREEFORM_NOT_ALLOWED";
-        case Refusal::TOO_MANY_TILES: return "TOO_MANY_TILES";
-        case Refusal::UNKNOWN_TILE: return "UNKNOWN_TILE";
+        case Refusal::NONE:
+            return "NONE";
+        case Refusal::SEND_FAILED:
+            return "SEND_FAILED";
+        case Refusal::NOTHING_TO_SEND:
+            return "NOTHING_TO_SEND";
+        case Refusal::INVALID_PLAYER_NUMBER:
+            return "INVALID_PLAYER_NUMBER";
+        case Refusal::INVALID_PLAYER_TYPE:
+            return "INVALID_PLAYER_TYPE";
+        case Refusal::INVALID_MESSAGE_LENGTH:
+            return "INVALID_MESSAGE_LENGTH";
+        case Refusal::PLAY_ON:
+            return "PLAY_ON";
+        case Refusal::FREEFORM_NOT_ALLOWED:
+            return "FREEFORM_NOT_ALLOWED";
+        case Refusal::TOO_MANY_TILES:
+            return "TOO_MANY_TILES";
+        case Refusal::UNKNOWN_TILE:
+            return "UNKNOWN_TILE";
     }
     return "UNKNOWN";
 }
@@ -74,15 +85,15 @@ Refusal CoachAgent::send(const CoachCommand& com) {
 
 void CoachAgent::doInit() {
     if (!client() || !client()->isServerAlive()) {
-        std::cerr << M_config.team_name() << " coach: server is not alive" << std::endl;
+        reportErr() << M_config.team_name() << " coach: server is not alive" << std::endl;
         return;
     }
     const bool with_name = M_config.use_coach_name() && !M_config.coach_name().empty();
     const CoachInitCommand com(M_config.team_name(), M_config.version(),
                                with_name ? M_config.coach_name() : std::string());
     if (!sendCommand(com)) {
-        std::cerr << M_config.team_name() << " coach: Failed to init coach...\nExit ..."
-                  << std::endl;
+        reportErr() << M_config.team_name() << " coach: Failed to init coach...\nExit ..."
+                    << std::endl;
         client()->setServerAlive(false);
     }
 }
@@ -104,34 +115,33 @@ bool CoachAgent::doTeamNames() { return sendCommand(CoachTeamNamesCommand()); }
 
 bool CoachAgent::doChangePlayerType(int unum, int type, Refusal* why) {
     if (unum < MIN_UNUM || unum > MAX_UNUM) {
-        std::cerr << M_config.team_name() << "coach: :" << M_world.time()
-                  << " doChangePlayerType. invalid player number = " << unum << std::endl;
+        reportErr() << M_config.team_name() << "coach: :" << M_world.time()
+                    << " doChangePlayerType. invalid player number = " << unum << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_NUMBER);
     }
     if (type < 0 || type >= PlayerParam::instance().player_types()) {
-        logPrefix(std::cerr, *this)
+        logPrefix(reportErr(), *this)
             << "doChangePlayerType. invalid player type = " << type << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_TYPE);
     }
     return answer(why, send(CoachChangePlayerTypeCommand(unum, type)));
 }
 
-bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& types,
-                                     Refusal* why) {
+bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& types, Refusal* why) {
     return answer(why, send(CoachChangePlayerTypesCommand(types)));
 }
 
 bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
     const int max_size = ServerParam::instance().say_coach_msg_size();
     if (msg.empty() || static_cast<long long>(msg.size()) > max_size) {
-        logPrefix(std::cerr, *this)
+        logPrefix(reportErr(), *this)
             << " ***WARNING** invalid free form message length = " << msg.size() << std::endl;
         return answer(why, Refusal::INVALID_MESSAGE_LENGTH);
     }
 
     if (M_config.version() < FREEFORM_VERSION) {
         if (M_world.play_mode().type() == PLAY_ON) {
-            logPrefix(std::cerr, *this)
+            logPrefix(reportErr(), *this)
                 << " ***WARNING*** cannot send message while playon. " << std::endl;
             return answer(why, Refusal::PLAY_ON);
         }
@@ -140,7 +150,7 @@ bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
     }
 
     if (!M_world.canSendFreeform()) {
-        logPrefix(std::cerr, *this) << " ***WARNING*** cannot send freeform now. " << std::endl;
+        logPrefix(reportErr(), *this) << " ***WARNING*** cannot send freeform now. " << std::endl;
         return answer(why, Refusal::FREEFORM_NOT_ALLOWED);
     }
     M_world.incFreeformSent();

@@ -4,13 +4,14 @@
 #include <iostream>
 
 #include "zelk/common/server_param.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
 namespace {
 
 // Starts a report line with this module's source location.
-std::ostream& report(int line) { return std::cerr << "global_world_model " << line; }
+std::ostream& report(int line) { return reportErr() << "global_world_model " << line; }
 
 // The allowance is outside input added up over a match: keep it inside int.
 int saturatedSum(int a, int b) {
@@ -149,7 +150,7 @@ void CoachWorldState::updatePlayMode(const PlayMode& mode, const MatchTime& now)
             static_cast<long long>(ServerParam::instance().nr_normal_halfs()) *
             ServerParam::instance().half_time();
         if (now.cycle > 0 && normal_time > 0 && now.cycle % normal_time == 0) {
-            std::cerr << "coach: " << now << " add new freeform allowed" << std::endl;
+            reportErr() << "coach: " << now << " add new freeform allowed" << std::endl;
             M_freeform_allowed =
                 saturatedSum(M_freeform_allowed, ServerParam::instance().say_coach_cnt_max());
         }
