@@ -53,11 +53,7 @@ bool SampleCoach::configure(CmdLineParser& cmd_parser) {
         return false;
     }
 
-    if (cmd_parser.args().size() != cmd_parser.positionalArgs().size()) {
-        std::cerr << "coach: ***WARNING*** detected invalid options: ";
-        cmd_parser.print(std::cerr);
-        std::cerr << std::endl;
-    }
+    reportUnknownOptions(cmd_parser);
     return true;
 }
 

@@ -2,7 +2,8 @@
 # Checks the installed interface for real: builds the project, installs it into
 # a temporary prefix, checks the installed layout, builds examples/my_coach
 # against it with find_package(zelk), compiles a one-file program with
-# pkg-config, and plays the example coach against the practice server.
+# pkg-config, and plays the example coaches (examples/my_coach and, built with
+# pkg-config, examples/type_watcher) against the practice server.
 #
 # Usage: scripts/check-install.sh [build-dir]
 #   build-dir: an existing build of this project to install from (configured
@@ -62,12 +63,12 @@ for d in lib lib64; do
     fi
 done
 [ -n "$LIBDIR" ] || fail "no libzelk_coach_agent.a under $PREFIX/lib"
-for layer in geom util param common net coach_agent; do
+for layer in util geom param common net coach_agent; do
     [ -f "$LIBDIR/libzelk_$layer.a" ] || fail "missing $(basename "$LIBDIR")/libzelk_$layer.a"
 done
 
 # Headers marked internal stay out of the install; every other library header is in it.
-for hdr in "$ROOT"/zelk/*/*.h "$ROOT"/zelk/*/*.def; do
+for hdr in "$ROOT"/zelk/zelk.h "$ROOT"/zelk/*/*.h "$ROOT"/zelk/*/*.def; do
     rel=${hdr#"$ROOT"/}
     if grep -q '^// Internal to the library' "$hdr"; then
         [ ! -e "$PREFIX/include/$rel" ] || fail "internal header installed: include/$rel"
@@ -110,11 +111,7 @@ cat >"$WORK/pc_check.cpp" <<'CPP'
 #include <iostream>
 #include <sstream>
 
-#include "zelk/coach_agent/coach_command.h"
-#include "zelk/common/player_param.h"
-#include "zelk/common/player_type.h"
-#include "zelk/common/server_param.h"
-#include "zelk/net/basic_client.h"
+#include "zelk/zelk.h"
 
 int main() {
     zelk::BasicClient client;  // brings in the socket and the zlib streams
@@ -130,29 +127,39 @@ int main() {
 CPP
 export PKG_CONFIG_PATH="$LIBDIR/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 pc_flags="$(pkg-config --cflags --libs zelk)" || fail "pkg-config does not know zelk"
+# The package names the least standard its headers need; the consumer picks its own.
+pc_std="$(pkg-config --variable=cxx_std zelk)"
+[ "$pc_std" = c++17 ] || fail "pkg-config names the standard '$pc_std', not c++17"
+case " $pc_flags " in *" -std="*) fail "pkg-config forces a standard: $pc_flags" ;; esac
 # shellcheck disable=SC2086  # the flags are a word list
-c++ "$WORK/pc_check.cpp" -o "$WORK/pc_check" $pc_flags >"$WORK/pc_check.log" 2>&1 ||
-    { cat "$WORK/pc_check.log" >&2; fail "compiling with: c++ pc_check.cpp $pc_flags"; }
+c++ -std="$pc_std" "$WORK/pc_check.cpp" -o "$WORK/pc_check" $pc_flags >"$WORK/pc_check.log" 2>&1 ||
+    { cat "$WORK/pc_check.log" >&2; fail "compiling with: c++ -std=$pc_std pc_check.cpp $pc_flags"; }
 "$WORK/pc_check" >/dev/null || fail "the pkg-config program did not run"
 
 # 6. The example coach against the practice server: a short match.
 PRACTICE="$BUILD_DIR/practice/practice_server"
 [ -x "$PRACTICE" ] || fail "no practice server at $PRACTICE"
+
+# Starts a short practice match; sets SERVER_PID and port.
+start_practice() {
+    "$PRACTICE" --port 0 --ms-per-cycle 20 --half-cycles 150 --linger 5 \
+        >"$WORK/server.out" 2>"$WORK/server.err" &
+    SERVER_PID=$!
+    port=""
+    for _ in $(seq 1 100); do
+        line="$(head -n 1 "$WORK/server.out" 2>/dev/null || true)"
+        if [[ "$line" == "practice_server: listening on "*:* ]]; then
+            port="${line##*:}"
+            break
+        fi
+        kill -0 "$SERVER_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$port" ] || { cat "$WORK/server.err" >&2; fail "the practice server did not start"; }
+}
+
 step "playing examples/my_coach against the practice server"
-"$PRACTICE" --port 0 --ms-per-cycle 20 --half-cycles 150 --linger 5 \
-    >"$WORK/server.out" 2>"$WORK/server.err" &
-SERVER_PID=$!
-port=""
-for _ in $(seq 1 100); do
-    line="$(head -n 1 "$WORK/server.out" 2>/dev/null || true)"
-    if [[ "$line" == "practice_server: listening on "*:* ]]; then
-        port="${line##*:}"
-        break
-    fi
-    kill -0 "$SERVER_PID" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$port" ] || { cat "$WORK/server.err" >&2; fail "the practice server did not start"; }
+start_practice
 
 coach_status=0
 timeout 120 "$MY_COACH" --host 127.0.0.1 --port "$port" -t MyTeam \
@@ -179,5 +186,26 @@ grep -q '^coach "MyTeam"' "$WORK/server.out" ||
     { show_logs; fail "the practice server saw no coach named MyTeam"; }
 grep -Eq '^free-form messages received: [1-9]' "$WORK/server.out" ||
     { show_logs; fail "the practice server received no free-form message"; }
+
+# 7. The shortest coach, one file built with pkg-config: the library silenced, only its own
+# lines on standard output.
+step "building examples/type_watcher with pkg-config and playing it"
+# shellcheck disable=SC2086  # the flags are a word list
+c++ -std="$pc_std" "$ROOT/examples/type_watcher/type_watcher.cpp" -o "$WORK/type_watcher" \
+    $pc_flags >"$WORK/type_watcher.log" 2>&1 ||
+    { cat "$WORK/type_watcher.log" >&2; fail "building examples/type_watcher"; }
+start_practice
+coach_status=0
+timeout 120 "$WORK/type_watcher" --host 127.0.0.1 --port "$port" -t Watchers \
+    >"$WORK/coach.out" 2>"$WORK/coach.err" || coach_status=$?
+server_status=0
+wait "$SERVER_PID" || server_status=$?
+SERVER_PID=""
+[ "$coach_status" -eq 0 ] || { show_logs; fail "type_watcher exited with $coach_status"; }
+[ ! -s "$WORK/coach.err" ] || { show_logs; fail "type_watcher's library wrote on standard error"; }
+grep -Eq '^\[[0-9]+, [0-9]+\] opponent [0-9]+: type [0-9]+$' "$WORK/coach.out" ||
+    { show_logs; fail "type_watcher printed no opponent's type"; }
+! grep -Evq '^\[[0-9]+, [0-9]+\] opponent [0-9]+: type [0-9]+$' "$WORK/coach.out" ||
+    { show_logs; fail "type_watcher's library wrote on standard output"; }
 
 step "ok"

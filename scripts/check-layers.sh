@@ -5,11 +5,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-layers=(geom util param common net coach_agent)
+layers=(util geom param common net coach_agent)
 # What each layer may include besides itself.
 declare -A allowed=(
-  [geom]=""
   [util]=""
+  [geom]="util"
   [param]="util"
   [common]="geom util param"
   [net]="geom util param common"

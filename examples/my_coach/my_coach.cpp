@@ -1,11 +1,16 @@
-// A coach of one's own on the zelk library: it watches the opponents' player
+// A coach of one's own on the zelk library: before the kick-off it gives its field
+// players the fastest types the server accepts; then it watches the opponents' player
 // types, prints them each time they change and announces them to its players.
 #include <array>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "zelk/coach_agent/coach_agent.h"
+#include "zelk/coach_agent/type_plan.h"
+#include "zelk/common/play_mode.h"
+#include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/util/types.h"
 #include "zelk/net/program_entry.h"
@@ -24,10 +29,11 @@ class MyCoach : public zelk::CoachAgent {
     // that time have been taken into the world model.
     void decideAction() override {
         const zelk::CoachWorldState& wm = world();
-        if (wm.our_side() == zelk::NEUTRAL) {
+        if (wm.time().cycle < 0 || wm.our_side() == zelk::NEUTRAL) {
             return;  // the server has not told our side yet
         }
-        const zelk::Side their_side = wm.our_side() == zelk::LEFT ? zelk::RIGHT : zelk::LEFT;
+        planOwnTypesOnce();
+        const zelk::Side their_side = zelk::opposite(wm.our_side());
 
         std::array<int, zelk::TEAM_SIZE> types;
         for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
@@ -43,6 +49,27 @@ class MyCoach : public zelk::CoachAgent {
     }
 
   private:
+    // Before the kick-off, once every player is on the field and every type is known:
+    // the forwards first, then the midfield, then the defence; the goalie keeps his.
+    void planOwnTypesOnce() {
+        const zelk::CoachWorldState& wm = world();
+        if (M_planned || wm.play_mode().type() != zelk::BEFORE_KICK_OFF) {
+            return;
+        }
+        const auto& ours = wm.our_side() == zelk::LEFT ? wm.left_players() : wm.right_players();
+        const zelk::PlayerTypeSet& types = zelk::PlayerTypeSet::instance();
+        if (ours.size() < zelk::TEAM_SIZE ||
+            static_cast<int>(types.size()) < zelk::PlayerParam::instance().player_types()) {
+            return;  // the server refuses a change for a player not yet connected
+        }
+        M_planned = true;
+        const std::vector<zelk::TypeChange> plan = zelk::planPlayerTypes(
+            types, zelk::TypePlanRules::beforeKickOff(), {9, 10, 11, 7, 8, 2, 3, 6, 4, 5});
+        for (const zelk::TypeChange& change : plan) {
+            doChangePlayerType(change.unum, change.type);
+        }
+    }
+
     void printTypes(const std::array<int, zelk::TEAM_SIZE>& types) const {
         std::cout << "my_coach " << world().time() << " opponent types:";
         for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
@@ -81,6 +108,7 @@ class MyCoach : public zelk::CoachAgent {
         }
     }
 
+    bool M_planned = false;
     std::array<int, zelk::TEAM_SIZE> M_printed;
     std::array<int, zelk::TEAM_SIZE> M_announced;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "zelk/common/server_param.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 namespace {
@@ -34,8 +37,17 @@ using test::wire;
 // so that no request goes again by itself.
 class RecordingCoach : public CoachAgent {
   public:
-    void decideAction() override { decisions.push_back(currentTime()); }
+    void decideAction() override {
+        decisions.push_back(currentTime());
+        events_at_decisions.push_back(world().opponentTypeEvents().size());
+    }
+    void onOpponentTypeEvent(const OpponentTypeEvent& e) override {
+        hooked.push_back(std::to_string(e.kind) + ":" + std::to_string(e.unum) + " before decision " +
+                         std::to_string(decisions.size()));
+    }
     std::vector<MatchTime> decisions;
+    std::vector<std::size_t> events_at_decisions;  // what each decision could read
+    std::vector<std::string> hooked;
     std::chrono::steady_clock::time_point clock{};
 
   protected:
@@ -460,6 +472,19 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
         capture.stderrText());
 }
 
+TEST_F(CoachAgentTest, OpponentTypeEventsReachTheHookAndTheNextDecision) {
+    handshake();
+    sent();
+    deliver({"(change_player_type 4)", "(change_player_type 7)", view(0)});
+    deliver({"(change_player_type 7)"});
+    deliver({view(0)});
+    EXPECT_EQ(coach.hooked,
+              (std::vector<std::string>{"2:4 before decision 0", "2:7 before decision 0",
+                                        "2:7 before decision 1"}));
+    EXPECT_EQ(coach.events_at_decisions, (std::vector<std::size_t>{2, 1}));
+    EXPECT_TRUE(coach.world().opponentTypeEvents().empty()) << "cleared after the decision";
+}
+
 TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {
     test::OutputCapture stdout_capture(test::Captured::kStdout);
     coach.parseMessage("(ok team_names (team l A))");
@@ -527,6 +552,32 @@ TEST_F(CoachAgentTest, LoggedMessagesAndUnsupportedOnes) {
         EXPECT_EQ(c.to_stdout ? c.line : "", out) << "input: " << c.msg;
         EXPECT_EQ(c.to_stdout ? "" : c.line, err) << "input: " << c.msg;
     }
+}
+
+// A coach that sets a sink gets the library's reports there, and the standard
+// streams stay quiet: the agent's lines, the parameter parsers' and the
+// analyzer's alike.
+TEST_F(CoachAgentTest, ReportsGoToTheSinkTheCoachSets) {
+    handshake();
+    sendParameters();
+    std::ostringstream out;
+    std::ostringstream err;
+    setReportSink(&out, &err);
+    struct Reset {
+        ~Reset() { resetReportSink(); }
+    } reset;
+    test::OutputCapture capture;
+    coach.parseMessage("(ok eye on)");
+    coach.parseMessage("(foo bar)");
+    coach.parseMessage("(server_param (no_such_name 1))");
+    const std::string p = "TALVEN_base coach: [-1, 0]";
+    EXPECT_EQ(out.str(), p + " recv (ok eye on)\n");
+    EXPECT_EQ(err.str(),
+              p + " received unsupported Message : [(foo bar)]\n"
+                  "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. "
+                  "name=[no_such_name] value=[1]\n");
+    EXPECT_EQ(capture.stdoutText(), "");
+    EXPECT_EQ(capture.stderrText(), "");
 }
 
 // Malformed timed messages are reported and dropped; the clock stays.
@@ -651,6 +702,43 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
     capture.clear();
     EXPECT_FALSE(coach.doChangePlayerTypes({{0, 3}}));
     EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(CoachAgentTest, EveryRequestSaysWhyItSentNothing) {
+    setPlayerTypes(18);
+    handshake();
+    coach.parseMessage("(server_param (say_coach_msg_size 10)(say_coach_cnt_max 1))");
+    sent();
+    struct Case {
+        const char* what;
+        std::function<bool(Refusal*)> request;
+        Refusal why;
+    };
+    const std::vector<Case> cases = {
+        {"player 0", [&](Refusal* w) { return coach.doChangePlayerType(0, 1, w); },
+         Refusal::INVALID_PLAYER_NUMBER},
+        {"type 18 of 18", [&](Refusal* w) { return coach.doChangePlayerType(5, 18, w); },
+         Refusal::INVALID_PLAYER_TYPE},
+        {"a good change", [&](Refusal* w) { return coach.doChangePlayerType(5, 17, w); },
+         Refusal::NONE},
+        {"no valid pair", [&](Refusal* w) { return coach.doChangePlayerTypes({{0, 3}}, w); },
+         Refusal::NOTHING_TO_SEND},
+        {"empty message", [&](Refusal* w) { return coach.sayFreeform("", w); },
+         Refusal::INVALID_MESSAGE_LENGTH},
+        {"11 characters", [&](Refusal* w) { return coach.sayFreeform("abcdefghijk", w); },
+         Refusal::INVALID_MESSAGE_LENGTH},
+        {"the one message allowed", [&](Refusal* w) { return coach.sayFreeform("abc", w); },
+         Refusal::NONE},
+        {"one message too many", [&](Refusal* w) { return coach.sayFreeform("abc", w); },
+         Refusal::FREEFORM_NOT_ALLOWED},
+    };
+    test::OutputCapture capture(test::Captured::kStderr);
+    for (const Case& c : cases) {
+        Refusal why = c.why == Refusal::NONE ? Refusal::SEND_FAILED : Refusal::NONE;
+        EXPECT_EQ(c.request(&why), c.why == Refusal::NONE) << c.what;
+        EXPECT_STREQ(toString(why), toString(c.why)) << c.what;
+    }
+    EXPECT_EQ(2u, sent().size());
 }
 
 TEST_F(CoachAgentTest, FreeformLengthIsCheckedAgainstTheServerLimit) {
@@ -1022,16 +1110,21 @@ TEST_F(TeamGraphicSendTest, LimitsSendsPerGameTimeCountingRefusedCalls) {
     sent();
 
     test::OutputCapture capture(test::Captured::kStderr);
-    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic));
+    Refusal why = Refusal::NONE;
+    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic, &why));
+    EXPECT_EQ(Refusal::UNKNOWN_TILE, why);
     EXPECT_EQ(
         "TALVEN_base coach: [0, 1] ***WARNING*** The xpm tile (5,5) does not found in the team "
         "graphic.\n",
         capture.stderrText());
-    EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
+    EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic, &why));
+    EXPECT_EQ(Refusal::NONE, why);
     EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));
     capture.clear();
-    EXPECT_FALSE(coach.doSendTeamGraphic(0, 0, graphic));
-    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic)) << "over the limit: no lookup";
+    EXPECT_FALSE(coach.doSendTeamGraphic(0, 0, graphic, &why));
+    EXPECT_EQ(Refusal::TOO_MANY_TILES, why);
+    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic, &why)) << "over the limit: no lookup";
+    EXPECT_EQ(Refusal::TOO_MANY_TILES, why);
     EXPECT_EQ("", capture.stderrText());
     EXPECT_EQ(2u, sent().size());
 

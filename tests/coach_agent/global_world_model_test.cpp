@@ -6,9 +6,11 @@
 #include <climits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/output_capture.h"
 #include "support/parameters.h"
+#include "support/recorded_match.h"
 #include "support/views.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/common/play_mode.h"
@@ -24,6 +26,7 @@ using test::lineUp;
 using test::seeGlobalText;
 using test::setServerParam;
 using test::View;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -241,6 +244,100 @@ TEST_F(WorldModelTest, UnnamedOpponentChangeRestartsItsAnalysis) {
     EXPECT_EQ(w.playerTypeOf(RIGHT, 4), -1);
     EXPECT_EQ(w.playerTypeOf(RIGHT, 3), 0);
     EXPECT_EQ(w.playerTypeOf(LEFT, 6), -1);
+}
+
+std::string describe(const OpponentTypeEvent& e) {
+    static const char* const KINDS[] = {"determined", "reopened", "notice"};
+    std::ostringstream os;
+    os << e.time << ' ' << KINDS[e.kind] << ' ' << e.unum;
+    if (e.kind == OpponentTypeEvent::DETERMINED) os << " type " << e.type;
+    return os.str();
+}
+
+// The recorded match seen by the left coach, with the opponents' kick-off changes
+// announced and, in a second run, never announced: every change in what is held
+// comes out once, as it happens, with the type the game log shows.
+TEST_F(WorldModelTest, OpponentTypeEventsFollowTheRecordedMatch) {
+    const test::RecordedMatch& match = test::recordedMatch();
+    ASSERT_FALSE(match.steps.empty());
+    test::OutputCapture quiet;
+    ASSERT_TRUE(ServerParam::instance().parse(match.server_param, 19.0));
+    ASSERT_TRUE(PlayerParam::instance().parse(match.player_param, 19.0));
+    for (const std::string& msg : match.player_types) {
+        PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), msg, 19.0));
+    }
+    for (const bool announced : {true, false}) {
+        CoachWorldState w;
+        w.setOurSide(LEFT);
+        std::vector<std::string> events;
+        if (announced) {
+            for (int unum = 1; unum <= 11; ++unum) w.setPlayerType(RIGHT, unum, -1);
+        }
+        PlayMode m;
+        std::string mode_text;
+        MatchTime now(-1, 0);
+        for (const test::RecordedStep& step : match.steps) {
+            now = step.view.cycle == now.cycle ? MatchTime(now.cycle, now.stopped + 1)
+                                               : MatchTime(step.view.cycle, 0);
+            if (step.mode != mode_text) {
+                mode_text = step.mode;
+                if (m.update(mode_text, now)) w.updatePlayMode(m, now);
+            }
+            merge(w, step.view, now);
+            for (const OpponentTypeEvent& e : w.opponentTypeEvents()) events.push_back(describe(e));
+            w.clearOpponentTypeEvents();
+        }
+        if (announced) {
+            EXPECT_THAT(events,
+                        ElementsAre("[-1, 0] notice 1", "[-1, 0] notice 2", "[-1, 0] notice 3",
+                                    "[-1, 0] notice 4", "[-1, 0] notice 5", "[-1, 0] notice 6",
+                                    "[-1, 0] notice 7", "[-1, 0] notice 8", "[-1, 0] notice 9",
+                                    "[-1, 0] notice 10", "[-1, 0] notice 11",
+                                    "[5, 0] determined 1 type 0", "[5, 0] determined 4 type 4",
+                                    "[5, 0] determined 5 type 9", "[5, 0] determined 6 type 3",
+                                    "[5, 0] determined 7 type 16", "[5, 0] determined 8 type 13",
+                                    "[5, 0] determined 10 type 5", "[5, 0] determined 11 type 6",
+                                    "[6, 0] determined 2 type 14", "[6, 0] determined 3 type 7",
+                                    "[82, 0] determined 9 type 15"));
+        } else {
+            // The goalie keeps the default type it is assumed to have.
+            EXPECT_THAT(events,
+                        ElementsAre("[5, 0] reopened 2", "[5, 0] reopened 4",
+                                    "[5, 0] determined 4 type 4", "[5, 0] reopened 5",
+                                    "[5, 0] determined 5 type 9", "[5, 0] reopened 6",
+                                    "[5, 0] determined 6 type 3", "[5, 0] reopened 7",
+                                    "[5, 0] determined 7 type 16", "[5, 0] reopened 8",
+                                    "[5, 0] determined 8 type 13", "[5, 0] reopened 9",
+                                    "[5, 0] reopened 10", "[5, 0] determined 10 type 5",
+                                    "[5, 0] reopened 11", "[5, 0] determined 11 type 6",
+                                    "[6, 0] determined 2 type 14", "[6, 0] reopened 3",
+                                    "[6, 0] determined 3 type 7", "[82, 0] determined 9 type 15"));
+        }
+    }
+}
+
+TEST_F(WorldModelTest, OwnTypesAreToldAndOpponentsHeldByTheAnalyzer) {
+    CoachWorldState w;
+    w.setOurSide(RIGHT);
+    w.setPlayerType(RIGHT, 9, 10);
+    w.setPlayerType(LEFT, 4, -1);
+    const struct {
+        Side side;
+        int unum;
+        TypeBelief::Kind kind;
+        int type;
+    } cases[] = {
+        {RIGHT, 9, TypeBelief::TOLD, 10},     {RIGHT, 8, TypeBelief::ASSUMED, 0},
+        {LEFT, 4, TypeBelief::OPEN, -1},      {LEFT, 5, TypeBelief::ASSUMED, 0},
+        {NEUTRAL, 1, TypeBelief::OPEN, -1},   {RIGHT, 12, TypeBelief::OPEN, -1},
+    };
+    for (const auto& c : cases) {
+        const TypeBelief b = w.belief(c.side, c.unum);
+        EXPECT_EQ(b.kind, c.kind) << "side " << c.side << " unum " << c.unum;
+        EXPECT_EQ(b.type, c.type) << "side " << c.side << " unum " << c.unum;
+    }
+    ASSERT_EQ(w.opponentTypeEvents().size(), 1u);
+    EXPECT_EQ(describe(w.opponentTypeEvents()[0]), "[-1, 0] notice 4");
 }
 
 TEST_F(WorldModelTest, FreeformWindowsOpenEveryWaitPeriodAfterPlayResumed) {

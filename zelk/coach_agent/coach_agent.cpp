@@ -21,6 +21,7 @@
 #include "zelk/param/cmd_line_parser.h"
 #include "zelk/param/conf_file_parser.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/report.h"
 #include "zelk/util/scan.h"
 #include "zelk/util/text.h"
 
@@ -68,6 +69,8 @@ class CoachAgentImpl {
     bool think_received = false;
     bool server_cycle_stopped = true;
     MatchTime last_decision_time = MatchTime(-1, 0);
+    // The opponent type events already handed to onOpponentTypeEvent.
+    std::size_t events_delivered = 0;
     MatchTime current_time = MatchTime(0, 0);
     PlayMode play_mode;
     FieldViewSensor visual_sensor;
@@ -114,6 +117,8 @@ class CoachAgentImpl {
     void joinWithoutReply();
     bool shouldAct() const;
     void executeDecision();
+    // Hands the opponent type events not handed yet to the agent's hook.
+    void deliverEvents();
     bool parseTime(const std::string& msg, bool counts_stopped);
     void updateCurrentTime(long new_cycle, bool counts_stopped);
     void parseSeeGlobal(const std::string& msg);
@@ -244,18 +249,29 @@ bool CoachAgent::configure(CmdLineParser& cmd_parser) {
     return true;
 }
 
+void CoachAgent::onOpponentTypeEvent(const OpponentTypeEvent& /*event*/) {}
+
+bool CoachAgent::reportUnknownOptions(const CmdLineParser& cmd_parser) {
+    if (cmd_parser.args().size() == cmd_parser.positionalArgs().size()) return true;
+    reportErr() << "coach: ***WARNING*** detected invalid options: ";
+    cmd_parser.print(reportErr());
+    reportErr() << std::endl;
+    return false;
+}
+
 bool CoachAgent::startSession() {
     if (!client()) {
         return false;
     }
     if (M_config.host().empty()) {
-        std::cerr << M_config.team_name() << " coach: ***ERROR*** coach: server host name is empty"
-                  << std::endl;
+        reportErr() << M_config.team_name()
+                    << " coach: ***ERROR*** coach: server host name is empty" << std::endl;
         client()->setServerAlive(false);
         return false;
     }
     if (!client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec())) {
-        std::cerr << M_config.team_name() << " coach: ***ERROR*** Failed to connect." << std::endl;
+        reportErr() << M_config.team_name() << " coach: ***ERROR*** Failed to connect."
+                    << std::endl;
         client()->setServerAlive(false);
     }
     doInit();
@@ -264,7 +280,7 @@ bool CoachAgent::startSession() {
 
 void CoachAgent::handleMessage() {
     if (!client()) {
-        std::cerr << "CoachAgent::handleMessage(). Client is not registered." << std::endl;
+        reportErr() << "CoachAgent::handleMessage(). Client is not registered." << std::endl;
         return;
     }
 
@@ -277,15 +293,16 @@ void CoachAgent::handleMessage() {
     if (M_impl->awaitsAnswers()) {
         M_impl->resendDue();
     }
+    M_impl->deliverEvents();
 
     const MatchTime& now = M_impl->current_time;
     // Written as a subtraction-free test so that no cycle the server sent can overflow it.
     if (start_time.cycle < LONG_MAX && now.cycle > start_time.cycle + 1 &&
         start_time.stopped == 0 && now.stopped == 0) {
-        std::cerr << M_config.team_name()
-                  << " coach: parser used several steps -- missed an action!  received" << count
-                  << " messages     start time=" << MatchTime(start_time.cycle, 0)
-                  << " end time=" << now << std::endl;
+        reportErr() << M_config.team_name()
+                    << " coach: parser used several steps -- missed an action!  received" << count
+                    << " messages     start time=" << MatchTime(start_time.cycle, 0)
+                    << " end time=" << now << std::endl;
     }
 
     // After the farewell the connection is over: no decision and no "(done)" for a "(think)"
@@ -308,10 +325,19 @@ bool CoachAgentImpl::shouldAct() const {
     return visual_sensor.time() == current_time;
 }
 
+void CoachAgentImpl::deliverEvents() {
+    const std::vector<OpponentTypeEvent>& events = agent.M_world.opponentTypeEvents();
+    while (events_delivered < events.size()) {
+        agent.onOpponentTypeEvent(events[events_delivered++]);
+    }
+}
+
 void CoachAgentImpl::executeDecision() {
     if (last_decision_time != current_time) {
         agent.decideAction();
         last_decision_time = current_time;
+        agent.M_world.clearOpponentTypeEvents();
+        events_delivered = 0;
     }
     if (think_received) {
         agent.sendCommand(CoachDoneCommand());
@@ -321,7 +347,7 @@ void CoachAgentImpl::executeDecision() {
 
 void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
     if (!client()) {
-        std::cerr << "CoachAgent::handleTimeout(). Client is not registered." << std::endl;
+        reportErr() << "CoachAgent::handleTimeout(). Client is not registered." << std::endl;
         return;
     }
     if (M_impl->awaitsAnswers()) {
@@ -339,8 +365,8 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
         doCheckBall();
         return;
     }
-    std::cout << M_config.team_name() << " coach: waited " << waited_msec / 1000
-              << " seconds. server down??\n";
+    reportOut() << M_config.team_name() << " coach: waited " << waited_msec / 1000
+                << " seconds. server down??\n";
     client()->setServerAlive(false);
 }
 
@@ -395,9 +421,9 @@ void CoachAgentImpl::resendDue() {
         if (now - first_init_sent >= wait) {
             handshake = Handshake::OVER;
             if (told_no_such_team) {
-                std::cerr << agent.config().team_name() << " coach: ***ERROR*** team "
-                          << agent.config().team_name() << " did not join the server within "
-                          << agent.config().server_wait_seconds() << " seconds" << std::endl;
+                reportErr() << agent.config().team_name() << " coach: ***ERROR*** team "
+                            << agent.config().team_name() << " did not join the server within "
+                            << agent.config().server_wait_seconds() << " seconds" << std::endl;
                 client->setServerAlive(false);
                 return;
             }
@@ -491,7 +517,7 @@ void CoachAgentImpl::takeChangeRefusal(const std::string& msg) {
     }
 }
 
-bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
+bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic, Refusal* why) {
     CoachAgentImpl& impl = *M_impl;
     if (impl.team_graphic_send_time != impl.current_time) {
         impl.team_graphic_send_count = 0;
@@ -502,13 +528,15 @@ bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
         ++impl.team_graphic_send_count;
     }
     if (impl.team_graphic_send_count > M_config.max_team_graphic_per_cycle()) {
+        if (why) *why = Refusal::TOO_MANY_TILES;
         return false;
     }
 
     const auto it = graphic.tiles().find(std::make_pair(x, y));
     if (it == graphic.tiles().end() || !it->second) {
-        impl.prefix(std::cerr) << " ***WARNING*** The xpm tile (" << x << "," << y
-                               << ") does not found in the team graphic." << std::endl;
+        impl.prefix(reportErr()) << " ***WARNING*** The xpm tile (" << x << "," << y
+                                 << ") does not found in the team graphic." << std::endl;
+        if (why) *why = Refusal::UNKNOWN_TILE;
         return false;
     }
 
@@ -516,21 +544,23 @@ bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic) {
     os << "(team_graphic (" << x << ' ' << y << ' ';
     it->second->print(os);
     os << "))";
-    return client() && client()->sendMessage(os.str().c_str()) > 0;
+    const bool sent = client() && client()->sendMessage(os.str().c_str()) > 0;
+    if (why) *why = sent ? Refusal::NONE : Refusal::SEND_FAILED;
+    return sent;
 }
 
 void CoachAgent::finishSession() {
     if (client() && client()->isServerAlive()) {
         doBye();
     }
-    std::cout << M_config.team_name() << " coach: finished." << std::endl;
+    reportOut() << M_config.team_name() << " coach: finished." << std::endl;
 }
 
 void CoachAgent::parseMessage(const std::string& msg) {
     CoachAgentImpl& impl = *M_impl;
     const Handler handler = routeOf(MESSAGE_ROUTES, msg);
     if (handler == nullptr) {
-        impl.prefix(std::cerr) << " received unsupported Message : [" << msg << "]" << std::endl;
+        impl.prefix(reportErr()) << " received unsupported Message : [" << msg << "]" << std::endl;
         return;
     }
     (impl.*handler)(msg);
@@ -541,7 +571,7 @@ void CoachAgentImpl::takeThink(const std::string& /*msg*/) { think_received = tr
 void CoachAgentImpl::ignore(const std::string& /*msg*/) {}
 
 void CoachAgentImpl::echoReceived(const std::string& msg) {
-    prefix(std::cerr) << " recv " << msg << std::endl;
+    prefix(reportErr()) << " recv " << msg << std::endl;
 }
 
 void CoachAgentImpl::parseError(const std::string& msg) {
@@ -552,9 +582,10 @@ void CoachAgentImpl::parseError(const std::string& msg) {
                 told_no_such_team = true;
                 echoReceived(msg);
                 const CoachConfig& config = agent.config();
-                std::cerr << config.team_name() << " coach: waiting for team " << config.team_name()
-                          << " to join the server: sending the init again each second for up to "
-                          << config.server_wait_seconds() << " seconds" << std::endl;
+                reportErr() << config.team_name() << " coach: waiting for team "
+                            << config.team_name()
+                            << " to join the server: sending the init again each second for up to "
+                            << config.server_wait_seconds() << " seconds" << std::endl;
             }
             return;
         }
@@ -594,8 +625,8 @@ bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
     std::string_view keyword;
     long cycle = 0;
     if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.integer(&cycle, STRICT)) {
-        std::cerr << agent.config().team_name() << " coach:" << agent.world().time()
-                  << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
+        reportErr() << agent.config().team_name() << " coach:" << agent.world().time()
+                    << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
         return false;
     }
     updateCurrentTime(cycle, counts_stopped);
@@ -616,9 +647,9 @@ void CoachAgentImpl::updateCurrentTime(long new_cycle, bool counts_stopped) {
     // Compared without computing cycle + 1, which a server cycle of LONG_MAX would overflow.
     const bool is_next = current_time.cycle < LONG_MAX && new_cycle == current_time.cycle + 1;
     if (!is_next) {
-        std::cerr << "coach: server cycle stopped mode:"
-                  << " previous server time is incorrect?? " << current_time << " -> " << new_cycle
-                  << std::endl;
+        reportErr() << "coach: server cycle stopped mode:"
+                    << " previous server time is incorrect?? " << current_time << " -> "
+                    << new_cycle << std::endl;
     }
     current_time = MatchTime(new_cycle, 0);
 }
@@ -642,7 +673,7 @@ void CoachAgentImpl::parseHear(const std::string& msg) {
     long cycle = 0;
     std::string_view sender;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.word(127, &sender)) {
-        prefix(std::cerr) << " Error. failed to parse audio sender. [" << msg << std::endl;
+        prefix(reportErr()) << " Error. failed to parse audio sender. [" << msg << std::endl;
         return;
     }
     if (sender == "referee") {
@@ -660,7 +691,7 @@ void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
     std::string_view mode_text;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.words({"referee"}) ||
         (scan.blank(), !scan.until(')', 511, &mode_text))) {
-        prefix(std::cerr) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
+        prefix(reportErr()) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
         return;
     }
     if (!play_mode.update(std::string(mode_text), current_time)) {
@@ -702,7 +733,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         agent.M_world.setPlayerType(opposite(agent.world().our_side()), unum, -1);
         return;
     }
-    std::cerr << " ***ERROR*** parse error. " << msg << std::endl;
+    reportErr() << " ***ERROR*** parse error. " << msg << std::endl;
 }
 
 void CoachAgentImpl::parseServerParam(const std::string& msg) {
@@ -737,7 +768,7 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
     } else if (side_char == 'r') {
         side = RIGHT;
     } else {
-        prefix(std::cerr) << " received unexpected init message. " << msg << std::endl;
+        prefix(reportErr()) << " received unexpected init message. " << msg << std::endl;
         if (agent.client()) {
             agent.client()->setServerAlive(false);
         }
@@ -797,16 +828,16 @@ void CoachAgentImpl::parseOkTeamGraphic(const std::string& msg) {
         scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
         agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
     } else {
-        prefix(std::cout) << " recv illegal message. " << msg << '\n';
+        prefix(reportOut()) << " recv illegal message. " << msg << '\n';
     }
 }
 
 void CoachAgentImpl::noteOkLook(const std::string& /*msg*/) {
-    prefix(std::cout) << "recv (ok look ..." << '\n';
+    prefix(reportOut()) << "recv (ok look ..." << '\n';
 }
 
 void CoachAgentImpl::noteOkCheckBall(const std::string& /*msg*/) {
-    prefix(std::cout) << " recv (ok check_ball ..." << '\n';
+    prefix(reportOut()) << " recv (ok check_ball ..." << '\n';
 }
 
 void CoachAgentImpl::noteOkEye(const std::string& msg) {
@@ -822,12 +853,12 @@ void CoachAgentImpl::parseOkCompression(const std::string& msg) {
     if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
         // Switched on unasked, the coach could read nothing more.
         if (level != compression_asked) {
-            prefix(std::cerr) << " ***WARNING*** ignored a reply the coach did not ask for: " << msg
-                              << std::endl;
+            prefix(reportErr()) << " ***WARNING*** ignored a reply the coach did not ask for: "
+                                << msg << std::endl;
             return;
         }
         compression_asked = -1;
-        prefix(std::cout) << " set compression level " << level << '\n';
+        prefix(reportOut()) << " set compression level " << level << '\n';
         if (agent.client()) {
             agent.client()->setCompressionLevel(level);
         }
@@ -859,7 +890,7 @@ void CoachAgentImpl::parseOkTeamNames(const std::string& msg) {
 }
 
 void CoachAgentImpl::echoOk(const std::string& msg) {
-    prefix(std::cout) << " recv " << msg << '\n';
+    prefix(reportOut()) << " recv " << msg << '\n';
 }
 
 }  // namespace zelk

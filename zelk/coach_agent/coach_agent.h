@@ -24,9 +24,26 @@ class FieldViewSensor;
 class PlayMode;
 class TeamGraphic;
 
+/// Why a request sent nothing, or what became of its datagram.
+enum class Refusal {
+    NONE,                    ///< the datagram went out
+    SEND_FAILED,             ///< no client, or the system did not take the datagram
+    NOTHING_TO_SEND,         ///< the command wrote no text (no valid pair, say)
+    INVALID_PLAYER_NUMBER,   ///< a uniform number outside 1 to 11
+    INVALID_PLAYER_TYPE,     ///< a type id outside 0 to player_types - 1
+    INVALID_MESSAGE_LENGTH,  ///< an empty message, or one longer than say_coach_msg_size
+    PLAY_ON,                 ///< below protocol 7 the coach cannot speak during play on
+    FREEFORM_NOT_ALLOWED,    ///< no free-form message is allowed now (canSendFreeform)
+    TOO_MANY_TILES,          ///< over max_team_graphic_per_cycle tiles in this game time
+    UNKNOWN_TILE,            ///< the team graphic has no such tile
+};
+
+/// The name of a refusal, e.g. "INVALID_PLAYER_TYPE".
+const char* toString(Refusal refusal);
+
 /// SoccerAgent speaking the online coach protocol. A strategy derives from
 /// it and supplies decideAction, which runs at most once per game time.
-/// Reports go to std::cerr / std::cout, one line each. Not copyable.
+/// Reports go to reportErr() / reportOut() (zelk/util/report.h), one line each. Not copyable.
 ///
 /// The requests a session depends on go again while the server has not
 /// answered them, about once a second: the init (within server_wait_seconds,
@@ -58,6 +75,12 @@ class CoachAgent : public SoccerAgent {
     /// The strategy's decision for the current game time.
     virtual void decideAction() = 0;
 
+    /// Called once for each change in what is held about an opponent's type, after
+    /// the datagrams of a wake-up are taken and before decideAction. The same events
+    /// stay readable in world().opponentTypeEvents() until decideAction has run.
+    /// Does nothing unless overridden.
+    virtual void onOpponentTypeEvent(const OpponentTypeEvent& event);
+
     /// Routes one server message by its leading keyword.
     void parseMessage(const std::string& msg);
 
@@ -72,14 +95,23 @@ class CoachAgent : public SoccerAgent {
     bool doCheckBall();
     bool doLook();
     bool doTeamNames();
-    /// Refuses unums outside 1..11 and unknown type ids (reported).
-    bool doChangePlayerType(int unum, int type);
-    bool doChangePlayerTypes(const std::vector<std::pair<int, int>>& types);
+    /// Refuses unums outside 1..11 and unknown type ids (reported). The
+    /// requests that take `why` set it, when given, to the reason beside the
+    /// result: NONE when it returns true.
+    bool doChangePlayerType(int unum, int type, Refusal* why = nullptr);
+    bool doChangePlayerTypes(const std::vector<std::pair<int, int>>& types,
+                             Refusal* why = nullptr);
     /// Sends a free-form message when its length and the rules allow.
-    bool sayFreeform(const std::string& msg);
+    bool sayFreeform(const std::string& msg, Refusal* why = nullptr);
     /// Sends tile (x, y) of `graphic`, at most max_team_graphic_per_cycle
     /// calls per game time (refused calls count too).
-    bool doSendTeamGraphic(int x, int y, const TeamGraphic& graphic);
+    bool doSendTeamGraphic(int x, int y, const TeamGraphic& graphic, Refusal* why = nullptr);
+
+    /// Reports the command-line arguments that no option took, as the sample
+    /// coach does ("coach: ***WARNING*** detected invalid options: " and each
+    /// argument followed by a blank); true when there were none. Call it at the
+    /// end of an own configure(), once every option group has read the parser.
+    static bool reportUnknownOptions(const CmdLineParser& cmd_parser);
 
     /// Tiles whose reception the server confirmed, ordered by x, then y.
     const std::set<std::pair<int, int>>& team_graphic_ok_tiles() const {
@@ -99,6 +131,8 @@ class CoachAgent : public SoccerAgent {
   private:
     // Notes a request sent that waits for the server's answer.
     void noteSent(const CoachCommand& com);
+    // sendCommand with the reason when nothing went out.
+    Refusal send(const CoachCommand& com);
 
     std::unique_ptr<CoachAgentImpl> M_impl;
     CoachConfig M_config;

@@ -7,6 +7,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
 #include "zelk/net/basic_client.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
@@ -21,9 +22,43 @@ std::ostream& logPrefix(std::ostream& os, const CoachAgent& agent) {
     return os << agent.config().team_name() << " coach: " << agent.world().time();
 }
 
+// Hands the reason to the caller who asked for it; true when nothing stood in the way.
+bool answer(Refusal* why, Refusal reason) {
+    if (why) *why = reason;
+    return reason == Refusal::NONE;
+}
+
 }  // namespace
 
-bool CoachAgent::sendCommand(const CoachCommand& com) {
+const char* toString(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::NONE:
+            return "NONE";
+        case Refusal::SEND_FAILED:
+            return "SEND_FAILED";
+        case Refusal::NOTHING_TO_SEND:
+            return "NOTHING_TO_SEND";
+        case Refusal::INVALID_PLAYER_NUMBER:
+            return "INVALID_PLAYER_NUMBER";
+        case Refusal::INVALID_PLAYER_TYPE:
+            return "INVALID_PLAYER_TYPE";
+        case Refusal::INVALID_MESSAGE_LENGTH:
+            return "INVALID_MESSAGE_LENGTH";
+        case Refusal::PLAY_ON:
+            return "PLAY_ON";
+        case Refusal::FREEFORM_NOT_ALLOWED:
+            return "FREEFORM_NOT_ALLOWED";
+        case Refusal::TOO_MANY_TILES:
+            return "TOO_MANY_TILES";
+        case Refusal::UNKNOWN_TILE:
+            return "UNKNOWN_TILE";
+    }
+    return "UNKNOWN";
+}
+
+bool CoachAgent::sendCommand(const CoachCommand& com) { return send(com) == Refusal::NONE; }
+
+Refusal CoachAgent::send(const CoachCommand& com) {
     // One stream for every command: in synchronous mode "(done)" goes out every
     // cycle. Its format state is reset so that no command inherits another's.
     static thread_local std::ostringstream os;
@@ -37,28 +72,28 @@ bool CoachAgent::sendCommand(const CoachCommand& com) {
     com.toStr(os);
     const std::string text = os.str();
     if (text.empty()) {
-        return false;
+        return Refusal::NOTHING_TO_SEND;
     }
     if (!client()) {
-        return false;
+        return Refusal::SEND_FAILED;
     }
     const bool sent = client()->sendMessage(text.c_str()) > 0;
     // A datagram the system refused is as good as lost: it waits for its answer too.
     noteSent(com);
-    return sent;
+    return sent ? Refusal::NONE : Refusal::SEND_FAILED;
 }
 
 void CoachAgent::doInit() {
     if (!client() || !client()->isServerAlive()) {
-        std::cerr << M_config.team_name() << " coach: server is not alive" << std::endl;
+        reportErr() << M_config.team_name() << " coach: server is not alive" << std::endl;
         return;
     }
     const bool with_name = M_config.use_coach_name() && !M_config.coach_name().empty();
     const CoachInitCommand com(M_config.team_name(), M_config.version(),
                                with_name ? M_config.coach_name() : std::string());
     if (!sendCommand(com)) {
-        std::cerr << M_config.team_name() << " coach: Failed to init coach...\nExit ..."
-                  << std::endl;
+        reportErr() << M_config.team_name() << " coach: Failed to init coach...\nExit ..."
+                    << std::endl;
         client()->setServerAlive(false);
     }
 }
@@ -78,45 +113,45 @@ bool CoachAgent::doLook() { return sendCommand(CoachLookCommand()); }
 
 bool CoachAgent::doTeamNames() { return sendCommand(CoachTeamNamesCommand()); }
 
-bool CoachAgent::doChangePlayerType(int unum, int type) {
+bool CoachAgent::doChangePlayerType(int unum, int type, Refusal* why) {
     if (unum < MIN_UNUM || unum > MAX_UNUM) {
-        std::cerr << M_config.team_name() << "coach: :" << M_world.time()
-                  << " doChangePlayerType. invalid player number = " << unum << std::endl;
-        return false;
+        reportErr() << M_config.team_name() << "coach: :" << M_world.time()
+                    << " doChangePlayerType. invalid player number = " << unum << std::endl;
+        return answer(why, Refusal::INVALID_PLAYER_NUMBER);
     }
     if (type < 0 || type >= PlayerParam::instance().player_types()) {
-        logPrefix(std::cerr, *this)
+        logPrefix(reportErr(), *this)
             << "doChangePlayerType. invalid player type = " << type << std::endl;
-        return false;
+        return answer(why, Refusal::INVALID_PLAYER_TYPE);
     }
-    return sendCommand(CoachChangePlayerTypeCommand(unum, type));
+    return answer(why, send(CoachChangePlayerTypeCommand(unum, type)));
 }
 
-bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& types) {
-    return sendCommand(CoachChangePlayerTypesCommand(types));
+bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& types, Refusal* why) {
+    return answer(why, send(CoachChangePlayerTypesCommand(types)));
 }
 
-bool CoachAgent::sayFreeform(const std::string& msg) {
+bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
     const int max_size = ServerParam::instance().say_coach_msg_size();
     if (msg.empty() || static_cast<long long>(msg.size()) > max_size) {
-        logPrefix(std::cerr, *this)
+        logPrefix(reportErr(), *this)
             << " ***WARNING** invalid free form message length = " << msg.size() << std::endl;
-        return false;
+        return answer(why, Refusal::INVALID_MESSAGE_LENGTH);
     }
 
     if (M_config.version() < FREEFORM_VERSION) {
         if (M_world.play_mode().type() == PLAY_ON) {
-            logPrefix(std::cerr, *this)
+            logPrefix(reportErr(), *this)
                 << " ***WARNING*** cannot send message while playon. " << std::endl;
-            return false;
+            return answer(why, Refusal::PLAY_ON);
         }
         M_world.incFreeformSent();
-        return sendCommand(CoachSayCommand(msg));
+        return answer(why, send(CoachSayCommand(msg)));
     }
 
     if (!M_world.canSendFreeform()) {
-        logPrefix(std::cerr, *this) << " ***WARNING*** cannot send freeform now. " << std::endl;
-        return false;
+        logPrefix(reportErr(), *this) << " ***WARNING*** cannot send freeform now. " << std::endl;
+        return answer(why, Refusal::FREEFORM_NOT_ALLOWED);
     }
     M_world.incFreeformSent();
     std::string text;
@@ -124,7 +159,8 @@ bool CoachAgent::sayFreeform(const std::string& msg) {
     text += "(say (freeform \"";
     text += msg;
     text += "\"))";
-    return client() && client()->sendMessage(text.c_str()) > 0;
+    const bool sent = client() && client()->sendMessage(text.c_str()) > 0;
+    return answer(why, sent ? Refusal::NONE : Refusal::SEND_FAILED);
 }
 
 }  // namespace zelk

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "zelk/util/debug_log.h"
+#include "zelk/util/report.h"
 #include "zelk/util/scan.h"
 
 namespace zelk {
@@ -63,13 +64,13 @@ bool readPlayerSender(scan::Scanner& scan, PlayerSender* from) {
 }
 
 void reportUnsupported(const MatchTime& now, std::string_view message) {
-    std::cerr << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage()"
-              << " heard unsupported message. [" << message << "]" << std::endl;
+    reportErr() << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage()"
+                << " heard unsupported message. [" << message << "]" << std::endl;
 }
 
 void reportIllegalQuoted(const MatchTime& now, std::string_view text) {
-    std::cerr << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage."
-              << " Illegal quated message. [" << text << "]" << std::endl;
+    reportErr() << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage."
+                << " Illegal quated message. [" << text << "]" << std::endl;
 }
 
 // What a player said: from the blank after the sender on, up to the last
@@ -107,8 +108,8 @@ void CoachAudioSensor::parsePlayerMessage(const std::string& message, const Matc
     }
     const int unum = from.unum;
     if (!isUnum(unum)) {
-        std::cerr << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage."
-                  << " Illegal player number = " << unum << std::endl;
+        reportErr() << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage."
+                    << " Illegal player number = " << unum << std::endl;
         return;
     }
 
@@ -166,8 +167,8 @@ void CoachAudioSensor::readTrainerMessage(const std::string& message, const Matc
         ok = scan.literal("hear") && scan.integer(&time) && scan.word(31, &sender);
     }
     if (!ok) {
-        std::cerr << now << " ***ERRORR*** failed to parse trainer message. [" << msg << "]"
-                  << std::endl;
+        reportErr() << now << " ***ERRORR*** failed to parse trainer message. [" << msg << "]"
+                    << std::endl;
         return;
     }
     scan.blank();
@@ -183,23 +184,23 @@ void CoachAudioSensor::readTrainerMessage(const std::string& message, const Matc
 
 bool CoachAudioSensor::addParser(int unum, std::shared_ptr<SayMessageParser> parser) {
     if (!isUnum(unum)) {
-        std::cerr << "coach_audio_sensor:" << __LINE__ << " "
-                  << " ***ERROR*** CoachAudioSensor::addParser()"
-                  << " Illega uniform number = " << unum << std::endl;
+        reportErr() << "coach_audio_sensor:" << __LINE__ << " "
+                    << " ***ERROR*** CoachAudioSensor::addParser()"
+                    << " Illega uniform number = " << unum << std::endl;
         return false;
     }
     if (!parser) {
-        std::cerr << "coach_audio_sensor:" << __LINE__ << " "
-                  << " ***ERROR*** CoachAudioSensor::addParser()"
-                  << " NULL parser object." << std::endl;
+        reportErr() << "coach_audio_sensor:" << __LINE__ << " "
+                    << " ***ERROR*** CoachAudioSensor::addParser()"
+                    << " NULL parser object." << std::endl;
         return false;
     }
     const char header = parser->header();
     ParserMap& parsers = M_parsers[unum - 1];
     if (parsers.count(header) != 0) {
-        std::cerr << "coach_audio_sensor:" << __LINE__ << " "
-                  << " ***ERROR*** CoachAudioSensor::addParser()"
-                  << " parser for [" << header << "] is already registered." << std::endl;
+        reportErr() << "coach_audio_sensor:" << __LINE__ << " "
+                    << " ***ERROR*** CoachAudioSensor::addParser()"
+                    << " parser for [" << header << "] is already registered." << std::endl;
         return false;
     }
     parsers.emplace(header, std::move(parser));
@@ -208,16 +209,16 @@ bool CoachAudioSensor::addParser(int unum, std::shared_ptr<SayMessageParser> par
 
 bool CoachAudioSensor::removeSayMessageParser(int unum, char header) {
     if (!isUnum(unum)) {
-        std::cerr << "coach_audio_sensor:" << __LINE__ << " "
-                  << " ***ERROR*** CoachAudioSensor::removeSayMessageParser()"
-                  << " Illega uniform number = " << unum << std::endl;
+        reportErr() << "coach_audio_sensor:" << __LINE__ << " "
+                    << " ***ERROR*** CoachAudioSensor::removeSayMessageParser()"
+                    << " Illega uniform number = " << unum << std::endl;
         return false;
     }
     ParserMap& parsers = M_parsers[unum - 1];
     const auto it = parsers.find(header);
     if (it == parsers.end()) {
-        std::cerr << " ***WARNING*** CoachAudioSensor::removeSayMessageParser()"
-                  << " header [" << header << "] is not registered." << std::endl;
+        reportErr() << " ***WARNING*** CoachAudioSensor::removeSayMessageParser()"
+                    << " header [" << header << "] is not registered." << std::endl;
         return false;
     }
     parsers.erase(it);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zelk/common/player_param.h"
+#include "zelk/util/report.h"
 #include "zelk/util/types.h"
 
 namespace zelk {
@@ -34,7 +35,7 @@ std::ostream& CoachEyeCommand::toStr(std::ostream& os) const {
 
 std::ostream& CoachChangePlayerTypeCommand::toStr(std::ostream& os) const {
     if (!isValidTypeId(M_type)) {
-        std::cerr << "CoachChangePlayerTypeCommand: illegal type Id" << M_type << std::endl;
+        reportErr() << "CoachChangePlayerTypeCommand: illegal type Id" << M_type << std::endl;
         return os;
     }
     return os << "(change_player_type " << M_unum << ' ' << M_type << ')';
@@ -54,19 +55,19 @@ CoachChangePlayerTypesCommand::CoachChangePlayerTypesCommand(
 
 void CoachChangePlayerTypesCommand::add(int unum, int type) {
     if (!isUnum(unum)) {
-        std::cerr << "CoachChangePlayerTypesCommand::add() Illegal player number " << unum
-                  << std::endl;
+        reportErr() << "CoachChangePlayerTypesCommand::add() Illegal player number " << unum
+                    << std::endl;
         return;
     }
     if (!isValidTypeId(type)) {
-        std::cerr << "CoachChangePlayerTypesCommand::add() Illegal player type id " << type
-                  << std::endl;
+        reportErr() << "CoachChangePlayerTypesCommand::add() Illegal player type id " << type
+                    << std::endl;
         return;
     }
     for (auto& p : M_types) {
         if (p.first == unum) {
-            std::cerr << "CoachChangePlayerTypesCommand::add() unum " << unum
-                      << " is already registered. overwritten." << std::endl;
+            reportErr() << "CoachChangePlayerTypesCommand::add() unum " << unum
+                        << " is already registered. overwritten." << std::endl;
             p.second = type;
             return;
         }
@@ -76,7 +77,7 @@ void CoachChangePlayerTypesCommand::add(int unum, int type) {
 
 std::ostream& CoachChangePlayerTypesCommand::toStr(std::ostream& os) const {
     if (M_types.empty()) {
-        std::cerr << "CoachChangePlayerTypesCommand::toStr()  Empty data!" << std::endl;
+        reportErr() << "CoachChangePlayerTypesCommand::toStr()  Empty data!" << std::endl;
         return os;
     }
     os << "(change_player_types ";
@@ -94,12 +95,12 @@ CoachTeamGraphicCommand::CoachTeamGraphicCommand(unsigned int x, unsigned int y,
                                                  const std::vector<std::string>& lines)
     : M_x(x), M_y(y), M_lines(lines) {
     if (M_lines.size() > MAX_GRAPHIC_LINES) {
-        std::cerr << "team_graphic: xpm over flow" << std::endl;
+        reportErr() << "team_graphic: xpm over flow" << std::endl;
         M_lines.resize(MAX_GRAPHIC_LINES);
     }
     for (auto& line : M_lines) {
         if (line.size() > MAX_GRAPHIC_LINE_LENGTH) {
-            std::cerr << "team_graphic: xpm line over flow" << std::endl;
+            reportErr() << "team_graphic: xpm line over flow" << std::endl;
             line.resize(MAX_GRAPHIC_LINE_LENGTH);
         }
     }

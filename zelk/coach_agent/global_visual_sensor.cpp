@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "zelk/geom/angle_deg.h"
+#include "zelk/util/report.h"
 #include "zelk/util/scan.h"
 
 namespace zelk {
@@ -17,7 +18,7 @@ namespace {
 // The widest team token the identity scan takes ("%31[^ ]").
 constexpr std::size_t TEAM_TOKEN_WIDTH = 31;
 
-std::ostream& reportPrefix(int line) { return std::cerr << "global_visual_sensor " << line; }
+std::ostream& reportPrefix(int line) { return reportErr() << "global_visual_sensor " << line; }
 
 std::string_view rest(const char* from, const char* end) {
     return std::string_view(from, static_cast<std::size_t>(end - from));
@@ -196,8 +197,8 @@ const char* readIdentity(const char* p, const char* end, std::string_view identi
     // A new token is learnt only once the identity has been read whole.
     player->side = side != NEUTRAL ? side : teams->sideOf(token);
     if (player->side == NEUTRAL) {
-        reportPrefix(__LINE__)
-            << "***ERROR*** invalide message(4) [" << rest(p, end) << "]" << std::endl;
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(4) [" << rest(p, end) << "]"
+                               << std::endl;
         return nullptr;
     }
     player->unum = unum;
@@ -226,8 +227,8 @@ const char* readNumbers(const char* p, const char* end, PlayerState* player) {
           (q = readWithRounding(q, end, &vx, &rvx)) && (q = readWithRounding(q, end, &vy, &rvy)) &&
           (q = readWithRounding(q, end, &body, &player->body_rounding, true)) &&
           (q = scan::readRealBeforeNul(q, end, &neck, &neck_form)))) {
-        reportPrefix(__LINE__)
-            << "***ERROR*** invalide message(5) [" << rest(p, end) << "]" << std::endl;
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(5) [" << rest(p, end) << "]"
+                               << std::endl;
         return nullptr;
     }
     player->pos = PlaneVector(x, y);

@@ -56,7 +56,7 @@ class FieldViewSensor {
 
     /// Parses a whole "(see_global ...)" message (or a look reply with the same
     /// body) in the current format when version >= 7.0, the old one otherwise,
-    /// taking now as its time. Failures are reported on std::cerr, one line
+    /// taking now as its time. Failures are reported on reportErr(), one line
     /// each; what was read before the failure is kept. Never reads past the
     /// end of text.
     void parse(const std::string& text, double version, const MatchTime& now);

@@ -4,13 +4,14 @@
 #include <iostream>
 
 #include "zelk/common/server_param.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
 namespace {
 
 // Starts a report line with this module's source location.
-std::ostream& report(int line) { return std::cerr << "global_world_model " << line; }
+std::ostream& report(int line) { return reportErr() << "global_world_model " << line; }
 
 // The allowance is outside input added up over a match: keep it inside int.
 int saturatedSum(int a, int b) {
@@ -111,6 +112,8 @@ CoachWorldState::CoachWorldState()
       M_freeform_sent(0) {
     M_left_types.fill(0);
     M_right_types.fill(0);
+    M_left_told.fill(false);
+    M_right_told.fill(false);
 }
 
 const std::string& CoachWorldState::our_team_name() const {
@@ -147,7 +150,7 @@ void CoachWorldState::updatePlayMode(const PlayMode& mode, const MatchTime& now)
             static_cast<long long>(ServerParam::instance().nr_normal_halfs()) *
             ServerParam::instance().half_time();
         if (now.cycle > 0 && normal_time > 0 && now.cycle % normal_time == 0) {
-            std::cerr << "coach: " << now << " add new freeform allowed" << std::endl;
+            reportErr() << "coach: " << now << " add new freeform allowed" << std::endl;
             M_freeform_allowed =
                 saturatedSum(M_freeform_allowed, ServerParam::instance().say_coach_cnt_max());
         }
@@ -185,15 +188,27 @@ void CoachWorldState::setPlayerType(Side side, int unum, int type) {
 
     if (side == LEFT) {
         M_left_types[unum - 1] = type;
+        M_left_told[unum - 1] = type >= 0;
         if (M_play_mode.type() != BEFORE_KICK_OFF) ++M_change_count_left;
     } else {
         M_right_types[unum - 1] = type;
+        M_right_told[unum - 1] = type >= 0;
         if (M_play_mode.type() != BEFORE_KICK_OFF) ++M_change_count_right;
     }
 
     if (side != M_our_side && type == -1) {
         M_analyzer.restart(unum);
+        M_opponent_type_events.push_back(
+            OpponentTypeEvent{OpponentTypeEvent::CHANGED_BY_NOTICE, unum, -1, M_time});
     }
+}
+
+TypeBelief CoachWorldState::belief(Side side, int unum) const {
+    if (side == NEUTRAL || !isUnum(unum)) return TypeBelief{TypeBelief::OPEN, -1};
+    if (side != M_our_side) return M_analyzer.belief(unum);
+    const bool told = (side == LEFT ? M_left_told : M_right_told)[unum - 1];
+    if (!told) return TypeBelief{};
+    return TypeBelief{TypeBelief::TOLD, typesOf(side, M_left_types, M_right_types)[unum - 1]};
 }
 
 int CoachWorldState::playerTypeOf(Side side, int unum) const {
@@ -233,10 +248,32 @@ void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const Match
     splitBySide(M_players, M_left_players, M_right_players);
 
     std::array<int, TEAM_SIZE> before;
-    for (int unum = 1; unum <= TEAM_SIZE; ++unum) before[unum - 1] = M_analyzer.type(unum);
+    std::array<TypeBelief, TEAM_SIZE> held;
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+        before[unum - 1] = M_analyzer.type(unum);
+        held[unum - 1] = M_analyzer.belief(unum);
+    }
     M_analyzer.update();
     takeAnalyzedTypes(M_analyzer, before,
                       typesOf(opposite(M_our_side), M_left_types, M_right_types));
+    noteBeliefChanges(held);
+}
+
+void CoachWorldState::noteBeliefChanges(const std::array<TypeBelief, TEAM_SIZE>& held) {
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+        const TypeBelief& was = held[unum - 1];
+        const TypeBelief& now = M_analyzer.belief(unum);
+        // A step may rule out the type held and leave a new one: both are told.
+        const bool reopened = M_analyzer.opponents()[unum - 1].reopened;
+        if (reopened && was.kind != TypeBelief::OPEN) {
+            M_opponent_type_events.push_back(
+                OpponentTypeEvent{OpponentTypeEvent::REOPENED, unum, -1, M_time});
+        }
+        if (now.kind == TypeBelief::DETERMINED && (now != was || reopened)) {
+            M_opponent_type_events.push_back(
+                OpponentTypeEvent{OpponentTypeEvent::DETERMINED, unum, now.type, M_time});
+        }
+    }
 }
 
 std::ostream& CoachWorldState::print(std::ostream& os) const {

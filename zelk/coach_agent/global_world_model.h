@@ -16,6 +16,19 @@
 
 namespace zelk {
 
+/// A change in what the coach holds about an opponent's type.
+struct OpponentTypeEvent {
+    enum Kind {
+        DETERMINED,         ///< the evidence leaves one type: `type`
+        REOPENED,           ///< the evidence ruled out the type held: analysed again
+        CHANGED_BY_NOTICE,  ///< the server announced a change of type: analysed again
+    };
+    Kind kind;
+    int unum;        ///< 1 to 11
+    int type;        ///< DETERMINED: the type found; -1 otherwise
+    MatchTime time;  ///< the world model's time when it happened
+};
+
 /// Side, names, play mode, ball and players of the last view, each player's
 /// type, type change counts and the free-form message allowance. Owns the
 /// opponent type analyzer. Reports go to standard error, one line each.
@@ -59,6 +72,17 @@ class CoachWorldState {
     /// What is held about the type of opponent `unum` (1 to 11): assumed default,
     /// open, or determined; an open belief for any other unum.
     const TypeBelief& opponentBelief(int unum) const { return M_analyzer.belief(unum); }
+    /// What is held about the type of player `unum` of `side`: for our own players
+    /// the type the server told (TOLD), or the default type assumed until it does;
+    /// for the opponents opponentBelief. An open belief for a bad side or unum.
+    TypeBelief belief(Side side, int unum) const;
+    /// The changes in what is held about the opponents' types, in the order they
+    /// happened, since the last clearOpponentTypeEvents(). The coach agent clears
+    /// them after each decideAction().
+    const std::vector<OpponentTypeEvent>& opponentTypeEvents() const {
+        return M_opponent_type_events;
+    }
+    void clearOpponentTypeEvents() { M_opponent_type_events.clear(); }
     int change_count_left() const { return M_change_count_left; }
     int change_count_right() const { return M_change_count_right; }
     long play_on_start_cycle() const { return M_play_on_start_cycle; }
@@ -87,6 +111,9 @@ class CoachWorldState {
     std::ostream& print(std::ostream& os) const;
 
   private:
+    // Records the events of one view: `held` is what was held before it.
+    void noteBeliefChanges(const std::array<TypeBelief, TEAM_SIZE>& held);
+
     MatchTime M_time;
     MatchTime M_last_see_time;
     Side M_our_side;
@@ -109,6 +136,9 @@ class CoachWorldState {
     int M_change_count_right;
     std::array<int, TEAM_SIZE> M_left_types;
     std::array<int, TEAM_SIZE> M_right_types;
+    std::array<bool, TEAM_SIZE> M_left_told;   ///< the server named the type
+    std::array<bool, TEAM_SIZE> M_right_told;
+    std::vector<OpponentTypeEvent> M_opponent_type_events;
     long M_play_on_start_cycle;
     int M_freeform_allowed;
     int M_freeform_sent;

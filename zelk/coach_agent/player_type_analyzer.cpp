@@ -12,6 +12,7 @@
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
@@ -74,7 +75,7 @@ int currentTypeCount() {
     return n > 0 ? n : 0;
 }
 
-std::ostream& report(int line) { return std::cerr << "player_type_analyzer " << line; }
+std::ostream& report(int line) { return reportErr() << "player_type_analyzer " << line; }
 
 void appendNumber(std::string& line, long value) {
     char digits[24];
@@ -171,6 +172,8 @@ void OpponentTypeAnalyzer::update() {
     if (now == M_last_time) return;
 
     resizeTables();
+    // Said of the step of this view only, whether or not it is analysed.
+    for (PlayerTrace& t : M_opponents) t.reopened = false;
 
     const MatchTime prev = M_last_time;
     // Compared without computing + 1 on a server number of LONG_MAX.
@@ -237,9 +240,9 @@ void OpponentTypeAnalyzer::analyse(const MatchTime& prev) {
     if (!ServerParam::instance().received()) {
         if (!M_server_params_reported) {
             M_server_params_reported = true;
-            std::cerr << M_world.our_team_name()
-                      << " coach: no server_param received: opponent types are not analysed."
-                      << std::endl;
+            reportErr() << M_world.our_team_name()
+                        << " coach: no server_param received: opponent types are not analysed."
+                        << std::endl;
         }
         clearStepFlags();
         return;
@@ -340,7 +343,7 @@ void OpponentTypeAnalyzer::reportGaps() {
         !gaps.count_unknown && gaps.beyond.empty() && gaps.missing.size() == 1;
     line += by_elimination ? " an opponent is determined only as the one type left."
                            : " no opponent type is determined.";
-    std::cerr << line << std::endl;
+    reportErr() << line << std::endl;
 }
 
 // The goal post nearest to the first quadrant's corner, centre.
@@ -634,7 +637,7 @@ std::string& OpponentTypeAnalyzer::startReport() {
 
 void OpponentTypeAnalyzer::writeReports() {
     if (M_reports.empty()) return;
-    std::cout.write(M_reports.data(), static_cast<std::streamsize>(M_reports.size()));
+    reportOut().write(M_reports.data(), static_cast<std::streamsize>(M_reports.size()));
     M_reports.clear();
 }
 

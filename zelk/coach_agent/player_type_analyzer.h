@@ -24,9 +24,10 @@ struct TypeBelief {
         ASSUMED,     ///< no change announced: taken to be the default type
         OPEN,        ///< under analysis: no type is held
         DETERMINED,  ///< the one type the evidence leaves
+        TOLD,        ///< the server named the type (the coach's own players only)
     };
     Kind kind = ASSUMED;
-    /// ASSUMED: 0; OPEN: -1; DETERMINED: the type found.
+    /// ASSUMED: 0; OPEN: -1; DETERMINED: the type found; TOLD: the type named.
     int type = 0;
 
     bool operator==(const TypeBelief& o) const { return kind == o.kind && type == o.type; }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "zelk/util/report.h"
 #include "zelk/util/scan.h"
 
 namespace zelk {
@@ -48,13 +49,13 @@ bool supportedImage(const XpmValues& v) {
 }
 
 void reportUnsupported(const XpmValues& v) {
-    std::cerr << "Unsupported xpm data. \n"
-              << "  width=" << v.width << " height=" << v.height << " nr_colors=" << v.nr_colors
-              << " cpp=" << v.cpp << "\n  Width must be " << TeamGraphic::TILE_SIZE
-              << " x N and less then equal " << TeamGraphic::MAX_WIDTH << "\n  Height must be "
-              << TeamGraphic::TILE_SIZE << " x N and less then equel " << TeamGraphic::MAX_HEIGHT
-              << "\n  The number of color must be less than equal " << TeamGraphic::MAX_COLORS
-              << "\n  And, characters per pixel must be 1." << std::endl;
+    reportErr() << "Unsupported xpm data. \n"
+                << "  width=" << v.width << " height=" << v.height << " nr_colors=" << v.nr_colors
+                << " cpp=" << v.cpp << "\n  Width must be " << TeamGraphic::TILE_SIZE
+                << " x N and less then equal " << TeamGraphic::MAX_WIDTH << "\n  Height must be "
+                << TeamGraphic::TILE_SIZE << " x N and less then equel " << TeamGraphic::MAX_HEIGHT
+                << "\n  The number of color must be less than equal " << TeamGraphic::MAX_COLORS
+                << "\n  And, characters per pixel must be 1." << std::endl;
 }
 
 // Whether the colour lines and the rows of width pixels follow the values
@@ -62,13 +63,13 @@ void reportUnsupported(const XpmValues& v) {
 bool completeImage(const std::vector<std::string>& lines, const XpmValues& v) {
     const std::size_t first_row = static_cast<std::size_t>(v.nr_colors) + 1;
     if (lines.size() < first_row) {
-        std::cerr << "Illegal xpm data. The number of color is not valid." << std::endl;
+        reportErr() << "Illegal xpm data. The number of color is not valid." << std::endl;
         return false;
     }
     for (int i = 0; i < v.height; ++i) {
         const std::size_t line = first_row + static_cast<std::size_t>(i);
         if (line >= lines.size() || lines[line].size() != static_cast<std::size_t>(v.width)) {
-            std::cerr << "Illegal xpm data format." << std::endl;
+            reportErr() << "Illegal xpm data format." << std::endl;
             return false;
         }
     }
@@ -230,7 +231,7 @@ bool TeamGraphic::loadXpm(const std::vector<std::string>& lines) {
     }
     XpmValues v;
     if (!readImageValues(lines[0], &v)) {
-        std::cerr << "Illegal xpm header line [" << lines[0] << "]" << std::endl;
+        reportErr() << "Illegal xpm header line [" << lines[0] << "]" << std::endl;
         return false;
     }
     if (!supportedImage(v)) {
@@ -263,14 +264,14 @@ bool TeamGraphic::parseTileMessage(const std::string& message) {
     // Compared by index, not by pixels, so that a huge index cannot overflow.
     if (column > (MAX_WIDTH - TILE_SIZE) / TILE_SIZE ||
         row > (MAX_HEIGHT - TILE_SIZE) / TILE_SIZE) {
-        std::cerr << "Unsupported xpm tile index [" << column << "," << row << "]" << std::endl;
+        reportErr() << "Unsupported xpm tile index [" << column << "," << row << "]" << std::endl;
         return false;
     }
 
     const std::string_view header_text = scan.rest();
     XpmValues v;
     if (!readTileValues(scan, &v)) {
-        std::cerr << "Illegal xpm header [" << header_text << "]" << std::endl;
+        reportErr() << "Illegal xpm header [" << header_text << "]" << std::endl;
         return false;
     }
     auto tile = std::make_shared<XpmTile>(v.width, v.height, v.cpp);

@@ -8,6 +8,7 @@
 #include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
+#include "zelk/util/report.h"
 #include "zelk/util/text.h"
 
 namespace zelk {
@@ -59,9 +60,9 @@ bool PlayerParam::parse(const std::string& msg, double version) {
     } else if (M_player_types < 0 || MAX_PLAYER_TYPES < M_player_types) {
         // Tables are sized by the count of types: a hostile count would have the
         // coach allocate without bound.
-        std::cerr << "***ERROR*** PlayerParam. player_types out of range [0, " << MAX_PLAYER_TYPES
-                  << "]. value=[" << M_player_types << "] kept=[" << old_player_types << "]"
-                  << std::endl;
+        reportErr() << "***ERROR*** PlayerParam. player_types out of range [0, " << MAX_PLAYER_TYPES
+                    << "]. value=[" << M_player_types << "] kept=[" << old_player_types << "]"
+                    << std::endl;
         M_player_types = old_player_types;
     } else if (ok && endsWhole(msg, version >= 8.0)) {
         // A message cut short can end inside the count ("18" read as "1"), or before

@@ -60,7 +60,7 @@ class PlayerParam {
     ~PlayerParam();
 
     /// Reads a player parameter message: the named form from version 8.0 on
-    /// (unknown or rejected pairs reported on std::cerr and skipped), below
+    /// (unknown or rejected pairs reported on reportErr() and skipped), below
     /// that the positional form of three integers and sixteen reals (silent;
     /// stops at the first unreadable value). Returns false when the message did
     /// not tokenize or a positional value could not be read. A player_types

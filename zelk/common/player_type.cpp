@@ -12,6 +12,7 @@
 #include "zelk/common/server_param.h"
 #include "zelk/common/singleton_reset.h"
 #include "zelk/geom/angle_deg.h"
+#include "zelk/util/report.h"
 #include "zelk/util/scan.h"
 
 namespace zelk {
@@ -158,7 +159,7 @@ PlayerType::PlayerType(const ServerParam& sp, int id, double player_speed_max,
       M_effort_max(effort_max),
       M_effort_min(effort_min) {
     if (id < -1 || id >= PlayerParam::instance().player_types()) {
-        std::cerr << "PlayerType. Invalid player type id " << id << std::endl;
+        reportErr() << "PlayerType. Invalid player type id " << id << std::endl;
     }
     setDefaultLaterParameters(sp);
     computeDerivedValues(sp);
@@ -228,7 +229,7 @@ void PlayerType::parseNamed(const std::string& msg) {
     scan::Scanner scan(std::string_view(msg.c_str()));
     int id = -1;
     if (!readTypeHead(scan, &id)) {
-        std::cerr << "PlayerType id read error. " << msg << std::endl;
+        reportErr() << "PlayerType id read error. " << msg << std::endl;
         return;
     }
     M_id = id;
@@ -269,13 +270,14 @@ void PlayerType::parseNamed(const std::string& msg) {
         std::string_view name;
         double value = 0.0;
         if (!readParameterPair(scan, &name, &value)) {
-            std::cerr << "PlayerType parameter read error: " << msg.substr(pair_start) << std::endl;
+            reportErr() << "PlayerType parameter read error: " << msg.substr(pair_start)
+                        << std::endl;
             return;
         }
         double* const target = findField(fields, name);
         if (target == nullptr) {
-            std::cerr << "player_type: param name error " << msg.substr(offsetIn(msg, scan))
-                      << std::endl;
+            reportErr() << "player_type: param name error " << msg.substr(offsetIn(msg, scan))
+                        << std::endl;
             return;
         }
         *target = value;
@@ -564,7 +566,7 @@ const PlayerType* PlayerTypeSet::get(int id) const {
     }
     const auto it = M_types.find(id);
     if (it == M_types.end()) {
-        std::cerr << "PlayerTypeSet: get : player type id error " << id << std::endl;
+        reportErr() << "PlayerTypeSet: get : player type id error " << id << std::endl;
         return nullptr;
     }
     return &it->second;
@@ -590,13 +592,13 @@ bool PlayerTypeSet::insert(const PlayerType& type) {
         M_refused_beyond.push_back(type.id());
     }
     if (count_told && static_cast<long>(M_types.size()) >= player_types) {
-        std::cerr << "player types over flow" << std::endl;
+        reportErr() << "player types over flow" << std::endl;
         return false;
     }
     // A type whose id could not be read (-1) would take a place of a real type and
     // could never be looked up.
     if (type.id() < 0 || type.id() >= PlayerParam::MAX_PLAYER_TYPES || beyond) {
-        std::cerr << "PlayerTypeSet: insert : player type id error " << type.id() << std::endl;
+        reportErr() << "PlayerTypeSet: insert : player type id error " << type.id() << std::endl;
         return false;
     }
     if (!M_types.emplace(type.id(), type).second) return false;

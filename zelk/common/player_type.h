@@ -39,7 +39,7 @@ class PlayerType {
     /// From a "(player_type" message: the named form from version 8.0 on, the
     /// positional form below. Fields the message does not carry keep the
     /// default type's values (see the default-type constructor) and id stays
-    /// -1 when it cannot be read. Reading errors are reported on std::cerr
+    /// -1 when it cannot be read. Reading errors are reported on reportErr()
     /// ("PlayerType id read error. ", "PlayerType parameter read error: ",
     /// "player_type: param name error "); the type is built all the same.
     PlayerType(const ServerParam& sp, const std::string& msg, double version);

@@ -23,7 +23,7 @@ class ServerParam {
     ~ServerParam();
 
     /// Reads a server parameter message: the named form from version 8.0 on
-    /// (unknown or rejected pairs are reported on std::cerr and skipped), the
+    /// (unknown or rejected pairs are reported on reportErr() and skipped), the
     /// positional form of 103 values below (silent; stops at the first
     /// unreadable value). Derived values are recomputed in every case.
     /// Returns false when the message did not tokenize (named form) or a

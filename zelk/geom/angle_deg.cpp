@@ -5,6 +5,8 @@
 #include <iostream>
 #include <vector>
 
+#include "zelk/util/report.h"
+
 namespace zelk {
 
 double AngleDeg::wrapTo180(double deg) {
@@ -55,7 +57,7 @@ void minMaxOf(const std::vector<double>& values, double* min, double* max) {
 
 void AngleDeg::cosMinMax(double err, double* min, double* max) const {
     if (err < 0.0 || err > 180.0) {
-        std::cerr << "AngleDeg::cosMinMax() invalid error range. " << err << std::endl;
+        reportErr() << "AngleDeg::cosMinMax() invalid error range. " << err << std::endl;
         *min = -1.0;
         *max = 1.0;
         return;
@@ -77,7 +79,7 @@ void AngleDeg::cosMinMax(double err, double* min, double* max) const {
 
 void AngleDeg::sinMinMax(double err, double* min, double* max) const {
     if (err < 0.0 || err > 180.0) {
-        std::cerr << "AngleDeg::sinMinMax() invalid error range. " << err << std::endl;
+        reportErr() << "AngleDeg::sinMinMax() invalid error range. " << err << std::endl;
         *min = -1.0;
         *max = 1.0;
         return;

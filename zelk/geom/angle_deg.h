@@ -32,7 +32,7 @@ class AngleDeg {
     static AngleDeg bisector(const AngleDeg& left, const AngleDeg& right);
 
     /// Smallest and largest sine over [this - err, this + err]. err outside
-    /// [0, 180] reports on std::cerr and gives [-1, 1].
+    /// [0, 180] reports on reportErr() and gives [-1, 1].
     void sinMinMax(double err, double* min, double* max) const;
     /// Smallest and largest cosine, like sinMinMax.
     void cosMinMax(double err, double* min, double* max) const;

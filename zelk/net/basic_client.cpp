@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "zelk/net/termination.h"
 #include "zelk/net/udp_socket.h"
 #include "zelk/net/wait_sum.h"
+#include "zelk/util/report.h"
 
 // The null checks below hold in every build type, NDEBUG or not.
 #undef NDEBUG
@@ -93,7 +94,7 @@ enum class Wake { DATAGRAM, TIMEOUT, SIGNAL, FAILURE };
 // is reported ("select: " and the reason).
 Wake waitForDatagram(int fd, long long wait_usec, const TerminationSignalsHeld& held) {
     if (fd < 0 || fd >= FD_SETSIZE) {
-        std::cerr << "select: " << std::strerror(EBADF) << std::endl;
+        reportErr() << "select: " << std::strerror(EBADF) << std::endl;
         return Wake::FAILURE;
     }
     const int signal_fd = held.fd();
@@ -115,7 +116,7 @@ Wake waitForDatagram(int fd, long long wait_usec, const TerminationSignalsHeld& 
         if (err == EINTR) {
             return Wake::SIGNAL;
         }
-        std::cerr << "select: " << std::strerror(err) << std::endl;
+        reportErr() << "select: " << std::strerror(err) << std::endl;
         return Wake::FAILURE;
     }
     if (ret == 0) {
@@ -133,16 +134,16 @@ std::size_t textLength(const char* data, std::size_t size) {
 
 void reportDroppedDatagrams(long dropped) {
     if (dropped > 0) {
-        std::cerr << "***WARNING*** datagrams dropped because they did not come from the server's "
-                     "address: "
-                  << dropped << std::endl;
+        reportErr()
+            << "***WARNING*** datagrams dropped because they did not come from the server's "
+               "address: "
+            << dropped << std::endl;
     }
 }
 
 }  // namespace
 
-BasicClient::BasicClient()
-    : M_server_alive(false), M_interval_msec(10), M_compression_level(0) {
+BasicClient::BasicClient() : M_server_alive(false), M_interval_msec(10), M_compression_level(0) {
     // Room for the longest text up front, so steady traffic never allocates.
     M_message.reserve(MAX_MESG);
 }
@@ -159,20 +160,20 @@ bool BasicClient::connectTo(const std::string& host, int port, int interval_msec
         setIntervalMSec(interval_msec);
         return true;
     }
-    std::cerr << "BasicClinet::connectTo() Failed to create connection." << std::endl;
+    reportErr() << "BasicClinet::connectTo() Failed to create connection." << std::endl;
     M_server_alive = false;
     return false;
 }
 
 void BasicClient::setIntervalMSec(int interval_msec) {
     if (interval_msec <= 0) {
-        std::cerr << "***ERROR*** interval msec must be positive value. [" << interval_msec << "]"
-                  << std::endl;
+        reportErr() << "***ERROR*** interval msec must be positive value. [" << interval_msec << "]"
+                    << std::endl;
         return;
     }
     if (interval_msec < 10) {
-        std::cerr << "***ERROR*** interval msec should be more than or equal 10. [" << interval_msec
-                  << "]" << std::endl;
+        reportErr() << "***ERROR*** interval msec should be more than or equal 10. ["
+                    << interval_msec << "]" << std::endl;
         return;
     }
     M_interval_msec = interval_msec;
@@ -255,13 +256,13 @@ void BasicClient::run(SoccerAgent* agent) {
         while (started && M_server_alive && !held.requested()) {
             const int interval = M_interval_msec;
             const long long left_usec =
-                interval * 1000LL - std::chrono::duration_cast<std::chrono::microseconds>(
-                                        Clock::now() - wait_start)
-                                        .count();
+                interval * 1000LL -
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - wait_start)
+                    .count();
             // The socket is taken afresh: the agent may have reconnected in a handler.
-            const Wake wake = left_usec <= 0 ? Wake::TIMEOUT
-                                             : waitForDatagram(M_socket ? M_socket->fd() : -1,
-                                                               left_usec, held);
+            const Wake wake =
+                left_usec <= 0 ? Wake::TIMEOUT
+                               : waitForDatagram(M_socket ? M_socket->fd() : -1, left_usec, held);
             if (wake == Wake::FAILURE) {
                 break;
             }
@@ -301,7 +302,7 @@ void BasicClient::run(SoccerAgent* agent) {
 namespace {
 
 // Whether standard output holds text not yet written: in the C stream's
-// buffer, which std::cout writes through while it is synchronised with stdio,
+// buffer, which reportOut() writes through while it is synchronised with stdio,
 // or in the put area of a buffer of its own.
 bool outputPending() {
     struct PutArea : std::streambuf {
@@ -322,6 +323,11 @@ void BasicClient::flushOutput() {
     if (outputPending()) {
         std::cout.flush();
     }
+    // A sink of the coach's own gets its reports at the same moments.
+    std::ostream& reports = reportOut();
+    if (&reports != &std::cout) {
+        reports.flush();
+    }
 }
 
 int sumWaitMSec(int waited_msec, int interval_msec) {
@@ -330,7 +336,7 @@ int sumWaitMSec(int waited_msec, int interval_msec) {
 
 int BasicClient::setCompressionLevel(int level) {
     if (level < 0 || MAX_COMPRESSION_LEVEL < level) {
-        std::cerr << "***ERROR*** unsupported compression level " << level << std::endl;
+        reportErr() << "***ERROR*** unsupported compression level " << level << std::endl;
         return M_compression_level;
     }
     const int old_level = M_compression_level;

@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "zelk/net/socket_addr.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
@@ -41,9 +42,9 @@ bool BasicSocket::open(int type) {
     M_fd = ::socket(AF_INET, type, 0);
     if (M_fd == -1) {
         const int err = errno;
-        std::cerr << "BasicSocket::open() failed to open a socket." << std::endl;
-        std::cerr << "socket: " << std::strerror(err) << std::endl;
-        std::cerr << err << std::endl;
+        reportErr() << "BasicSocket::open() failed to open a socket." << std::endl;
+        reportErr() << "socket: " << std::strerror(err) << std::endl;
+        reportErr() << err << std::endl;
         return false;
     }
     // The descriptor must not leak into programs this process may start.
@@ -61,7 +62,7 @@ bool BasicSocket::bind(int port) {
     local.sin_port = htons(static_cast<std::uint16_t>(port));
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(M_fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) < 0) {
-        std::cerr << "BasicSocket::bind(): failed to bind" << std::endl;
+        reportErr() << "BasicSocket::bind(): failed to bind" << std::endl;
         close();
         return false;
     }
@@ -80,8 +81,8 @@ bool BasicSocket::setAddr(const std::string& host, int port) {
     const int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &res);
     if (code != 0 || res == nullptr || res->ai_addr == nullptr ||
         res->ai_addrlen < static_cast<socklen_t>(sizeof(sockaddr_in))) {
-        std::cerr << "BasicSocket::setAddr() failed to find host [" << host << "]" << std::endl;
-        std::cerr << "BasicSocket. error " << code << ::gai_strerror(code) << std::endl;
+        reportErr() << "BasicSocket::setAddr() failed to find host [" << host << "]" << std::endl;
+        reportErr() << "BasicSocket. error " << code << ::gai_strerror(code) << std::endl;
         if (res != nullptr) {
             ::freeaddrinfo(res);
         }

@@ -8,7 +8,7 @@
 namespace zelk {
 
 /// Owns one IPv4 socket descriptor and the peer's address. Every step reports
-/// its own failure on std::cerr; a failed step leaves the socket closed.
+/// its own failure on reportErr(); a failed step leaves the socket closed.
 class BasicSocket {
   public:
     /// The peer's IPv4 socket address record (network byte order).

@@ -10,6 +10,7 @@
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/net/termination.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
@@ -18,7 +19,7 @@ namespace {
 void handleSignal(int sig) { requestTermination(sig); }
 
 [[noreturn]] void exitKilled(SoccerAgent& agent) {
-    std::cerr << "Killed. Exiting..." << std::endl;
+    reportErr() << "Killed. Exiting..." << std::endl;
     agent.finishSession();
     std::exit(1);
 }
@@ -52,8 +53,8 @@ bool setSignalHandlers() {
 int runProgram(SoccerAgent& agent, int argc, char** argv) {
     if (!setSignalHandlers()) {
         const int err = errno;  // writing the line may change errno
-        std::cerr << "main_coach: " << __LINE__
-                  << ": could not set signal handler: " << std::strerror(err) << std::endl;
+        reportErr() << "main_coach: " << __LINE__
+                    << ": could not set signal handler: " << std::strerror(err) << std::endl;
         return 1;
     }
 
@@ -80,7 +81,7 @@ int runProgram(SoccerAgent& agent, int argc, char** argv) {
     // still ends the process with status 1; the session is already finished,
     // so the finished line is not repeated.
     if (terminationArrived(termination_set)) {
-        std::cerr << "Killed. Exiting..." << std::endl;
+        reportErr() << "Killed. Exiting..." << std::endl;
         std::exit(1);
     }
     return 0;

@@ -14,7 +14,7 @@ class SoccerAgent;
 /// The handler only records the signal. The request is noticed right after
 /// init, by the loop (while it waits, and between datagrams while it drains)
 /// and when the loop ends on its own before the session is finished; then
-/// "Killed. Exiting..." goes to std::cerr, agent.finishSession() runs and the
+/// "Killed. Exiting..." goes to reportErr(), agent.finishSession() runs and the
 /// process exits with status 1 (the client is not destroyed). A signal that
 /// arrives once the client has begun finishing the session on its own is taken
 /// when the loop returns: "Killed. Exiting..." follows the finished line, which

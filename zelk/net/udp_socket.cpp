@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zelk/net/socket_addr.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
@@ -46,8 +47,8 @@ bool fromServer(const BasicSocket::AddrImpl& peer, const sockaddr_in& from) {
 void reportFirstForeign(const sockaddr_in& from) {
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
-    std::cerr << "***WARNING*** dropped a datagram from " << text << ':' << ntohs(from.sin_port)
-              << ", which is not the server's address; further ones are counted." << std::endl;
+    reportErr() << "***WARNING*** dropped a datagram from " << text << ':' << ntohs(from.sin_port)
+                << ", which is not the server's address; further ones are counted." << std::endl;
 }
 
 // Whether to take a datagram from `from`: any sender without a peer address
@@ -79,7 +80,7 @@ ReceiveFailure receiveFailure() {
     if (err == EINTR) {
         return ReceiveFailure::INTERRUPTED;
     }
-    std::cerr << "receive: " << std::strerror(err) << std::endl;
+    reportErr() << "receive: " << std::strerror(err) << std::endl;
     return ReceiveFailure::ERROR;
 }
 
@@ -105,8 +106,8 @@ struct UDPSocket::Batch {
     mmsghdr messages[BATCH];
     iovec slots[BATCH];
     sockaddr_in senders[BATCH];
-    int taken = 0;  // by the last system call
-    int next = 0;   // the next of them to hand out
+    int taken = 0;           // by the last system call
+    int next = 0;            // the next of them to hand out
     bool all_taken = false;  // the last system call found fewer than BATCH waiting
 };
 

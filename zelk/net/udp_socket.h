@@ -17,7 +17,7 @@ namespace zelk {
 /// peer is on loopback (127.0.0.0/8), whatever the port; datagrams go to the
 /// configured port. After pinPeer(): from the one address and port pinned, to
 /// which datagrams then go. One from elsewhere is dropped unread and changes
-/// nothing. The first drop is reported on std::cerr, later ones are only
+/// nothing. The first drop is reported on reportErr(), later ones are only
 /// counted (dropped_count()).
 class UDPSocket : public BasicSocket {
   public:

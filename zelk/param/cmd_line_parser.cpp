@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zelk/param/param_map.h"
+#include "zelk/util/report.h"
 #include "zelk/util/text.h"
 
 namespace zelk {
@@ -59,13 +60,13 @@ ArgList::iterator takeOption(ArgList& args, ArgList::iterator it, ParamEntry& pa
     }
     const auto value_it = std::next(it);
     if (value_it == args.end()) {
-        std::cerr << "***ERROR*** CmdLineParser. Value must be specified for [--" << name << "]"
-                  << std::endl;
+        reportErr() << "***ERROR*** CmdLineParser. Value must be specified for [--" << name << "]"
+                    << std::endl;
         return args.end();
     }
     if (!param.analyze(*value_it)) {
-        std::cerr << "***ERROR*** CmdLineParser. Invalid option. name=[" << name << "] value=["
-                  << *value_it << "]" << std::endl;
+        reportErr() << "***ERROR*** CmdLineParser. Invalid option. name=[" << name << "] value=["
+                    << *value_it << "]" << std::endl;
         return value_it;
     }
     args.erase(it);
@@ -103,7 +104,7 @@ bool CmdLineParser::parse(ParamMap& param_map) {
             continue;
         }
         if (name.empty()) {
-            std::cerr << "***ERROR*** CmdLineParser. Empty parameter name" << std::endl;
+            reportErr() << "***ERROR*** CmdLineParser. Empty parameter name" << std::endl;
             ++it;
             continue;
         }

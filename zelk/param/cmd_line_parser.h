@@ -23,7 +23,7 @@ class CmdLineParser : public ParamParser {
     explicit CmdLineParser(const std::list<std::string>& args, const std::string& ns = "");
 
     /// Returns true when no argument is left afterwards. Reports an empty
-    /// option name, a missing value and a refused value on std::cerr.
+    /// option name, a missing value and a refused value on reportErr().
     bool parse(ParamMap& param_map) override;
 
     /// Arguments not consumed yet.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "zelk/param/param_map.h"
+#include "zelk/util/report.h"
 
 namespace zelk {
 
@@ -61,8 +62,8 @@ ConfFileParser::ConfFileParser(const std::string& path, const std::string& delim
 bool ConfFileParser::parse(ParamMap& param_map) {
     std::ifstream fin(M_path.c_str());
     if (!fin.is_open()) {
-        std::cerr << "***ERROR*** ConfFileParser. "
-                  << "Failed to open config file [" << M_path << "]" << std::endl;
+        reportErr() << "***ERROR*** ConfFileParser. "
+                    << "Failed to open config file [" << M_path << "]" << std::endl;
         return false;
     }
     return parseStream(fin, param_map);
@@ -95,15 +96,15 @@ bool ConfFileParser::parseStream(std::istream& in, ParamMap& param_map) {
         }
         const ParamPtr param = param_map.findLongName(name);
         if (param && !param->analyze(value)) {
-            std::cerr << "***ERROR*** ConfFileParser. "
-                      << "Parse error at line " << line_number << " name=[" << name << "] value=["
-                      << value << "]" << std::endl;
+            reportErr() << "***ERROR*** ConfFileParser. "
+                        << "Parse error at line " << line_number << " name=[" << name << "] value=["
+                        << value << "]" << std::endl;
         }
     }
 
     if (!in.eof()) {
-        std::cerr << "***ERROR*** ConfFileParser. "
-                  << "Parser did not reach the end of file. [" << M_path << "]" << std::endl;
+        reportErr() << "***ERROR*** ConfFileParser. "
+                    << "Parser did not reach the end of file. [" << M_path << "]" << std::endl;
     }
     return true;
 }

@@ -17,7 +17,7 @@ class ConfFileParser : public ParamParser {
     ConfFileParser(const std::string& path, const std::string& delims, const std::string& ns = "");
 
     /// False only when the file cannot be opened; refused values and read
-    /// errors are reported on std::cerr and parse still returns true.
+    /// errors are reported on reportErr() and parse still returns true.
     bool parse(ParamMap& param_map) override;
 
     /// Reads the lines of `in` as the file's content (reports still name the

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "zelk/util/report.h"
+
 namespace zelk {
 
 namespace {
@@ -21,8 +23,8 @@ bool convertWholeText(const std::string& text, T* result) {
     T value{};
     is >> value;
     if (is.fail() || is.peek() != std::istringstream::traits_type::eof()) {
-        std::cerr << "bad lexical cast: source type value could not be interpreted as target"
-                  << "  [" << text << "]" << std::endl;
+        reportErr() << "bad lexical cast: source type value could not be interpreted as target"
+                    << "  [" << text << "]" << std::endl;
         return false;
     }
     *result = value;
@@ -53,8 +55,8 @@ bool convertText(const std::string& text, bool* result) {
         *result = false;
         return true;
     }
-    std::cerr << "param_map.cpp:" << __LINE__
-              << " ***ERROR*** Unexpected value string: type bool. [" << text << "]" << std::endl;
+    reportErr() << "param_map.cpp:" << __LINE__
+                << " ***ERROR*** Unexpected value string: type bool. [" << text << "]" << std::endl;
     return false;
 }
 
@@ -119,9 +121,9 @@ bool ParamSwitch::analyze(const std::string& value_str) {
         *M_value_ptr = false;
         return true;
     }
-    std::cerr << "param_map.cpp:" << __LINE__
-              << " ***ERROR*** Unexpected value string: type switch. [" << value_str << "]"
-              << std::endl;
+    reportErr() << "param_map.cpp:" << __LINE__
+                << " ***ERROR*** Unexpected value string: type switch. [" << value_str << "]"
+                << std::endl;
     return false;
 }
 
@@ -139,7 +141,8 @@ template <typename Entry, typename Ptr>
 bool registerEntry(ParamMap& map, const std::string& long_name, const std::string& short_name,
                    Ptr* value, const char* description) {
     if (!value) {
-        std::cerr << "***ERROR*** detected null pointer for the option " << long_name << std::endl;
+        reportErr() << "***ERROR*** detected null pointer for the option " << long_name
+                    << std::endl;
         return false;
     }
     map.add(std::make_shared<Entry>(long_name, short_name, value, description ? description : ""));
@@ -185,28 +188,28 @@ Registrar& ParamMap::add() { return M_registrar; }
 
 Registrar& ParamMap::add(ParamPtr param) {
     if (!param) {
-        std::cerr << "param_map.cpp:" << __LINE__ << " ***ERROR*** ParamMap::add(). "
-                  << "detected null ParamPtr." << std::endl;
+        reportErr() << "param_map.cpp:" << __LINE__ << " ***ERROR*** ParamMap::add(). "
+                    << "detected null ParamPtr." << std::endl;
         return M_registrar;
     }
     const std::string& long_name = param->longName();
     const std::string& short_name = param->shortName();
     if (long_name.empty()) {
-        std::cerr << "param_map.cpp:" << __LINE__ << " ***ERROR*** ParamMap::add(). "
-                  << "Empty parameter name! parameter was not registered." << std::endl;
+        reportErr() << "param_map.cpp:" << __LINE__ << " ***ERROR*** ParamMap::add(). "
+                    << "Empty parameter name! parameter was not registered." << std::endl;
         return M_registrar;
     }
     if (long_name.find('=') != std::string::npos || short_name.find('=') != std::string::npos) {
-        std::cerr << " ***ERROR*** "
-                  << " the option name [" << long_name << "] or [" << short_name
-                  << "] contains an illegal character '='." << std::endl;
+        reportErr() << " ***ERROR*** "
+                    << " the option name [" << long_name << "] or [" << short_name
+                    << "] contains an illegal character '='." << std::endl;
         return M_registrar;
     }
     if (M_long_name_map.count(long_name) != 0 ||
         (!short_name.empty() && M_short_name_map.count(short_name) != 0)) {
-        std::cerr << " ***ERROR*** "
-                  << " the option name [" << long_name << "] or [" << short_name
-                  << "] has already been registered." << std::endl;
+        reportErr() << " ***ERROR*** "
+                    << " the option name [" << long_name << "] or [" << short_name
+                    << "] has already been registered." << std::endl;
         return M_registrar;
     }
     M_entries.push_back(param);

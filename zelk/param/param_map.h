@@ -28,7 +28,7 @@ class ParamEntry {
     virtual bool isSwitch() const;
 
     /// Converts value_str into the bound variable. Returns false (variable
-    /// unchanged, reason reported on std::cerr) when the text is not accepted.
+    /// unchanged, reason reported on reportErr()) when the text is not accepted.
     virtual bool analyze(const std::string& value_str) = 0;
 
     /// Writes the bound variable's current value; returns os.
@@ -147,7 +147,7 @@ class ParamMap {
 
     /// Registers a ready-made entry. A null pointer, an empty long name, a
     /// name holding '=' or an already used long/short name is reported on
-    /// std::cerr and leaves the map unchanged.
+    /// reportErr() and leaves the map unchanged.
     Registrar& add(ParamPtr param);
 
     /// Registers every entry of other, in its order, with the same checks.

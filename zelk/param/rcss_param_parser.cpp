@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zelk/param/param_map.h"
+#include "zelk/util/report.h"
 #include "zelk/util/scan.h"
 
 namespace zelk {
@@ -82,17 +83,17 @@ PairRead readPair(const std::string& msg, std::string::size_type* pos, std::stri
     }
     const std::string::size_type space = msg.find(' ', open + 1);
     if (space == std::string::npos) {
-        std::cerr << "***ERROR*** RCSSParamParser. "
-                  << "Failed to parse parameter name. " << msg << std::endl;
+        reportErr() << "***ERROR*** RCSSParamParser. "
+                    << "Failed to parse parameter name. " << msg << std::endl;
         return PairRead::FAILED;
     }
     *name = msg.substr(open + 1, space - open - 1);
 
     const std::string::size_type end = msg.find_first_of(")\"", space);
     if (end == std::string::npos) {
-        std::cerr << "***ERROR*** RCSSParamParser. "
-                  << "Failed to parse parameter value for [" << *name << "] in " << msg
-                  << std::endl;
+        reportErr() << "***ERROR*** RCSSParamParser. "
+                    << "Failed to parse parameter value for [" << *name << "] in " << msg
+                    << std::endl;
         return PairRead::FAILED;
     }
     if (msg[end] != '"') {
@@ -102,9 +103,9 @@ PairRead readPair(const std::string& msg, std::string::size_type* pos, std::stri
     }
     const std::string::size_type close = msg.find('"', end + 1);
     if (close == std::string::npos) {
-        std::cerr << "***ERROR*** RCSSParamParser. "
-                  << "Failed to parse string parameter value for [" << *name << "] in " << msg
-                  << std::endl;
+        reportErr() << "***ERROR*** RCSSParamParser. "
+                    << "Failed to parse string parameter value for [" << *name << "] in " << msg
+                    << std::endl;
         return PairRead::FAILED;
     }
     *value = msg.substr(end, close - end + 1);
@@ -123,8 +124,8 @@ RCSSParamParser::RCSSParamParser(const std::string& msg) {
 bool RCSSParamParser::tokenize(const std::string& msg) {
     std::string::size_type pos = 0;
     if (!readTypeName(msg, &M_type_name, &pos)) {
-        std::cerr << "***ERROR*** RCSSParamParser. "
-                  << "Failed to parse parameter type name. " << msg << std::endl;
+        reportErr() << "***ERROR*** RCSSParamParser. "
+                    << "Failed to parse parameter type name. " << msg << std::endl;
         return false;
     }
     for (;;) {
@@ -149,9 +150,9 @@ bool RCSSParamParser::parse(ParamMap& param_map) {
     for (const Pair& pair : M_pairs) {
         const ParamPtr param = param_map.findLongName(pair.first);
         if (!param || !param->analyze(pair.second)) {
-            std::cerr << "***ERROR*** RCSSParamParser. "
-                      << "unknown parameter name or invalid value. name=[" << pair.first
-                      << "] value=[" << pair.second << "]" << std::endl;
+            reportErr() << "***ERROR*** RCSSParamParser. "
+                        << "unknown parameter name or invalid value. name=[" << pair.first
+                        << "] value=[" << pair.second << "]" << std::endl;
         }
     }
     return true;

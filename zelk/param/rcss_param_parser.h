@@ -16,7 +16,7 @@ class RCSSParamParser : public ParamParser {
     using Pair = std::pair<std::string, std::string>;
 
     /// Tokenizes msg into (name, value) pairs at once. On any tokenizing failure
-    /// (reported on std::cerr) it holds no pairs at all.
+    /// (reported on reportErr()) it holds no pairs at all.
     explicit RCSSParamParser(const std::string& msg);
 
     /// False when there are no pairs; otherwise applies every pair (unknown
