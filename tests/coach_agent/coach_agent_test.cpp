@@ -704,6 +704,28 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
     EXPECT_TRUE(sent().empty());
 }
 
+// With the player parameters lost the count is the built-in one, yet a type the
+// server described exists: a change to it goes out, one to an undescribed type
+// beyond the count does not.
+TEST_F(CoachAgentTest, ChangeToATypeTheServerDescribedGoesOutWithoutTheCount) {
+    handshake();
+    sent();
+    std::istringstream types(test::readDataFile("player_types_v19.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(types, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 18u);
+    test::OutputCapture capture(test::Captured::kStderr);
+    deliver({lines[14]});
+    capture.clear();
+
+    EXPECT_TRUE(coach.doChangePlayerType(5, 14));
+    EXPECT_EQ(std::vector<std::string>{wire("(change_player_type 5 14)")}, sent());
+    EXPECT_FALSE(coach.doChangePlayerType(5, 13));
+    EXPECT_EQ("TALVEN_base coach: [-1, 0]doChangePlayerType. invalid player type = 13\n",
+              capture.stderrText());
+    EXPECT_TRUE(sent().empty());
+}
+
 TEST_F(CoachAgentTest, EveryRequestSaysWhyItSentNothing) {
     setPlayerTypes(18);
     handshake();

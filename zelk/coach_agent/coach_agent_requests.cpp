@@ -119,7 +119,7 @@ bool CoachAgent::doChangePlayerType(int unum, int type, Refusal* why) {
                     << " doChangePlayerType. invalid player number = " << unum << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_NUMBER);
     }
-    if (type < 0 || type >= PlayerParam::instance().player_types()) {
+    if (!serverHasPlayerType(type)) {
         logPrefix(reportErr(), *this)
             << "doChangePlayerType. invalid player type = " << type << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_TYPE);

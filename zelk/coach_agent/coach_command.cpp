@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
 #include "zelk/util/report.h"
 #include "zelk/util/types.h"
 
@@ -13,9 +14,14 @@ namespace {
 constexpr std::size_t MAX_GRAPHIC_LINES = 8;
 constexpr std::size_t MAX_GRAPHIC_LINE_LENGTH = 8;
 
-bool isValidTypeId(int type) { return type >= 0 && type < PlayerParam::instance().player_types(); }
-
 }  // namespace
+
+bool serverHasPlayerType(int type) {
+    // Without a player parameter message the count is the built-in one, but a
+    // type the server described is one it has.
+    return (type >= 0 && type < PlayerParam::instance().player_types()) ||
+           PlayerTypeSet::instance().playerTypeMap().count(type) > 0;
+}
 
 CoachInitCommand::CoachInitCommand(const std::string& team_name, double version,
                                    const std::string& coach_name)
@@ -34,7 +40,7 @@ std::ostream& CoachEyeCommand::toStr(std::ostream& os) const {
 }
 
 std::ostream& CoachChangePlayerTypeCommand::toStr(std::ostream& os) const {
-    if (!isValidTypeId(M_type)) {
+    if (!serverHasPlayerType(M_type)) {
         reportErr() << "CoachChangePlayerTypeCommand: illegal type Id" << M_type << std::endl;
         return os;
     }
@@ -59,7 +65,7 @@ void CoachChangePlayerTypesCommand::add(int unum, int type) {
                     << std::endl;
         return;
     }
-    if (!isValidTypeId(type)) {
+    if (!serverHasPlayerType(type)) {
         reportErr() << "CoachChangePlayerTypesCommand::add() Illegal player type id " << type
                     << std::endl;
         return;

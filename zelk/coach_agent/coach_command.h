@@ -9,6 +9,12 @@
 
 namespace zelk {
 
+/// Whether the server has player type `type`: one below the player_types of the
+/// player parameters, or one a player_type message described (when the player
+/// parameters were lost, the count is the built-in one). A change to any other
+/// type is refused before it is sent.
+bool serverHasPlayerType(int type);
+
 /// One command for one send. toStr writes the text with no line end and no
 /// terminator; a command that refuses its arguments writes nothing.
 class CoachCommand {
