@@ -82,7 +82,7 @@ case $? in
 esac
 
 require_programs
-track_processes
+cleanup_at_exit
 
 # Sets the match_* settings and the seed of a match by its name; false for an unknown name.
 configure_match() {
