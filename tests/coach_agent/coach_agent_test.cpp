@@ -97,7 +97,7 @@ class CoachAgentTest : public test::DefaultParametersTest {
         for (std::string line; std::getline(types, line);) {
             msgs.push_back(line);
         }
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         for (const auto& m : msgs) {
             deliver({m});
         }
@@ -107,7 +107,7 @@ class CoachAgentTest : public test::DefaultParametersTest {
     std::vector<std::string> sent(int wait_msec = 30) { return peer.receiveAll(wait_msec); }
 
     // Answers from a port of its own, as the real server does.
-    test::UdpPeer peer{test::UdpPeer::AnswerFrom::kOtherPort};
+    test::UdpPeer peer{test::UdpPeer::AnswerFrom::OTHER_PORT};
     BasicClient client;
     RecordingCoach coach;
 };
@@ -143,7 +143,7 @@ TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
         {"(init ", ""},
     };
     for (const auto& c : cases) {
-        test::UdpPeer server{test::UdpPeer::AnswerFrom::kOtherPort};
+        test::UdpPeer server{test::UdpPeer::AnswerFrom::OTHER_PORT};
         BasicClient cl;
         RecordingCoach co;
         const std::string port = std::to_string(server.port());
@@ -153,7 +153,7 @@ TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
         server.receiveOne();
         server.send(c.reply);
         settle();
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         co.handleMessage();
         EXPECT_EQ(c.err, capture.stderrText()) << "reply: " << c.reply;
         EXPECT_FALSE(cl.isServerAlive()) << "reply: " << c.reply;
@@ -165,7 +165,7 @@ TEST_F(CoachAgentTest, CompressionIsRequestedAndSwitchedOnWhenConfirmed) {
     handshake({"--compression", "6"});
     EXPECT_EQ((std::vector<std::string>{wire("(eye on)"), wire("(compression 6)")}), sent());
 
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     deliver({"(ok compression 6)"});
     EXPECT_EQ("TALVEN_base coach: [-1, 0] set compression level 6\n", stdout_capture.stdoutText());
     EXPECT_EQ(6, client.compressionLevel());
@@ -209,7 +209,7 @@ TEST_F(CoachAgentTest, CompressionReplyTheCoachDidNotAskForChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "nothing asked" : c.replies[0] + " first");
-        test::UdpPeer server{test::UdpPeer::AnswerFrom::kOtherPort};
+        test::UdpPeer server{test::UdpPeer::AnswerFrom::OTHER_PORT};
         BasicClient cl;
         RecordingCoach co;
         std::vector<std::string> all{"--host", "127.0.0.1", "--port",
@@ -268,7 +268,7 @@ TEST_F(CoachAgentTest, ChargeFoulOfARecentServerStopsTheClock) {
     handshake();
     deliver({"(hear 0 referee play_on)"});
     deliver({view(120)});
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({"(hear 120 referee foul_charge_l)", view(120)});
     deliver({view(120)});
     deliver({view(120)});
@@ -279,7 +279,7 @@ TEST_F(CoachAgentTest, ChargeFoulOfARecentServerStopsTheClock) {
 
 TEST_F(CoachAgentTest, CycleJumpWhileTheClockStandsStillIsReported) {
     handshake();
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({view(3000)});
     deliver({view(3000)});
     ASSERT_EQ(MatchTime(3000, 1), coach.currentTime());
@@ -309,7 +309,7 @@ TEST_F(CoachAgentTest, SeveralCyclesInOneWakeUpWriteTheMissedActionWarning) {
     handshake();
     sendParameters();
     setServerParam("synch_mode", "false");  // the recorded server ran synchronously
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({"(hear 10 referee play_on)"});
     ASSERT_EQ(MatchTime(10, 0), coach.currentTime());
     capture.clear();
@@ -355,13 +355,13 @@ TEST_F(CoachAgentTest, ThinkIsAnsweredWithDoneAndDecidesOncePerTime) {
 TEST_F(CoachAgentTest, TimeOverSaysByeOnceAndEndsTheLoop) {
     handshake();
     sent();
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({"(hear 100 referee time_over)"});
     EXPECT_TRUE(coach.playMode().isGameOver());
     EXPECT_FALSE(client.isServerAlive());
     EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
 
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.finishSession();
     EXPECT_EQ("TALVEN_base coach: finished.\n", stdout_capture.stdoutText());
     EXPECT_TRUE(sent().empty());
@@ -374,7 +374,7 @@ TEST_F(CoachAgentTest, NothingIsSentAfterTheFarewell) {
     sendParameters();
     sent();
     const std::size_t decisions_before = coach.decisions.size();
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver(
         {view(3000), "(hear 3000 referee time_up)", "(hear 3000 referee time_over)", "(think)"});
     EXPECT_FALSE(client.isServerAlive());
@@ -385,7 +385,7 @@ TEST_F(CoachAgentTest, NothingIsSentAfterTheFarewell) {
 TEST_F(CoachAgentTest, FinishSessionSaysByeWhileTheServerIsAlive) {
     handshake();
     sent();
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.finishSession();
     EXPECT_EQ("TALVEN_base coach: finished.\n", stdout_capture.stdoutText());
     EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
@@ -395,7 +395,7 @@ TEST_F(CoachAgentTest, FinishSessionSaysByeWhileTheServerIsAlive) {
 TEST_F(CoachAgentTest, SilenceWithTheEyeOnEndsAfterTheWaitLimit) {
     handshake();
     sent();
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.handleTimeout(100, 5000);
     EXPECT_TRUE(client.isServerAlive());
     coach.handleTimeout(101, 5050);
@@ -406,7 +406,7 @@ TEST_F(CoachAgentTest, SilenceWithTheEyeOnEndsAfterTheWaitLimit) {
 
 TEST_F(CoachAgentTest, SilenceWithTheEyeOffProbesWithCheckBallFirst) {
     handshake({"--use_eye", "off"});
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     int count = 0;
     for (int waited = 50; waited <= 10000; waited += 50) {
         coach.handleTimeout(++count, waited);
@@ -423,7 +423,7 @@ TEST_F(CoachAgentTest, SilenceWithTheEyeOffProbesWithCheckBallFirst) {
 }
 
 TEST_F(CoachAgentTest, HandlersWithoutAClientReportAndDoNothing) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     coach.handleMessage();
     coach.handleTimeout(1, 100000);
     EXPECT_EQ(
@@ -436,7 +436,7 @@ TEST_F(CoachAgentTest, HandlersWithoutAClientReportAndDoNothing) {
 TEST_F(CoachAgentTest, EmptyHostStopsBeforeConnecting) {
     const char* argv[] = {"sample_coach", "--host", ""};
     ASSERT_TRUE(coach.init(&client, 3, argv));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.startSession());
     EXPECT_EQ("TALVEN_base coach: ***ERROR*** coach: server host name is empty\n",
               capture.stderrText());
@@ -451,7 +451,7 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
     EXPECT_EQ(2, coach.world().playerTypeOf(LEFT, 7)) << "the server changed our player 7";
     EXPECT_EQ(0, coach.world().playerTypeOf(RIGHT, 7));
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     coach.parseMessage("(change_player_type x)");
     coach.parseMessage("(ok change_player_type 3)");
     EXPECT_EQ(
@@ -461,7 +461,7 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
 }
 
 TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.parseMessage("(ok team_names (team l A))");
     EXPECT_EQ("A", coach.world().left_team_name());
     EXPECT_EQ("", coach.world().right_team_name());
@@ -482,7 +482,7 @@ TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {
 }
 
 TEST_F(CoachAgentTest, TeamGraphicConfirmationsAreStoredOrReportedAsIllegal) {
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.parseMessage("(ok team_graphic 3 2)");
     coach.parseMessage("(ok team_graphic -1 2)");
     coach.parseMessage("(ok team_graphic 3)");
@@ -551,7 +551,7 @@ TEST_F(CoachAgentTest, UnreadableTimedMessagesAreReportedAndDropped) {
         {"(hear 0 " + std::string(300, '(') + ")", ""},
     };
     for (const auto& c : cases) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         coach.parseMessage(c.msg);
         EXPECT_EQ(c.err, capture.stderrText()) << "input: " << c.msg;
         EXPECT_EQ(MatchTime(0, 0), coach.currentTime()) << "input: " << c.msg;
@@ -618,7 +618,7 @@ TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
     for (const auto& c : cases) {
         std::string msg = base;
         msg.replace(pos, key.size(), std::string("(slow_down_factor ") + c.factor + ")");
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         coach.parseMessage(msg);
         EXPECT_EQ(c.err, capture.stderrText()) << "factor: " << c.factor;
         EXPECT_EQ(c.interval, client.intervalMSec()) << "factor: " << c.factor;
@@ -629,7 +629,7 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
     setPlayerTypes(18);
     handshake();
     sent();
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.doChangePlayerType(0, 1));
     EXPECT_FALSE(coach.doChangePlayerType(12, 1));
     EXPECT_FALSE(coach.doChangePlayerType(5, 18));
@@ -661,7 +661,7 @@ TEST_F(CoachAgentTest, FreeformLengthIsCheckedAgainstTheServerLimit) {
     EXPECT_EQ(std::vector<std::string>{wire("(say (freeform \"abcdefghij\"))")}, sent());
     EXPECT_EQ(1, coach.world().freeform_sent());
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.sayFreeform("abcdefghijk"));
     EXPECT_FALSE(coach.sayFreeform(""));
     EXPECT_EQ(
@@ -679,7 +679,7 @@ TEST_F(CoachAgentTest, FreeformStopsWhenTheAllowanceIsUsedUp) {
     sent();
     EXPECT_TRUE(coach.sayFreeform("abc"));
     EXPECT_TRUE(coach.sayFreeform("abc"));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.sayFreeform("abc"));
     EXPECT_EQ("TALVEN_base coach: [-1, 0] ***WARNING*** cannot send freeform now. \n",
               capture.stderrText());
@@ -694,7 +694,7 @@ TEST_F(CoachAgentTest, OldProtocolSaysPlainlyAndNotDuringPlayOn) {
     EXPECT_TRUE(coach.sayFreeform("abc"));
     EXPECT_EQ(std::vector<std::string>{wire("(say abc)")}, sent());
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({"(hear 1 referee play_on)"});
     capture.clear();
     EXPECT_FALSE(coach.sayFreeform("abc"));
@@ -707,7 +707,7 @@ TEST_F(CoachAgentTest, InitAndByeWithoutAWorkingServer) {
     // Not connected: the init is refused, and bye clears the flag whatever the send did.
     const char* argv[] = {"sample_coach"};
     ASSERT_TRUE(coach.init(&client, 1, argv));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     coach.doInit();
     EXPECT_EQ("TALVEN_base coach: server is not alive\n", capture.stderrText());
 
@@ -725,7 +725,7 @@ TEST_F(CoachAgentTest, InitAndByeWithoutAWorkingServer) {
 TEST_F(CoachAgentTest, FailedConnectionEndsTheSessionWithoutInit) {
     const char* argv[] = {"sample_coach", "--host", "no.such.host.invalid"};
     ASSERT_TRUE(coach.init(&client, 3, argv));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(coach.startSession());
     const std::string err = capture.stderrText();
     EXPECT_NE(std::string::npos, err.find("TALVEN_base coach: ***ERROR*** Failed to connect.\n"
@@ -1021,7 +1021,7 @@ TEST_F(TeamGraphicSendTest, LimitsSendsPerGameTimeCountingRefusedCalls) {
     deliver({view(0)});
     sent();
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic));
     EXPECT_EQ(
         "TALVEN_base coach: [0, 1] ***WARNING*** The xpm tile (5,5) does not found in the team "

@@ -73,7 +73,7 @@ class AnalyzerTest : public ::testing::Test {
 
     // The server, player and type parameters of the recorded match.
     static void useRecordedParameters(const test::RecordedMatch& match) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         const bool server_ok = ServerParam::instance().parse(match.server_param, 19.0);
         const bool player_ok = PlayerParam::instance().parse(match.player_param, 19.0);
         for (const std::string& msg : match.player_types) {
@@ -683,7 +683,7 @@ TEST_F(AnalyzerTest, AnIncompleteSetOfTypesIsSaidOnceAndDeterminesOnlyTheOneIdLe
         M_defaults.restore();
         test::receiveServerParams();
         {
-            test::OutputCapture capture(test::Captured::kStderr);  // the refused type 7
+            test::OutputCapture capture(test::Captured::STDERR);  // the refused type 7
             if (c.count_told) test::setPlayerTypes(7);
             for (int id = 0; id < (c.type_7_sent ? 8 : 7); ++id) {
                 const bool lost = std::find(c.lost.begin(), c.lost.end(), id) != c.lost.end();
@@ -803,7 +803,7 @@ TEST_F(AnalyzerTest, TheLastCycleANumberCanHoldIsNotFollowedByTheFirst) {
 TEST_F(AnalyzerTest, KicksStagedOnTheRealServerShowAReachOnlyWhenNobodyElseMovedTheBall) {
     const std::vector<std::string> lines = test::readDataLines("staged-kick-hazards-v19.txt");
     {
-        test::OutputCapture reports(test::Captured::kStderr);
+        test::OutputCapture reports(test::Captured::STDERR);
         for (const std::string& line : lines) {
             const std::string msg = line.substr(line.find(' ') + 1);
             if (line.rfind("params (server_param ", 0) == 0)
@@ -991,7 +991,7 @@ TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
     const int right_types[TEAM_SIZE] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
     {
-        test::OutputCapture reports(test::Captured::kStderr);
+        test::OutputCapture reports(test::Captured::STDERR);
         for (const std::string& m : msgs) {
             if (m.rfind("(server_param ", 0) == 0) ServerParam::instance().parse(m, 19.0);
             if (m.rfind("(player_param ", 0) == 0) PlayerParam::instance().parse(m, 19.0);

@@ -51,7 +51,7 @@ void expectRecordedMessagePrints(ParamSet& set, const std::string& file,
     const auto pairs = splitPairs(msg);
     ASSERT_EQ(pairs.size(), table.size());
 
-    OutputCapture capture(Captured::kStderr);
+    OutputCapture capture(Captured::STDERR);
     EXPECT_TRUE(set.parse(msg, 19.0));
     EXPECT_EQ(capture.stderrText(), "");
     for (std::size_t i = 0; i < table.size(); ++i) {

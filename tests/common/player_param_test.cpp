@@ -42,7 +42,7 @@ TEST_F(PlayerParamTest, DefaultsAndRegistrationOrder) {
 }
 
 TEST_F(PlayerParamTest, NamedMessageAppliesGoodPairsAndReportsBadOnes) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(
         pp().parse("(player_param (player_types 18)(pt_max 1)(kick_rand_delta_factor 1))", 8.0));
     EXPECT_EQ(capture.stderrText(), "");
@@ -69,7 +69,7 @@ TEST_F(PlayerParamTest, PositionalMessageSetsTheFirstNineteen) {
     const std::string msg =
         "(player_param 18 5 2 0.1 0.2 0.3 0.4 0.5 26 0.6 0.7 -90 0.8 0.9 1.1 1.2 1.3 -0.004 "
         "-0.005)";
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(pp().parse(msg, 7.0));
     EXPECT_EQ(capture.stderrText(), "");
     EXPECT_EQ(pp().player_types(), 18);
@@ -124,7 +124,7 @@ TEST_F(PlayerParamTest, PlayerTypesBeyondWhatTheTablesHoldIsRefused) {
     for (const Case& c : cases) {
         test::restoreParameterDefaults();
         ASSERT_TRUE(pp().parse("(player_param (player_types 18))", 19.0));
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_TRUE(pp().parse(c.msg, c.version)) << c.msg;
         EXPECT_EQ(capture.stderrText(), c.err) << c.msg;
         EXPECT_EQ(pp().player_types(), c.player_types) << c.msg;
@@ -156,7 +156,7 @@ TEST_F(PlayerParamTest, PlayerTypesCountsAsReceivedOnlyFromAMessageThatCarriedIt
     for (const auto& c : cases) {
         test::restoreParameterDefaults();
         EXPECT_FALSE(pp().player_types_received());
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         pp().parse(c.msg, c.version);
         EXPECT_EQ(pp().player_types_received(), c.received) << c.msg;
         EXPECT_EQ(pp().player_types(), c.player_types) << c.msg;

@@ -112,7 +112,7 @@ TEST_F(ServerParamTest, NamedMessagesApplyPairsAndRecomputeDerivedValues) {
     };
     for (const NamedCase& c : cases) {
         test::restoreParameterDefaults();
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_TRUE(sp().parse(c.message, 9.0)) << c.message;
         EXPECT_EQ(capture.stderrText(), c.report) << c.message;
         EXPECT_NEAR(numericValue(sp(), c.name), c.expected, 1e-9) << c.message;
@@ -120,7 +120,7 @@ TEST_F(ServerParamTest, NamedMessagesApplyPairsAndRecomputeDerivedValues) {
 }
 
 TEST_F(ServerParamTest, UntokenizableNamedMessageChangesNothing) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(sp().parse("(server_param (ball_size 0.1)(goal_width", 8.0));
     EXPECT_NE(capture.stderrText(), "");
     EXPECT_DOUBLE_EQ(sp().ball_size(), 0.085);
@@ -153,7 +153,7 @@ std::string positionalMessage(const ServerParam& sp, int bad_index = -1) {
 
 TEST_F(ServerParamTest, PositionalMessageBelowVersion8ReadsThe103Values) {
     const std::string msg = positionalMessage(sp());
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(sp().parse(msg, 7.0));
     EXPECT_EQ(capture.stderrText(), "");
 
@@ -191,7 +191,7 @@ TEST_F(ServerParamTest, PositionalMessageBelowVersion8ReadsThe103Values) {
 TEST_F(ServerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
     // A 22nd value of 2 is no boolean: team_actuator_noise and all later
     // parameters keep their values.
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(sp().parse(positionalMessage(sp(), 21), 7.0));
     EXPECT_EQ(capture.stderrText(), "");
     EXPECT_DOUBLE_EQ(sp().goal_width(), 1000.5);
@@ -463,7 +463,7 @@ TEST_F(ServerParamTest, ReceivedOnlyFromAMessageReadWhole) {
     for (const auto& c : cases) {
         resetServerParam();
         EXPECT_FALSE(sp().received());
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         sp().parse(c.msg, c.version);
         EXPECT_EQ(sp().received(), c.received)
             << c.msg.substr(0, 60) << " ... " << c.msg.substr(c.msg.size() - 20);
@@ -471,7 +471,7 @@ TEST_F(ServerParamTest, ReceivedOnlyFromAMessageReadWhole) {
 }
 
 TEST_F(ServerParamTest, SetDefaultsRestoresEverything) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     sp().parse(test::readDataMessage("server_param_v19.txt"), 19.0);
     resetServerParam();
     EXPECT_DOUBLE_EQ(sp().stamina_max(), 4000.0);
