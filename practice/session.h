@@ -1,6 +1,6 @@
 // The server's side of the online coach's protocol: the handshake, the clock (paced, or
-// synchronous with "(think)"/"(done)"), the views and referee announcements, and the replies to
-// the coach's commands, with the limits a real server applies.
+// synchronous with "(think)"/"(done)"), the views and referee announcements, and the dispatch of
+// the coach's commands to their handlers. What the referee allows is in referee_rules.h.
 #ifndef ZELK_PRACTICE_SESSION_H
 #define ZELK_PRACTICE_SESSION_H
 
