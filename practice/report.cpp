@@ -1,24 +1,12 @@
 #include "report.h"
 
-#include <charconv>
 #include <cstdio>
+
+#include "text.h"
 
 namespace practice {
 
 namespace {
-
-bool readInt(const std::string& s, size_t* pos, int* out) {
-    while (*pos < s.size() && s[*pos] == ' ') {
-        ++*pos;
-    }
-    const char* begin = s.data() + *pos;
-    const auto r = std::from_chars(begin, s.data() + s.size(), *out);
-    if (r.ec != std::errc() || r.ptr == begin) {
-        return false;
-    }
-    *pos = static_cast<size_t>(r.ptr - s.data());
-    return true;
-}
 
 std::string sideName(char side) { return side == 'l' ? "left" : "right"; }
 
@@ -35,8 +23,9 @@ std::map<int, int> parsePlayerTypesAnnouncement(const std::string& text) {
         ++pos;
         int unum = 0;
         int type = 0;
-        if (readInt(text, &pos, &unum) && readInt(text, &pos, &type) && pos < text.size() &&
-            text[pos] == ')' && unum >= 1 && unum <= TEAM_SIZE) {
+        // An announcement is written by a program: only spaces stand between its numbers.
+        if (readInt(text, &pos, &unum, " ") && readInt(text, &pos, &type, " ") &&
+            pos < text.size() && text[pos] == ')' && unum >= 1 && unum <= TEAM_SIZE) {
             pairs[unum] = type;
         }
     }

@@ -16,32 +16,6 @@ namespace practice {
 
 namespace {
 
-void skipBlanks(const std::string& s, size_t* pos) {
-    while (*pos < s.size() && (s[*pos] == ' ' || s[*pos] == '\t' || s[*pos] == '\n')) {
-        ++*pos;
-    }
-}
-
-bool readInt(const std::string& s, size_t* pos, int* out) {
-    skipBlanks(s, pos);
-    const char* begin = s.data() + *pos;
-    const auto result = std::from_chars(begin, s.data() + s.size(), *out);
-    if (result.ec != std::errc() || result.ptr == begin) {
-        return false;
-    }
-    *pos = static_cast<size_t>(result.ptr - s.data());
-    return true;
-}
-
-bool expectChar(const std::string& s, size_t* pos, char c) {
-    skipBlanks(s, pos);
-    if (*pos < s.size() && s[*pos] == c) {
-        ++*pos;
-        return true;
-    }
-    return false;
-}
-
 // The letters, digits and signs of a team name: the ASCII range from '+' to '_' and the letters.
 bool isNameChar(char c) { return (c >= '+' && c <= '_') || (c >= 'a' && c <= 'z'); }
 
@@ -67,7 +41,7 @@ std::string commandWord(const std::string& text, size_t* pos) {
 
 Session::Session(const SessionConfig& config, MatchSource* source,
                  const std::atomic<bool>* stop_flag)
-    : M_config(config), M_source(source), M_stop(stop_flag) {
+    : M_config(config), M_source(source), M_stop(stop_flag), M_rules(source, config.coach_side) {
     M_record.coach_side = config.coach_side;
     M_frame = source->kickOffFrame();
 }
@@ -287,7 +261,7 @@ void Session::connectCoach(const std::string& team, double version, const sockad
     M_record.coach_team = team;
     M_record.version = version;
     M_source->coachJoined(M_config.coach_side, team);
-    M_freeforms_said = 0;
+    M_rules.coachJoined();
     if (version >= 6.0) {
         M_link->send(std::string("(init ") + M_config.coach_side + " ok)", true);
     } else {
@@ -360,11 +334,7 @@ void Session::handleTeamNames(const std::string&, size_t) {
 }
 
 void Session::handleSay(const std::string& text, size_t args) {
-    if (M_record.version >= 7.0) {
-        handleClangSay(text, args);
-    } else {
-        handleOldSay(text, args);
-    }
+    send(M_rules.say(text, args, M_record.version, M_frame, &M_record));
 }
 
 void Session::handleBye(const std::string&, size_t) {
@@ -390,7 +360,12 @@ void Session::handleChangePlayerType(const std::string& text, size_t args) {
     int type = 0;
     size_t goalie_pos = args;
     if (readInt(text, &args, &unum) && readInt(text, &args, &type)) {
-        changePlayerType(unum, type);
+        bool made = false;
+        const std::string reply = M_rules.changePlayerType(unum, type, M_frame, &M_record, &made);
+        if (made) {
+            tellChange(M_config.coach_side, unum, type);
+        }
+        send(reply);
     } else if (readInt(text, &goalie_pos, &unum) &&
                (skipBlanks(text, &goalie_pos), text.compare(goalie_pos, 6, "goalie") == 0)) {
         // Every simulated team has its goalie from the start.
@@ -474,198 +449,6 @@ void Session::handleTeamGraphic(const std::string& text, size_t args) {
     }
 }
 
-int Session::typeCount(int type) const {
-    int count = 0;
-    for (const auto& entry : M_own_types) {
-        count += entry.second == type ? 1 : 0;
-    }
-    return count;
-}
-
-void Session::changePlayerType(int unum, int type) {
-    const ParamSet& sp = M_source->serverParams();
-    const ParamSet& pp = M_source->playerParams();
-    const int type_count = pp.integer("player_types", 18);
-    const int pt_max = pp.integer("pt_max", 1);
-    const bool many_defaults = pp.flag("allow_mult_default_type", false);
-    // Substitutions end with the normal and extra halves (half times are in seconds of 10
-    // cycles), where penalty shoot-outs would begin.
-    const long last_cycle =
-        10L * (sp.integer("half_time", 300) * sp.integer("nr_normal_halfs", 2) +
-               sp.integer("extra_half_time", 100) * sp.integer("nr_extra_halfs", 2));
-    if (isPlayOn()) {
-        send("(warning cannot_sub_while_playon)");
-        return;
-    }
-    if (sp.integer("half_time", 300) >= 0 && M_frame.cycle >= last_cycle) {
-        send("(warning cannot_sub_while_penalty_shootouts)");
-        return;
-    }
-    if (M_subs_used >= pp.integer("subs_max", 3)) {
-        send("(warning no_subs_left)");
-        return;
-    }
-    if (type < 0 || type >= type_count) {
-        send("(error out_of_range_player_type)");
-        return;
-    }
-    const bool limited = type != 0 || !many_defaults;
-    const auto used = M_used_types.find(type);
-    if (limited && used != M_used_types.end() && used->second > 0 && used->second >= pt_max) {
-        send("(warning no_left_of_that_type)");
-        return;
-    }
-    if (unum < 1 || unum > TEAM_SIZE) {
-        send("(warning no_such_player)");
-        return;
-    }
-    const auto current = M_own_types.find(unum);
-    const bool already = current != M_own_types.end() && current->second == type;
-    if (limited && typeCount(type) >= pt_max && !already) {
-        send("(warning max_of_that_type_on_field)");
-        return;
-    }
-    M_own_types[unum] = type;
-    M_record.own_types[unum] = type;
-    M_source->setType(M_config.coach_side, unum, type);
-    if (M_frame.cycle > 0) {
-        // Changes before the first kick-off are free and use nothing up.
-        ++M_subs_used;
-        ++M_used_types[type];
-    }
-    tellChange(M_config.coach_side, unum, type);
-    send("(ok change_player_type " + std::to_string(unum) + " " + std::to_string(type) + ")");
-}
-
-namespace {
-
-// The KIND of "(say (KIND ...))", with pos moved past it; empty when no "(" follows.
-std::string sayKind(const std::string& text, size_t* pos) {
-    if (!expectChar(text, pos, '(')) {
-        return "";
-    }
-    size_t kind_pos = *pos;
-    skipBlanks(text, &kind_pos);
-    const size_t kind_end = text.find_first_of(" ()\"", kind_pos);
-    *pos = kind_end == std::string::npos ? text.size() : kind_end;
-    return text.substr(kind_pos, kind_end == std::string::npos ? 0 : kind_end - kind_pos);
-}
-
-}  // namespace
-
-void Session::handleClangSay(const std::string& text, size_t args) {
-    // "(say (KIND ...))" in the coach language; of it, only free-form texts are read in full.
-    const std::string kind = sayKind(text, &args);
-    if (kind == "freeform") {
-        sayFreeform(text, args);
-    } else {
-        sayRestricted(kind);
-    }
-}
-
-void Session::sayFreeform(const std::string& text, size_t pos) {
-    const ParamSet& sp = M_source->serverParams();
-    const size_t open = text.find('"', pos);
-    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-    size_t after = close == std::string::npos ? text.size() : close + 1;
-    const bool closed = close != std::string::npos && expectChar(text, &after, ')') &&
-                        expectChar(text, &after, ')');
-    const std::string message = closed ? text.substr(open + 1, close - open - 1) : std::string();
-    if (!closed || static_cast<int>(message.size()) > sp.integer("say_coach_msg_size", 128)) {
-        ++M_record.refused_says;
-        send("(error could_not_parse_say)");
-        return;
-    }
-    const int allowed = sp.integer("say_coach_cnt_max", 128);
-    if (!freeformAllowed()) {
-        ++M_record.refused_says;
-        send("(error cannot_say_freeform_while_playon)");
-    } else if (allowed >= 0 && M_freeforms_said >= allowed) {
-        ++M_record.refused_says;
-        send("(error said_too_many_freeform_messages)");
-    } else {
-        ++M_freeforms_said;
-        M_record.freeforms.push_back({M_frame.cycle, message});
-        send("(ok say)");
-    }
-}
-
-void Session::sayRestricted(const std::string& kind) {
-    // The other kinds of message are limited only during play on, to a number per window.
-    static const std::map<std::string, std::string> KINDS = {
-        {"meta", "meta"},     {"info", "info"},  {"advice", "advice"},
-        {"define", "define"}, {"delete", "del"}, {"rule", "rule"}};
-    const auto found = KINDS.find(kind);
-    if (found == KINDS.end()) {
-        ++M_record.refused_says;
-        send("(error could_not_parse_say)");
-        return;
-    }
-    if (!isPlayOn()) {
-        send("(ok say)");
-        return;
-    }
-    const ParamSet& sp = M_source->serverParams();
-    const long window_size = std::max(1, sp.integer("clang_win_size", 300));
-    if (M_frame.cycle / window_size != M_clang_window) {
-        M_clang_window = M_frame.cycle / window_size;
-        M_clang_left.clear();
-    }
-    auto left = M_clang_left.find(found->second);
-    if (left == M_clang_left.end()) {
-        left = M_clang_left.emplace(found->second, sp.integer("clang_" + found->second + "_win", 1))
-                   .first;
-    }
-    if (left->second > 0) {
-        --left->second;
-        send("(ok say)");
-    } else {
-        ++M_record.refused_says;
-        send("(error said_too_many_" + found->second + "_messages)");
-    }
-}
-
-void Session::handleOldSay(const std::string& text, size_t args) {
-    // Before protocol 7 a coach says plain text, and only while the ball is not in play.
-    if (isPlayOn()) {
-        ++M_record.refused_says;
-        send("(warning cannot_say_while_playon)");
-        return;
-    }
-    const ParamSet& sp = M_source->serverParams();
-    const int allowed = sp.integer("say_coach_cnt_max", 128);
-    if (allowed >= 0 && M_freeforms_said >= allowed) {
-        ++M_record.refused_says;
-        send("(error said_too_many_messages)");
-        return;
-    }
-    skipBlanks(text, &args);
-    std::string message = text.substr(args);
-    if (!message.empty() && message.back() == ')') {
-        message.pop_back();
-    }
-    if (message.empty()) {
-        ++M_record.refused_says;
-        send("(error illegal_command_form)");
-        return;
-    }
-    message = message.substr(0, static_cast<size_t>(sp.integer("say_coach_msg_size", 128)));
-    // Such messages are never counted against the limit.
-    M_record.freeforms.push_back({M_frame.cycle, message});
-    send("(ok say)");
-}
-
-bool Session::freeformAllowed() const {
-    if (!isPlayOn()) {
-        return true;
-    }
-    const ParamSet& sp = M_source->serverParams();
-    const int wait = sp.integer("freeform_wait_period", 600);
-    const int period = sp.integer("freeform_send_period", 20);
-    const long d = M_frame.cycle - M_play_on_start;
-    return wait > 0 && d > wait && d % wait < period;
-}
-
 void Session::tick() {
     if (M_phase == Phase::BEFORE_KICK_OFF) {
         tickBeforeKickOff();
@@ -725,7 +508,9 @@ void Session::noticeKickOff(Frame* frame) {
         if (startsWith(text, "kick_off_")) {
             M_kicked_off = true;
             if (M_source->assignsTypesAtKickOff()) {
-                assignTypesAtKickOff(frame);
+                for (const TypeChange& c : M_rules.assignTypesAtKickOff(frame, &M_record)) {
+                    tellChange(c.side, c.unum, c.type);
+                }
             }
         }
     }
@@ -736,94 +521,9 @@ void Session::announce(const Frame& frame) {
         const long cycle =
             static_cast<int>(i) < frame.early_announcements ? frame.cycle - 1 : frame.cycle;
         if (frame.announcements[i] == "play_on") {
-            M_play_on_start = cycle;
+            M_rules.playOnFrom(cycle);
         }
         send(refereeHear(cycle, frame.announcements[i]));
-    }
-}
-
-void Session::assignTypesAtKickOff(Frame* frame) {
-    const ParamSet& pp = M_source->playerParams();
-    if (pp.flag("allow_mult_default_type", false)) {
-        return;
-    }
-    const int type_count = pp.integer("player_types", 18);
-    const int pt_max = pp.integer("pt_max", 1);
-    // The left team first, as the server does.
-    for (const char side : {'l', 'r'}) {
-        assignTypesAtKickOff(side, type_count, pt_max, frame);
-    }
-}
-
-void Session::assignTypesAtKickOff(char side, int type_count, int pt_max, Frame* frame) {
-    const bool own = side == M_config.coach_side;
-    std::map<int, int> given;  // unum -> type of players some coach gave a type
-    std::vector<int> order;    // the goalie, then the others by number
-    for (const PlayerView& p : frame->players) {
-        if (p.side != side) {
-            continue;
-        }
-        if (own) {
-            const auto it = M_own_types.find(p.unum);
-            if (it != M_own_types.end()) {
-                given[p.unum] = it->second;
-            }
-        } else if (p.type != 0) {
-            // The simulated opponent's coach gives its field players their types.
-            given[p.unum] = p.type;
-        }
-        if (p.goalie) {
-            order.insert(order.begin(), p.unum);
-        } else {
-            order.push_back(p.unum);
-        }
-    }
-    std::map<int, int> used;  // type -> players; -1 for those still on the default
-    for (const int unum : order) {
-        const auto it = given.find(unum);
-        ++used[it == given.end() ? -1 : it->second];
-    }
-    for (const int unum : order) {
-        const auto it = given.find(unum);
-        const int old_type = it == given.end() ? -1 : it->second;
-        if (old_type < 0 || used[old_type] > pt_max) {
-            giveFreeType(side, unum, old_type, type_count, pt_max, &used, frame);
-        }
-    }
-    if (own) {
-        // From now on every type on the field counts as used.
-        M_used_types.clear();
-        for (const auto& entry : M_own_types) {
-            ++M_used_types[entry.second];
-        }
-    }
-}
-
-void Session::giveFreeType(char side, int unum, int old_type, int type_count, int pt_max,
-                           std::map<int, int>* used, Frame* frame) {
-    const bool own = side == M_config.coach_side;
-    for (int type = 0; type < type_count; ++type) {
-        if ((*used)[type] >= pt_max) {
-            continue;
-        }
-        ++(*used)[type];
-        --(*used)[old_type];
-        if (std::max(old_type, 0) != type) {
-            M_source->setType(side, unum, type);
-            for (PlayerView& p : frame->players) {
-                if (p.side == side && p.unum == unum) {
-                    p.type = type;
-                }
-            }
-            tellChange(side, unum, type);
-            if (own) {
-                M_record.server_types[unum] = type;
-            }
-        }
-        if (own) {
-            M_own_types[unum] = type;
-        }
-        return;
     }
 }
 

@@ -1,6 +1,6 @@
 // The server's side of the online coach's protocol: the handshake, the clock (paced, or
-// synchronous with "(think)"/"(done)"), the views and referee announcements, and the replies to
-// the coach's commands, with the limits a real server applies.
+// synchronous with "(think)"/"(done)"), the views and referee announcements, and the dispatch of
+// the coach's commands to their handlers. What the referee allows is in referee_rules.h.
 #ifndef ZELK_PRACTICE_SESSION_H
 #define ZELK_PRACTICE_SESSION_H
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "match_source.h"
+#include "referee_rules.h"
 #include "transport.h"
 
 namespace practice {
@@ -55,8 +56,8 @@ struct SessionRecord {
     int score_l = 0;
     int score_r = 0;
     std::string end_reason;
-    long junk_sent = 0;          // junk datagrams of the flood fault
-    std::set<int> lost_notices;  // opponents whose last change notice the drop fault took
+    long junk_sent = 0;              // junk datagrams of the flood fault
+    std::set<int> lost_notices;      // opponents whose last change notice the drop fault took
     std::set<int> withheld_notices;  // opponents with a change notice withheld on purpose
     std::vector<std::string> lost_parameters;  // heads of the parameter messages it took
 };
@@ -103,11 +104,6 @@ class Session {
     void handleDone(const std::string& text, size_t args);
     void handleCompression(const std::string& text, size_t args);
     void handleTeamGraphic(const std::string& text, size_t args);
-    void changePlayerType(int unum, int type);
-    void handleClangSay(const std::string& text, size_t args);
-    void sayFreeform(const std::string& text, size_t pos);
-    void sayRestricted(const std::string& kind);
-    void handleOldSay(const std::string& text, size_t args);
 
     void tick();
     void tickBeforeKickOff();
@@ -117,25 +113,15 @@ class Session {
     void noticeKickOff(Frame* frame);
     void announce(const Frame& frame);
     void sendFrame(const Frame& frame);
-    // The server's own choice at the first kick-off for every player no coach gave a type:
-    // the lowest type still free under pt_max, the goalie first.
-    void assignTypesAtKickOff(Frame* frame);
-    void assignTypesAtKickOff(char side, int type_count, int pt_max, Frame* frame);
-    // Gives the player the lowest type that `used` (type -> players) still has room for.
-    void giveFreeType(char side, int unum, int old_type, int type_count, int pt_max,
-                      std::map<int, int>* used, Frame* frame);
     // Change notices for types that differ from what the coach was told: with the type for its
     // own players, without it for the opponents.
     void tellChanges(const Frame& frame);
     void tellChange(char side, int unum, int type);
     // Whether this change notice of opponent unum is one the options withhold.
     bool withholdsNotice(int unum);
-    int typeCount(int type) const;
     bool isPlayOn() const { return M_frame.play_mode == "play_on"; }
     // False when the text did not go out (silence or the drop fault).
     bool send(const std::string& text);
-    bool freeformAllowed() const;
-    char opponentSide() const { return M_config.coach_side == 'l' ? 'r' : 'l'; }
     std::string teamName(char side) const;
 
     enum class Phase { WAITING, BEFORE_KICK_OFF, PLAYING, ENDING, SILENT, DONE };
@@ -148,24 +134,15 @@ class Session {
     std::unique_ptr<CoachLink> M_link;
     std::ofstream M_dump;
     SessionRecord M_record;
+    RefereeRules M_rules;
     Phase M_phase = Phase::WAITING;
     bool M_eye = false;
     bool M_waiting_done = false;
     int M_stopped_views = 0;
-    int M_subs_used = 0;
-    int M_says = 0;
-    long M_play_on_start = 0;
     Frame M_frame;
-    // The coach's players that were given a type, by the coach or at the kick-off; the others
-    // still play the default type.
-    std::map<int, int> M_own_types;
-    std::map<int, int> M_used_types;  // types used since the kick-off, with repeats
     std::map<std::pair<char, int>, int> M_told_types;  // types as the coach was told of them
-    std::map<int, int> M_opponent_notices;  // per opponent: change notices due so far
+    std::map<int, int> M_opponent_notices;             // per opponent: change notices due so far
     bool M_kicked_off = false;
-    int M_freeforms_said = 0;
-    long M_clang_window = -1;  // the window of clang_win_size cycles the counts below are for
-    std::map<std::string, int> M_clang_left;
     Clock::time_point M_next_tick;
     Clock::time_point M_deadline;
 };

@@ -15,20 +15,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/zelk-check-install.XXXXXX")"
-SERVER_PID=""
-
-cleanup() {
-    if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then
-        kill "$SERVER_PID" 2>/dev/null || true
-        wait "$SERVER_PID" 2>/dev/null || true
-    fi
-    if [ "${KEEP:-0}" = 1 ]; then
-        echo "check-install: kept $WORK"
-    else
-        rm -rf "$WORK"
-    fi
-}
-trap cleanup EXIT
+source "$ROOT/scripts/lib.sh"
+if [ "${KEEP:-0}" = 1 ]; then
+    echo "check-install: keeping $WORK"
+else
+    temp_dirs+=("$WORK")
+fi
+cleanup_at_exit
 
 fail() {
     echo "check-install: FAILED: $*" >&2
@@ -145,17 +138,9 @@ start_practice() {
     "$PRACTICE" --port 0 --ms-per-cycle 20 --half-cycles 150 --linger 5 \
         >"$WORK/server.out" 2>"$WORK/server.err" &
     SERVER_PID=$!
-    port=""
-    for _ in $(seq 1 100); do
-        line="$(head -n 1 "$WORK/server.out" 2>/dev/null || true)"
-        if [[ "$line" == "practice_server: listening on "*:* ]]; then
-            port="${line##*:}"
-            break
-        fi
-        kill -0 "$SERVER_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$port" ] || { cat "$WORK/server.err" >&2; fail "the practice server did not start"; }
+    pids+=("$SERVER_PID")
+    port="$(listening_port "$WORK/server.out" practice_server 10 "$SERVER_PID")" ||
+        { cat "$WORK/server.err" >&2; fail "the practice server did not start"; }
 }
 
 step "playing examples/my_coach against the practice server"
@@ -166,7 +151,7 @@ timeout 120 "$MY_COACH" --host 127.0.0.1 --port "$port" -t MyTeam \
     >"$WORK/coach.out" 2>"$WORK/coach.err" || coach_status=$?
 server_status=0
 wait "$SERVER_PID" || server_status=$?
-SERVER_PID=""
+pids=()
 
 show_logs() {
     for f in coach.out coach.err server.out server.err; do
@@ -200,7 +185,7 @@ timeout 120 "$WORK/type_watcher" --host 127.0.0.1 --port "$port" -t Watchers \
     >"$WORK/coach.out" 2>"$WORK/coach.err" || coach_status=$?
 server_status=0
 wait "$SERVER_PID" || server_status=$?
-SERVER_PID=""
+pids=()
 [ "$coach_status" -eq 0 ] || { show_logs; fail "type_watcher exited with $coach_status"; }
 [ ! -s "$WORK/coach.err" ] || { show_logs; fail "type_watcher's library wrote on standard error"; }
 grep -Eq '^\[[0-9]+, [0-9]+\] opponent [0-9]+: type [0-9]+$' "$WORK/coach.out" ||

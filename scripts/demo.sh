@@ -3,6 +3,8 @@
 # Shows the coach's own output (player type table, substitutions, determinations,
 # announcements), then the server's report. Usage: scripts/demo.sh <build-dir>
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 build="${1:-build}"
 server="$build/practice/practice_server"
@@ -15,14 +17,8 @@ for program in "$server" "$coach"; do
 done
 
 work="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+temp_dirs+=("$work")
+cleanup_at_exit
 
 # Two halves of 500 cycles at 10 ms a cycle: about ten seconds. Free-form messages may be sent
 # during play every 50 cycles, so that announcements show up in a short match.
@@ -30,14 +26,9 @@ trap cleanup EXIT
   --param freeform_wait_period=50 --param freeform_send_period=10 \
   >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
+pids+=("$server_pid")
 
-port=""
-for _ in $(seq 100); do
-  port="$(sed -n '1s/^practice_server: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$work/server.out")"
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-if [ -z "$port" ]; then
+if ! port="$(listening_port "$work/server.out" practice_server 5 "$server_pid")"; then
   echo "demo: the practice server did not start" >&2
   cat "$work/server.err" >&2
   exit 1
@@ -58,7 +49,7 @@ cat "$work/coach.out"
 
 server_status=0
 wait "$server_pid" || server_status=$?
-server_pid=""
+pids=()
 echo
 sed -n '/^==== practice_server report/,$p' "$work/server.out"
 

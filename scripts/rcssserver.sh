@@ -3,13 +3,12 @@
 #
 # Order: $RCSSSERVER if set; else `rcssserver` on the PATH; else a build cached outside the
 # tree (in $RCSSSERVER_CACHE, default ~/.cache/zelk/rcssserver-19.0.0), made from
-# $RCSSSERVER_TARBALL, by default ../shared/vendor/rcssserver-19.0.0.tar.gz beside the
-# project. Where no tarball is at hand, the 19.0.0 release is downloaded from the official
-# repository (github.com/rcsoccersim/rcssserver); these machines never need that.
+# $RCSSSERVER_TARBALL, a local copy of the release tarball, or else from the 19.0.0 release
+# downloaded from the official repository (github.com/rcsoccersim/rcssserver).
 #
 # Everything but the path goes to standard error. Exit status 1 when no server can be had, 3
-# when the source was at hand (a tarball of $RCSSSERVER_TARBALL or beside the project) and still
-# no working server came of it: a broken build, not a machine without a server.
+# when $RCSSSERVER_TARBALL was given and still no working server came of it: a broken build, not
+# a machine without a server.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -47,9 +46,6 @@ if works "$binary"; then
 fi
 
 tarball="${RCSSSERVER_TARBALL:-}"
-if [ -z "$tarball" ] && [ -f "$here/../shared/vendor/rcssserver-${version}.tar.gz" ]; then
-  tarball="$here/../shared/vendor/rcssserver-${version}.tar.gz"
-fi
 
 # One build at a time: concurrent callers wait for the first one's result.
 mkdir -p "$cache"

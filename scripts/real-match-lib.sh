@@ -4,9 +4,11 @@
 # server's game log (.rcg: every player's type at every step).
 #
 # The caller sets here (the project), out_root, match_timeout, coaches, tap, team_bin, coach_bin,
-# score_bin and tap_bin, and calls find_server, require_programs and track_processes once. One
+# score_bin and tap_bin, and calls find_server, require_programs and cleanup_at_exit once. One
 # match: set the match_* settings (reset_match gives the defaults, lost_start a lost start),
 # then play_match SEED DIR; it sets match_faults, one protocol fault a line, empty when none.
+
+source "$here/scripts/lib.sh"
 
 say() { echo "${say_prefix:-test-real}: $*"; }
 
@@ -69,19 +71,6 @@ require_programs() {
       say "$program is missing; run make test-real, which builds it"
       exit 2
     fi
-  done
-}
-
-# Every process the matches start, by id, so that the exit trap ends exactly these.
-track_processes() {
-  pids=()
-  trap 'end_tracked_processes' EXIT
-  trap 'exit 130' INT TERM HUP
-}
-end_tracked_processes() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
   done
 }
 
@@ -326,11 +315,7 @@ play_match() {
         --seed "$((seed * 2 + i))" "${tap_args[@]}" >"$dir/tap-$side.out" 2>"$dir/tap-$side.err" &
       tap_pids+=($!)
       pids+=($!)
-      coach_port=""
-      if wait_for "$dir/tap-$side.out" "udp_tap: listening on" 10; then
-        coach_port="$(sed -n 's/^udp_tap: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$dir/tap-$side.out")"
-      fi
-      if [ -z "$coach_port" ]; then
+      if ! coach_port="$(listening_port "$dir/tap-$side.out" udp_tap 10)"; then
         match_faults+="the tap of $name did not start (see $dir/tap-$side.err)"$'\n'
         stop_match
         return

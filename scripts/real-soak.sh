@@ -108,7 +108,7 @@ if ! find_server; then
   exit 2
 fi
 require_programs
-track_processes
+cleanup_at_exit
 
 # The match_* settings of match $1 (0-based) with seed $2.
 configure_soak_match() {

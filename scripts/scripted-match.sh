@@ -48,11 +48,8 @@ fi
 export HOME="$out/home"
 mkdir -p "$HOME"
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
+source "$here/scripts/lib.sh"
+cleanup_at_exit
 
 (cd "$out" && exec "$server" server::port="$port" server::coach_port=$((port + 1)) \
   server::olcoach_port=$((port + 2)) server::auto_mode=true server::synch_mode="$synch" \

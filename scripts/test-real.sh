@@ -41,8 +41,8 @@
 # lost-start match whose tap lost nothing, a hazard match without a failed kick beside a foul
 # tackle. Wrong determinations and announced pairs are scored and shown, and fail the run too
 # unless ZELK_REAL_REQUIRE_ZERO_WRONG=0. Where no server can be had, says so and passes as
-# skipped; where the server's source is at hand ($RCSSSERVER_TARBALL, or ../shared/vendor/ beside
-# the project) and no server can be built from it, fails.
+# skipped; where the server's source is at hand ($RCSSSERVER_TARBALL) and no server can be built
+# from it, fails.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -82,7 +82,7 @@ case $? in
 esac
 
 require_programs
-track_processes
+cleanup_at_exit
 
 # Sets the match_* settings and the seed of a match by its name; false for an unknown name.
 configure_match() {

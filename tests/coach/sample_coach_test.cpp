@@ -170,7 +170,7 @@ TEST_F(SampleCoachTest, NoTypeSlowerThanTheDefaultIsChosen) {
     std::vector<const PlayerType*> all;
     for (const auto& e : PlayerTypeSet::instance()) all.push_back(&e.second);
     EXPECT_EQ(M_coach->chooseType(all), 1);
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     M_coach->changeGroupType({9}, 1);
     EXPECT_EQ(M_coach->chooseType(all), 0);
 }
@@ -215,16 +215,16 @@ TEST_F(SampleCoachTest, GroupsLargerThanPtMaxAreWarnedAboutAndStillChanged) {
 
 TEST_F(SampleCoachTest, TypeAlreadyGivenIsRefused) {
     useTypes(kFourTypes);
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     M_coach->changeGroupType({7, 8}, 3);
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     M_coach->changeGroupType({4, 5}, 3);
     EXPECT_EQ(capture.stderrText(), "Hawks coach:  ***ERROR*** player type 3  is already used.\n");
     EXPECT_THAT(changes(), ElementsAre("(change_player_type 7 3)", "(change_player_type 8 3)"));
 }
 
 TEST_F(SampleCoachTest, WithoutTypesOnlyTheHeaderIsPrinted) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     viewsBeforeKickOff(12);
     EXPECT_EQ(capture.stderrText(),
               "id speed step inc  power  stam decay moment dprate   karea  krand effmax effmin\n");
@@ -286,7 +286,7 @@ TEST_F(AnnouncementTest, ChangesHeldBackDuringPlayGoOutTogetherInOneMessage) {
     hear(1, "play_on");
     M_coach->parseMessage("(change_player_type 4)");
     M_coach->parseMessage("(change_player_type 7)");
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     opponentSevenRuns();
     std::string out = stdout_capture.stdoutText();
     EXPECT_EQ(out, "[102, 0] Hawks Coach: determined opponent 7 type = 1\n");
@@ -308,7 +308,7 @@ TEST_F(AnnouncementTest, ChangesHeldBackDuringPlayGoOutTogetherInOneMessage) {
 TEST_F(AnnouncementTest, ChangeBackToUnknownIsStoredButNotSentByItself) {
     hear(1, "kick_in_r");
     M_coach->parseMessage("(change_player_type 7)");
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     opponentSevenRuns();
     EXPECT_EQ(freeforms().size(), 1u);
 

@@ -109,7 +109,7 @@ class CoachAgentTest : public test::DefaultParametersTest {
         for (std::string line; std::getline(types, line);) {
             msgs.push_back(line);
         }
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         for (const auto& m : msgs) {
             deliver({m});
         }
@@ -119,7 +119,7 @@ class CoachAgentTest : public test::DefaultParametersTest {
     std::vector<std::string> sent(int wait_msec = 30) { return peer.receiveAll(wait_msec); }
 
     // Answers from a port of its own, as the real server does.
-    test::UdpPeer peer{test::UdpPeer::AnswerFrom::kOtherPort};
+    test::UdpPeer peer{test::UdpPeer::AnswerFrom::OTHER_PORT};
     BasicClient client;
     RecordingCoach coach;
 };
@@ -155,7 +155,7 @@ TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
         {"(init ", ""},
     };
     for (const auto& c : cases) {
-        test::UdpPeer server{test::UdpPeer::AnswerFrom::kOtherPort};
+        test::UdpPeer server{test::UdpPeer::AnswerFrom::OTHER_PORT};
         BasicClient cl;
         RecordingCoach co;
         const std::string port = std::to_string(server.port());
@@ -165,7 +165,7 @@ TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
         server.receiveOne();
         server.send(c.reply);
         settle();
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         co.handleMessage();
         EXPECT_EQ(c.err, capture.stderrText()) << "reply: " << c.reply;
         EXPECT_FALSE(cl.isServerAlive()) << "reply: " << c.reply;
@@ -177,7 +177,7 @@ TEST_F(CoachAgentTest, CompressionIsRequestedAndSwitchedOnWhenConfirmed) {
     handshake({"--compression", "6"});
     EXPECT_EQ((std::vector<std::string>{wire("(eye on)"), wire("(compression 6)")}), sent());
 
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     deliver({"(ok compression 6)"});
     EXPECT_EQ("TALVEN_base coach: [-1, 0] set compression level 6\n", stdout_capture.stdoutText());
     EXPECT_EQ(6, client.compressionLevel());
@@ -221,7 +221,7 @@ TEST_F(CoachAgentTest, CompressionReplyTheCoachDidNotAskForChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "nothing asked" : c.replies[0] + " first");
-        test::UdpPeer server{test::UdpPeer::AnswerFrom::kOtherPort};
+        test::UdpPeer server{test::UdpPeer::AnswerFrom::OTHER_PORT};
         BasicClient cl;
         RecordingCoach co;
         std::vector<std::string> all{"--host", "127.0.0.1", "--port",
@@ -280,7 +280,7 @@ TEST_F(CoachAgentTest, ChargeFoulOfARecentServerStopsTheClock) {
     handshake();
     deliver({"(hear 0 referee play_on)"});
     deliver({view(120)});
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({"(hear 120 referee foul_charge_l)", view(120)});
     deliver({view(120)});
     deliver({view(120)});
@@ -291,7 +291,7 @@ TEST_F(CoachAgentTest, ChargeFoulOfARecentServerStopsTheClock) {
 
 TEST_F(CoachAgentTest, CycleJumpWhileTheClockStandsStillIsReported) {
     handshake();
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({view(3000)});
     deliver({view(3000)});
     ASSERT_EQ(MatchTime(3000, 1), coach.currentTime());
@@ -321,7 +321,7 @@ TEST_F(CoachAgentTest, SeveralCyclesInOneWakeUpWriteTheMissedActionWarning) {
     handshake();
     sendParameters();
     setServerParam("synch_mode", "false");  // the recorded server ran synchronously
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({"(hear 10 referee play_on)"});
     ASSERT_EQ(MatchTime(10, 0), coach.currentTime());
     capture.clear();
@@ -367,13 +367,13 @@ TEST_F(CoachAgentTest, ThinkIsAnsweredWithDoneAndDecidesOncePerTime) {
 TEST_F(CoachAgentTest, TimeOverSaysByeOnceAndEndsTheLoop) {
     handshake();
     sent();
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({"(hear 100 referee time_over)"});
     EXPECT_TRUE(coach.playMode().isGameOver());
     EXPECT_FALSE(client.isServerAlive());
     EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
 
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.finishSession();
     EXPECT_EQ("TALVEN_base coach: finished.\n", stdout_capture.stdoutText());
     EXPECT_TRUE(sent().empty());
@@ -386,7 +386,7 @@ TEST_F(CoachAgentTest, NothingIsSentAfterTheFarewell) {
     sendParameters();
     sent();
     const std::size_t decisions_before = coach.decisions.size();
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver(
         {view(3000), "(hear 3000 referee time_up)", "(hear 3000 referee time_over)", "(think)"});
     EXPECT_FALSE(client.isServerAlive());
@@ -397,7 +397,7 @@ TEST_F(CoachAgentTest, NothingIsSentAfterTheFarewell) {
 TEST_F(CoachAgentTest, FinishSessionSaysByeWhileTheServerIsAlive) {
     handshake();
     sent();
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.finishSession();
     EXPECT_EQ("TALVEN_base coach: finished.\n", stdout_capture.stdoutText());
     EXPECT_EQ(std::vector<std::string>{wire("(bye)")}, sent());
@@ -407,7 +407,7 @@ TEST_F(CoachAgentTest, FinishSessionSaysByeWhileTheServerIsAlive) {
 TEST_F(CoachAgentTest, SilenceWithTheEyeOnEndsAfterTheWaitLimit) {
     handshake();
     sent();
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.handleTimeout(100, 5000);
     EXPECT_TRUE(client.isServerAlive());
     coach.handleTimeout(101, 5050);
@@ -418,7 +418,7 @@ TEST_F(CoachAgentTest, SilenceWithTheEyeOnEndsAfterTheWaitLimit) {
 
 TEST_F(CoachAgentTest, SilenceWithTheEyeOffProbesWithCheckBallFirst) {
     handshake({"--use_eye", "off"});
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     int count = 0;
     for (int waited = 50; waited <= 10000; waited += 50) {
         coach.handleTimeout(++count, waited);
@@ -435,7 +435,7 @@ TEST_F(CoachAgentTest, SilenceWithTheEyeOffProbesWithCheckBallFirst) {
 }
 
 TEST_F(CoachAgentTest, HandlersWithoutAClientReportAndDoNothing) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     coach.handleMessage();
     coach.handleTimeout(1, 100000);
     EXPECT_EQ(
@@ -448,7 +448,7 @@ TEST_F(CoachAgentTest, HandlersWithoutAClientReportAndDoNothing) {
 TEST_F(CoachAgentTest, EmptyHostStopsBeforeConnecting) {
     const char* argv[] = {"sample_coach", "--host", ""};
     ASSERT_TRUE(coach.init(&client, 3, argv));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.startSession());
     EXPECT_EQ("TALVEN_base coach: ***ERROR*** coach: server host name is empty\n",
               capture.stderrText());
@@ -463,7 +463,7 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
     EXPECT_EQ(2, coach.world().playerTypeOf(LEFT, 7)) << "the server changed our player 7";
     EXPECT_EQ(0, coach.world().playerTypeOf(RIGHT, 7));
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     coach.parseMessage("(change_player_type x)");
     coach.parseMessage("(ok change_player_type 3)");
     EXPECT_EQ(
@@ -486,7 +486,7 @@ TEST_F(CoachAgentTest, OpponentTypeEventsReachTheHookAndTheNextDecision) {
 }
 
 TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.parseMessage("(ok team_names (team l A))");
     EXPECT_EQ("A", coach.world().left_team_name());
     EXPECT_EQ("", coach.world().right_team_name());
@@ -507,7 +507,7 @@ TEST_F(CoachAgentTest, TeamNameRepliesSetOnlyTheNamesGiven) {
 }
 
 TEST_F(CoachAgentTest, TeamGraphicConfirmationsAreStoredOrReportedAsIllegal) {
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     coach.parseMessage("(ok team_graphic 3 2)");
     coach.parseMessage("(ok team_graphic -1 2)");
     coach.parseMessage("(ok team_graphic 3)");
@@ -602,7 +602,7 @@ TEST_F(CoachAgentTest, UnreadableTimedMessagesAreReportedAndDropped) {
         {"(hear 0 " + std::string(300, '(') + ")", ""},
     };
     for (const auto& c : cases) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         coach.parseMessage(c.msg);
         EXPECT_EQ(c.err, capture.stderrText()) << "input: " << c.msg;
         EXPECT_EQ(MatchTime(0, 0), coach.currentTime()) << "input: " << c.msg;
@@ -669,7 +669,7 @@ TEST_F(CoachAgentTest, SlowDownFactorStretchesTheWaitInterval) {
     for (const auto& c : cases) {
         std::string msg = base;
         msg.replace(pos, key.size(), std::string("(slow_down_factor ") + c.factor + ")");
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         coach.parseMessage(msg);
         EXPECT_EQ(c.err, capture.stderrText()) << "factor: " << c.factor;
         EXPECT_EQ(c.interval, client.intervalMSec()) << "factor: " << c.factor;
@@ -680,7 +680,7 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
     setPlayerTypes(18);
     handshake();
     sent();
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.doChangePlayerType(0, 1));
     EXPECT_FALSE(coach.doChangePlayerType(12, 1));
     EXPECT_FALSE(coach.doChangePlayerType(5, 18));
@@ -714,7 +714,7 @@ TEST_F(CoachAgentTest, ChangeToATypeTheServerDescribedGoesOutWithoutTheCount) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(types, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 18u);
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({lines[14]});
     capture.clear();
 
@@ -754,7 +754,7 @@ TEST_F(CoachAgentTest, EveryRequestSaysWhyItSentNothing) {
         {"one message too many", [&](Refusal* w) { return coach.sayFreeform("abc", w); },
          Refusal::FREEFORM_NOT_ALLOWED},
     };
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     for (const Case& c : cases) {
         Refusal why = c.why == Refusal::NONE ? Refusal::SEND_FAILED : Refusal::NONE;
         EXPECT_EQ(c.request(&why), c.why == Refusal::NONE) << c.what;
@@ -771,7 +771,7 @@ TEST_F(CoachAgentTest, FreeformLengthIsCheckedAgainstTheServerLimit) {
     EXPECT_EQ(std::vector<std::string>{wire("(say (freeform \"abcdefghij\"))")}, sent());
     EXPECT_EQ(1, coach.world().freeform_sent());
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.sayFreeform("abcdefghijk"));
     EXPECT_FALSE(coach.sayFreeform(""));
     EXPECT_EQ(
@@ -789,7 +789,7 @@ TEST_F(CoachAgentTest, FreeformStopsWhenTheAllowanceIsUsedUp) {
     sent();
     EXPECT_TRUE(coach.sayFreeform("abc"));
     EXPECT_TRUE(coach.sayFreeform("abc"));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.sayFreeform("abc"));
     EXPECT_EQ("TALVEN_base coach: [-1, 0] ***WARNING*** cannot send freeform now. \n",
               capture.stderrText());
@@ -804,7 +804,7 @@ TEST_F(CoachAgentTest, OldProtocolSaysPlainlyAndNotDuringPlayOn) {
     EXPECT_TRUE(coach.sayFreeform("abc"));
     EXPECT_EQ(std::vector<std::string>{wire("(say abc)")}, sent());
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     deliver({"(hear 1 referee play_on)"});
     capture.clear();
     EXPECT_FALSE(coach.sayFreeform("abc"));
@@ -817,7 +817,7 @@ TEST_F(CoachAgentTest, InitAndByeWithoutAWorkingServer) {
     // Not connected: the init is refused, and bye clears the flag whatever the send did.
     const char* argv[] = {"sample_coach"};
     ASSERT_TRUE(coach.init(&client, 1, argv));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     coach.doInit();
     EXPECT_EQ("TALVEN_base coach: server is not alive\n", capture.stderrText());
 
@@ -835,7 +835,7 @@ TEST_F(CoachAgentTest, InitAndByeWithoutAWorkingServer) {
 TEST_F(CoachAgentTest, FailedConnectionEndsTheSessionWithoutInit) {
     const char* argv[] = {"sample_coach", "--host", "no.such.host.invalid"};
     ASSERT_TRUE(coach.init(&client, 3, argv));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(coach.startSession());
     const std::string err = capture.stderrText();
     EXPECT_NE(std::string::npos, err.find("TALVEN_base coach: ***ERROR*** Failed to connect.\n"
@@ -1131,7 +1131,7 @@ TEST_F(TeamGraphicSendTest, LimitsSendsPerGameTimeCountingRefusedCalls) {
     deliver({view(0)});
     sent();
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     Refusal why = Refusal::NONE;
     EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic, &why));
     EXPECT_EQ(Refusal::UNKNOWN_TILE, why);

@@ -79,7 +79,7 @@ class CoachAudioSensorTest : public ::testing::Test {
 
     // Parses one message at now and returns what went to std::cerr.
     std::string hear(const std::string& message, MatchTime now = MatchTime(120, 0)) {
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         sensor.parsePlayerMessage(message, now);
         return err.stderrText();
     }
@@ -118,7 +118,7 @@ TEST_F(CoachAudioSensorTest, OwnTeamTextIsStoredWithoutItsDelimiters) {
     };
     for (const auto& c : cases) {
         CoachAudioSensor fresh("Zelk");
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         fresh.parsePlayerMessage(c.message, MatchTime(120, 0));
         EXPECT_EQ(err.stderrText(), "") << "message: " << c.message;
         ASSERT_EQ(fresh.player_messages().size(), 1u) << "message: " << c.message;
@@ -272,7 +272,7 @@ TEST_F(CoachAudioSensorTest, RegistryRefusalsAreReported) {
          "  ***ERROR*** CoachAudioSensor::removeSayMessageParser() Illega uniform number = 0\n"},
     };
     for (const auto& c : cases) {
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         EXPECT_FALSE(c.call()) << "case: " << c.name;
         EXPECT_EQ(withoutLocation(err.stderrText()), c.report) << "case: " << c.name;
     }
@@ -289,7 +289,7 @@ TEST_F(CoachAudioSensorTest, RemovingReleasesTheSensorsShare) {
     EXPECT_EQ(a.use_count(), 2);
 
     {
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         EXPECT_FALSE(sensor.removeSayMessageParser(5, 'b'));
         EXPECT_FALSE(sensor.removeSayMessageParser(4, 'a'));
         EXPECT_EQ(err.stderrText(),
@@ -314,7 +314,7 @@ TEST_F(CoachAudioSensorTest, TrainerMessageIsStoredWithoutDelimiters) {
         {R"((hear 50 referee ""))", ""},
     };
     for (const auto& c : cases) {
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         sensor.readTrainerMessage(c.message, MatchTime(50, 2));
         EXPECT_EQ(err.stderrText(), "") << "message: " << c.message;
         EXPECT_EQ(sensor.trainer_message(), c.text) << "message: " << c.message;
@@ -323,7 +323,7 @@ TEST_F(CoachAudioSensorTest, TrainerMessageIsStoredWithoutDelimiters) {
 }
 
 TEST_F(CoachAudioSensorTest, UnclosedTrainerTextIsReportedAndKeptUncut) {
-    test::OutputCapture err(test::Captured::kStderr);
+    test::OutputCapture err(test::Captured::STDERR);
     sensor.readTrainerMessage(R"((hear 50 referee "abc)", MatchTime(50, 0));
     EXPECT_EQ(err.stderrText(),
               "[50, 0] ***ERROR*** CoachAudioSensor::parsePlayerMessage. Illegal quated message. "
@@ -335,7 +335,7 @@ TEST_F(CoachAudioSensorTest, UnclosedTrainerTextIsReportedAndKeptUncut) {
 TEST_F(CoachAudioSensorTest, UnreadableTrainerMessageIsReportedAndChangesNothing) {
     sensor.readTrainerMessage(R"((hear 40 referee "old"))", MatchTime(40, 0));
     for (const char* message : {"(hear x)", "(hear 50", "(see 50 referee \"x\")", ""}) {
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         sensor.readTrainerMessage(message, MatchTime(50, 0));
         EXPECT_EQ(err.stderrText(),
                   std::string("[50, 0] ***ERRORR*** failed to parse trainer message. [") + message +

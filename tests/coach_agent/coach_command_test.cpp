@@ -25,7 +25,7 @@ class CoachCommandTest : public ::testing::Test {
     // The command's text and what it reported on standard error.
     static std::pair<std::string, std::string> write(const CoachCommand& com) {
         std::ostringstream os;
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         com.toStr(os);
         const std::string err = capture.stderrText();
         return {os.str(), err};
@@ -92,7 +92,7 @@ TEST_F(CoachCommandTest, ChangePlayerTypeRefusesTypeOutsideTheServersTypes) {
 }
 
 TEST_F(CoachCommandTest, ChangePlayerTypesOverwritesInPlaceAndRefusesBadPairs) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     CoachChangePlayerTypesCommand com(2, 3);
     com.add(5, 1);
     com.add(2, 4);
@@ -114,7 +114,7 @@ TEST_F(CoachCommandTest, ChangePlayerTypesFromPairsKeepsOrderAndWritesNothingWhe
     const CoachChangePlayerTypesCommand com({{9, 2}, {1, 0}, {4, 17}});
     EXPECT_EQ("(change_player_types (9 2)(1 0)(4 17))", write(com).first);
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     const CoachChangePlayerTypesCommand none({{12, 1}});
     const auto out = write(none);
     EXPECT_EQ("", out.first);
@@ -123,7 +123,7 @@ TEST_F(CoachCommandTest, ChangePlayerTypesFromPairsKeepsOrderAndWritesNothingWhe
 
 TEST_F(CoachCommandTest, TeamGraphicKeepsEightLinesOfEightCharacters) {
     const std::vector<std::string> nine(9, "0123456789");
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     const CoachTeamGraphicCommand com(3, 4, nine);
     const std::string err = capture.stderrText();
 

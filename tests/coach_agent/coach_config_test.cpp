@@ -92,7 +92,7 @@ TEST(CoachConfigTest, HelpPrintsBothListingsClearsTheServerAndStops) {
     BasicClient client;
     client.setServerAlive(true);
 
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     const bool ok = initWith(coach, client, {"--port", "6000", "--help"});
     const std::string out = stdout_capture.stdoutText();
 
@@ -133,7 +133,7 @@ TEST(CoachConfigTest, CommandLineWinsOverTheConfigurationFile) {
 TEST(CoachConfigTest, UnreadableConfigurationFileStillAppliesTheCommandLine) {
     IdleCoach coach;
     BasicClient client;
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     const bool ok =
         initWith(coach, client, {"--coach-config", "/nonexistent/coach.conf", "--port", "6000"});
     EXPECT_TRUE(ok);
@@ -162,7 +162,7 @@ TEST(CoachConfigTest, ConfigurationFileCannotSetTheSystemOptions) {
     }
     IdleCoach coach;
     BasicClient client;
-    test::OutputCapture stdout_capture(test::Captured::kStdout);
+    test::OutputCapture stdout_capture(test::Captured::STDOUT);
     const bool ok = initWith(coach, client, {"--coach-config", path});
     const std::string out = stdout_capture.stdoutText();
     std::remove(path.c_str());

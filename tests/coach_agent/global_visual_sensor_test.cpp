@@ -58,7 +58,7 @@ class FieldViewSensorTest : public ::testing::Test {
     const std::vector<PlayerState>& players() const { return M_sensor.players(); }
 
     FieldViewSensor M_sensor;
-    test::OutputCapture M_errors{test::Captured::kStderr};
+    test::OutputCapture M_errors{test::Captured::STDERR};
 };
 
 TEST_F(FieldViewSensorTest, StartsEmpty) {

@@ -43,7 +43,7 @@ class WorldModelTest : public ::testing::Test {
     // Parses the view as the agent does and merges it; returns what went to stderr.
     std::string merge(CoachWorldState& w, const View& v, const MatchTime& t) {
         M_sensor.parse(seeGlobalText(v), 19.0, t);
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         w.updateAfterView(M_sensor, t);
         return capture.stderrText();
     }
@@ -201,7 +201,7 @@ TEST_F(WorldModelTest, TypeChangesAreCountedOnlyAfterTheKickOff) {
 
 TEST_F(WorldModelTest, BadSideOrUnumIsReportedAndChangesNothing) {
     CoachWorldState w;
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     w.setPlayerType(NEUTRAL, 5, 3);
     w.setPlayerType(LEFT, 12, 3);
     const int neutral = w.playerTypeOf(NEUTRAL, 1);
@@ -402,7 +402,7 @@ TEST_F(WorldModelTest, AllowanceGrowsWhenTheNormalHalvesAreOver) {
         {12000, 384, "coach: [12000, 0] add new freeform allowed\n"},
     };
     for (const auto& c : cases) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         w.updatePlayMode(mode("before_kick_off", MatchTime(c.cycle, 0)), MatchTime(c.cycle, 0));
         EXPECT_EQ(capture.stderrText(), c.err) << "cycle " << c.cycle;
         EXPECT_EQ(w.freeform_allowed(), c.allowed) << "cycle " << c.cycle;
@@ -412,7 +412,7 @@ TEST_F(WorldModelTest, AllowanceGrowsWhenTheNormalHalvesAreOver) {
 TEST_F(WorldModelTest, NoNormalTimeGivesNoFreshAllowance) {
     setServerParam("half_time", "0");
     CoachWorldState w;
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     w.updatePlayMode(mode("before_kick_off", MatchTime(6000, 0)), MatchTime(6000, 0));
     EXPECT_EQ(capture.stderrText(), "");
     EXPECT_EQ(w.freeform_allowed(), 128);

@@ -25,6 +25,7 @@
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/types.h"
 
 namespace zelk {
 namespace {
@@ -72,7 +73,7 @@ class AnalyzerTest : public ::testing::Test {
 
     // The server, player and type parameters of the recorded match.
     static void useRecordedParameters(const test::RecordedMatch& match) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         const bool server_ok = ServerParam::instance().parse(match.server_param, 19.0);
         const bool player_ok = PlayerParam::instance().parse(match.player_param, 19.0);
         for (const std::string& msg : match.player_types) {
@@ -682,7 +683,7 @@ TEST_F(AnalyzerTest, AnIncompleteSetOfTypesIsSaidOnceAndDeterminesOnlyTheOneIdLe
         M_defaults.restore();
         test::receiveServerParams();
         {
-            test::OutputCapture capture(test::Captured::kStderr);  // the refused type 7
+            test::OutputCapture capture(test::Captured::STDERR);  // the refused type 7
             if (c.count_told) test::setPlayerTypes(7);
             for (int id = 0; id < (c.type_7_sent ? 8 : 7); ++id) {
                 const bool lost = std::find(c.lost.begin(), c.lost.end(), id) != c.lost.end();
@@ -802,7 +803,7 @@ TEST_F(AnalyzerTest, TheLastCycleANumberCanHoldIsNotFollowedByTheFirst) {
 TEST_F(AnalyzerTest, KicksStagedOnTheRealServerShowAReachOnlyWhenNobodyElseMovedTheBall) {
     const std::vector<std::string> lines = test::readDataLines("staged-kick-hazards-v19.txt");
     {
-        test::OutputCapture reports(test::Captured::kStderr);
+        test::OutputCapture reports(test::Captured::STDERR);
         for (const std::string& line : lines) {
             const std::string msg = line.substr(line.find(' ') + 1);
             if (line.rfind("params (server_param ", 0) == 0)
@@ -860,8 +861,8 @@ TEST_F(AnalyzerTest, RealStepsOfEveryKindKeepTheTrueType) {
         std::vector<int> also_excluded;
     } cases[] = {
         {"a turn of 64 degrees", 5, RIGHT, 6, 3, false, {0, 4, 9, 12}},
-        // The old test (turned, so neither dashed nor kicked) ruled out the true
-        // type on such steps: the legs turned the body by 35 degrees while pushing.
+        // The legs turn the body by 35 degrees while pushing: a test that took the
+        // step for a turn (so neither dashed nor kicked) would rule out the true type.
         {"an unequal-leg dash of 35 degrees", 20, LEFT, 8, 13, false, {0, 4, 9, 12}},
         {"an unequal-leg dash of 40 degrees", 405, LEFT, 10, 6, false, {0, 9, 12}},
         {"a collision", 14, RIGHT, 11, 6, false, {}},
@@ -872,7 +873,7 @@ TEST_F(AnalyzerTest, RealStepsOfEveryKindKeepTheTrueType) {
     };
     for (const auto& c : cases) {
         M_world = std::make_unique<CoachWorldState>();
-        M_world->setOurSide(c.side == LEFT ? RIGHT : LEFT);
+        M_world->setOurSide(opposite(c.side));
         M_mode = PlayMode();
         referee("play_on", c.cycle - 3);
         M_world->setPlayerType(c.side, c.unum, -1);
@@ -915,7 +916,7 @@ TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
     };
     for (const auto& c : cases) {
         for (Side our : {LEFT, RIGHT}) {
-            const Side their = our == LEFT ? RIGHT : LEFT;
+            const Side their = opposite(our);
             const std::string where = std::string(c.name) + " as " + (our == LEFT ? "l" : "r");
             M_world = std::make_unique<CoachWorldState>();
             M_world->setOurSide(our);
@@ -990,7 +991,7 @@ TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
     const int right_types[TEAM_SIZE] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
     {
-        test::OutputCapture reports(test::Captured::kStderr);
+        test::OutputCapture reports(test::Captured::STDERR);
         for (const std::string& m : msgs) {
             if (m.rfind("(server_param ", 0) == 0) ServerParam::instance().parse(m, 19.0);
             if (m.rfind("(player_param ", 0) == 0) PlayerParam::instance().parse(m, 19.0);
@@ -1004,7 +1005,7 @@ TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
     int conclusions = 0;
     int kicks = 0;
     for (Side our : {LEFT, RIGHT}) {
-        const Side their = our == LEFT ? RIGHT : LEFT;
+        const Side their = opposite(our);
         const int* truth = their == LEFT ? left_types : right_types;
         M_world = std::make_unique<CoachWorldState>();
         M_world->setOurSide(our);

@@ -176,7 +176,7 @@ TEST(TeamGraphic, RejectedImagesAreReportedAndLeaveTheGraphicUnchanged) {
     ASSERT_TRUE(g.loadXpm(image(16, 8, kColors, mixed)));
     const std::string before = printed(g);
     for (const auto& c : cases) {
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         EXPECT_FALSE(g.loadXpm(c.lines)) << "case: " << c.name;
         EXPECT_EQ(err.stderrText(), c.report) << "case: " << c.name;
         EXPECT_EQ(g.width(), 16) << "case: " << c.name;
@@ -270,7 +270,7 @@ TEST(TeamGraphic, TileMessagesOutsideTheImageAreReported) {
     };
     for (const auto& c : cases) {
         TeamGraphic g;
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         EXPECT_FALSE(g.parseTileMessage(tileMessage(c.index, {"a c red"}))) << c.index;
         EXPECT_EQ(err.stderrText(), c.report) << c.index;
         EXPECT_TRUE(g.tiles().empty());
@@ -292,7 +292,7 @@ TEST(TeamGraphic, BadTileHeadersAreReportedWithTheRestOfTheText) {
     };
     for (const char* header : headers) {
         TeamGraphic g;
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         EXPECT_FALSE(g.parseTileMessage(std::string("(team_graphic_l (0 0 ") + header)) << header;
         EXPECT_EQ(err.stderrText(), std::string("Illegal xpm header [") + header + "]\n") << header;
         EXPECT_TRUE(g.tiles().empty());
@@ -328,7 +328,7 @@ TEST(TeamGraphic, MalformedTileMessagesAreRefusedSilently) {
     };
     for (const auto& c : cases) {
         TeamGraphic g;
-        test::OutputCapture err(test::Captured::kStderr);
+        test::OutputCapture err(test::Captured::STDERR);
         EXPECT_FALSE(g.parseTileMessage(c.message)) << "case: " << c.name;
         EXPECT_EQ(err.stderrText(), "") << "case: " << c.name;
         EXPECT_TRUE(g.tiles().empty()) << "case: " << c.name;

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "param_message_helpers.h"
-#include "support/files.h"
 #include "support/output_capture.h"
 #include "support/parameters.h"
 #include "zelk/param/param_map.h"
@@ -43,7 +42,7 @@ TEST_F(PlayerParamTest, DefaultsAndRegistrationOrder) {
 }
 
 TEST_F(PlayerParamTest, NamedMessageAppliesGoodPairsAndReportsBadOnes) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(
         pp().parse("(player_param (player_types 18)(pt_max 1)(kick_rand_delta_factor 1))", 8.0));
     EXPECT_EQ(capture.stderrText(), "");
@@ -70,7 +69,7 @@ TEST_F(PlayerParamTest, PositionalMessageSetsTheFirstNineteen) {
     const std::string msg =
         "(player_param 18 5 2 0.1 0.2 0.3 0.4 0.5 26 0.6 0.7 -90 0.8 0.9 1.1 1.2 1.3 -0.004 "
         "-0.005)";
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(pp().parse(msg, 7.0));
     EXPECT_EQ(capture.stderrText(), "");
     EXPECT_EQ(pp().player_types(), 18);
@@ -125,7 +124,7 @@ TEST_F(PlayerParamTest, PlayerTypesBeyondWhatTheTablesHoldIsRefused) {
     for (const Case& c : cases) {
         test::restoreParameterDefaults();
         ASSERT_TRUE(pp().parse("(player_param (player_types 18))", 19.0));
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_TRUE(pp().parse(c.msg, c.version)) << c.msg;
         EXPECT_EQ(capture.stderrText(), c.err) << c.msg;
         EXPECT_EQ(pp().player_types(), c.player_types) << c.msg;
@@ -157,39 +156,47 @@ TEST_F(PlayerParamTest, PlayerTypesCountsAsReceivedOnlyFromAMessageThatCarriedIt
     for (const auto& c : cases) {
         test::restoreParameterDefaults();
         EXPECT_FALSE(pp().player_types_received());
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         pp().parse(c.msg, c.version);
         EXPECT_EQ(pp().player_types_received(), c.received) << c.msg;
         EXPECT_EQ(pp().player_types(), c.player_types) << c.msg;
     }
 }
 
-// A real message of a recent server: 29 pairs.
+// A real message of a recent server: 29 pairs, each printed as the server meant it.
 TEST_F(PlayerParamTest, RecordedMessageAppliesEveryPairWithoutAReport) {
-    const std::string msg = test::readDataMessage("player_param_v19.txt");
-    const auto pairs = test::splitPairs(msg);
-    ASSERT_EQ(pairs.size(), 29u);
-
-    test::OutputCapture capture(test::Captured::kStderr);
-    EXPECT_TRUE(pp().parse(msg, 19.0));
-    const std::string reports = capture.stderrText();
-
-    EXPECT_EQ(reports, "");
-    for (const auto& [name, raw] : pairs) {
-        ParamPtr entry = pp().paramMap().findLongName(name);
-        ASSERT_TRUE(entry) << name;
-        std::ostringstream printed;
-        entry->printValue(printed);
-        std::ostringstream expected;
-        if (dynamic_cast<ParamGeneric<int>*>(entry.get()) != nullptr) {
-            expected << std::stol(raw);
-        } else if (dynamic_cast<ParamGeneric<bool>*>(entry.get()) != nullptr) {
-            expected << std::boolalpha << (raw == "1");
-        } else {
-            expected << std::stod(raw);
-        }
-        EXPECT_EQ(printed.str(), expected.str()) << name;
-    }
+    const std::vector<test::PrintedValue> table = {
+        {"allow_mult_default_type", "false"},
+        {"catchable_area_l_stretch_max", "1.3"},
+        {"catchable_area_l_stretch_min", "1"},
+        {"dash_power_rate_delta_max", "0"},
+        {"dash_power_rate_delta_min", "0"},
+        {"effort_max_delta_factor", "-0.004"},
+        {"effort_min_delta_factor", "-0.004"},
+        {"extra_stamina_delta_max", "50"},
+        {"extra_stamina_delta_min", "0"},
+        {"foul_detect_probability_delta_factor", "0"},
+        {"inertia_moment_delta_factor", "25"},
+        {"kick_power_rate_delta_max", "0"},
+        {"kick_power_rate_delta_min", "0"},
+        {"kick_rand_delta_factor", "1"},
+        {"kickable_margin_delta_max", "0.1"},
+        {"kickable_margin_delta_min", "-0.1"},
+        {"new_dash_power_rate_delta_max", "0.0008"},
+        {"new_dash_power_rate_delta_min", "-0.0012"},
+        {"new_stamina_inc_max_delta_factor", "-6000"},
+        {"player_decay_delta_max", "0.1"},
+        {"player_decay_delta_min", "-0.1"},
+        {"player_size_delta_factor", "-100"},
+        {"player_speed_max_delta_max", "0"},
+        {"player_speed_max_delta_min", "0"},
+        {"player_types", "18"},
+        {"pt_max", "1"},
+        {"random_seed", "1738294887"},
+        {"stamina_inc_max_delta_factor", "0"},
+        {"subs_max", "3"},
+    };
+    test::expectRecordedMessagePrints(pp(), "player_param_v19.txt", table);
     EXPECT_EQ(pp().player_types(), 18);
     EXPECT_EQ(pp().pt_max(), 1);
     EXPECT_EQ(pp().random_seed(), 1738294887);

@@ -32,7 +32,7 @@ class PlayerTypeTest : public test::DefaultParametersTest {
     static PlayerTypeSet& set() { return PlayerTypeSet::instance(); }
 
     static void loadRecordedParams() {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         sp().parse(test::readDataMessage("server_param_v19.txt"), 19.0);
         PlayerParam::instance().parse(test::readDataMessage("player_param_v19.txt"), 19.0);
     }
@@ -45,7 +45,7 @@ class PlayerTypeTest : public test::DefaultParametersTest {
     }
 
     static PlayerType readType(const std::string& msg, double version, std::string* report) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         PlayerType t(sp(), msg, version);
         *report = capture.stderrText();
         return t;
@@ -562,7 +562,7 @@ TEST_F(PlayerTypeTest, BinaryRecordRoundTrip) {
 }
 
 TEST_F(PlayerTypeTest, BinaryRecordOfExtremeValues) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     const PlayerType t(sp(), -1, -0.5, 1e12, -1e12, std::numeric_limits<double>::quiet_NaN(), 0, 0,
                        0, 0, 0, 0, 0);
     const PlayerType::BinaryRecord r = t.toBinaryRecord();
@@ -586,7 +586,7 @@ TEST_F(PlayerTypeTest, ExplicitValuesReportAnInvalidIdAndKeepIt) {
         {7, "PlayerType. Invalid player type id 7\n"},  // player_types is 7
     };
     for (const Case& c : cases) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         const PlayerType t = makeType(c.id, 1.2, 0.4, 0.006);
         EXPECT_EQ(capture.stderrText(), c.report) << c.id;
         EXPECT_EQ(t.id(), c.id);
@@ -613,7 +613,7 @@ TEST_F(PlayerTypeSetTest, GetAnswersTheFastestTypeForMinusOneAndNullForUnknownId
     EXPECT_EQ(fastest->cycles_to_top_speed(), 6);
 
     for (int id : {0, 3, -2}) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_EQ(set().get(id), nullptr);
         EXPECT_EQ(capture.stderrText(),
                   "PlayerTypeSet: get : player type id error " + std::to_string(id) + "\n");
@@ -628,7 +628,7 @@ TEST_F(PlayerTypeSetTest, InsertKeepsTheFirstTypeOfAnIdAndRefusesWhenFull) {
     EXPECT_DOUBLE_EQ(set().get(1)->player_speed_max(), 1.1);
 
     EXPECT_TRUE(set().insert(makeType(0, 1.0, 0.4, 0.006)));
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(set().insert(makeType(0, 1.3, 0.4, 0.006)));
     EXPECT_EQ(capture.stderrText(), "player types over flow\n");
     EXPECT_EQ(set().size(), 2u);
@@ -638,14 +638,14 @@ TEST_F(PlayerTypeSetTest, InsertKeepsTheFirstTypeOfAnIdAndRefusesWhenFull) {
 TEST_F(PlayerTypeSetTest, IdsBeyondTheCountAreStoredUntilAPlayerParameterMessageToldIt) {
     std::map<int, PlayerType> types;
     {
-        test::OutputCapture capture(test::Captured::kStderr);  // built with bad ids
+        test::OutputCapture capture(test::Captured::STDERR);  // built with bad ids
         for (int id : {7, -1, 5, 1000}) types.emplace(id, makeType(id, 1.2, 0.4, 0.006));
     }
     // The built-in count of 7 is not the server's: a type 7 shows that it has more.
     EXPECT_TRUE(set().insert(types.at(7)));
     setPlayerTypes(3);
     for (int id : {-1, 5, 1000}) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_FALSE(set().insert(types.at(id))) << id;
         EXPECT_EQ(capture.stderrText(),
                   "PlayerTypeSet: insert : player type id error " + std::to_string(id) + "\n");
@@ -719,7 +719,7 @@ TEST_F(PlayerTypeSetTest, GapsNameWhatKeepsTheSetFromBeingTheServersWhole) {
         test::restoreParameterDefaults();
         if (c.count_before >= 0) setPlayerTypes(c.count_before);
         {
-            test::OutputCapture capture(test::Captured::kStderr);  // ids beyond the count
+            test::OutputCapture capture(test::Captured::STDERR);  // ids beyond the count
             for (int id : c.ids) {
                 set().insert(id == 3 ? (c.cut_3 ? cut : whole) : makeType(id, 1.2, 0.4, 0.006));
             }

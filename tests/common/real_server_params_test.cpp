@@ -138,7 +138,7 @@ TEST_F(RealServerParamsTest, EveryProtocolIsReadWithoutAReport) {
         const std::vector<std::string> lines = test::readDataLines(c.file);
         ASSERT_EQ(lines.size(), 20u);
 
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_TRUE(ServerParam::instance().parse(lines[0], c.version));
         EXPECT_TRUE(PlayerParam::instance().parse(lines[1], c.version));
         for (std::size_t i = 2; i < lines.size(); ++i) {

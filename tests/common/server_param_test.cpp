@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "param_message_helpers.h"
 #include "support/files.h"
@@ -21,37 +22,6 @@ namespace {
 class ServerParamTest : public test::DefaultParametersTest {
   protected:
     static ServerParam& sp() { return ServerParam::instance(); }
-
-    static std::string valueOf(const std::string& name) {
-        ParamPtr entry = sp().paramMap().findLongName(name);
-        if (!entry) {
-            return "<unregistered " + name + ">";
-        }
-        std::ostringstream os;
-        entry->printValue(os);
-        return os.str();
-    }
-
-    // The value text of a message as the entry would print it once applied.
-    static std::string expectedPrint(const ParamPtr& entry, const std::string& raw) {
-        std::string text = raw;
-        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-            return text.substr(1, text.size() - 2);
-        }
-        if (entry->isSwitch()) {
-            return text == "1" ? "on" : text == "0" ? "off" : text;
-        }
-        if (dynamic_cast<ParamGeneric<bool>*>(entry.get()) != nullptr) {
-            return text == "1" ? "true" : text == "0" ? "false" : text;
-        }
-        std::ostringstream os;
-        if (dynamic_cast<ParamGeneric<double>*>(entry.get()) != nullptr) {
-            os << std::stod(text);
-        } else {
-            os << std::stol(text);
-        }
-        return os.str();
-    }
 };
 
 TEST_F(ServerParamTest, DefaultsAndTheirDerivedValues) {
@@ -142,7 +112,7 @@ TEST_F(ServerParamTest, NamedMessagesApplyPairsAndRecomputeDerivedValues) {
     };
     for (const NamedCase& c : cases) {
         test::restoreParameterDefaults();
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_TRUE(sp().parse(c.message, 9.0)) << c.message;
         EXPECT_EQ(capture.stderrText(), c.report) << c.message;
         EXPECT_NEAR(numericValue(sp(), c.name), c.expected, 1e-9) << c.message;
@@ -150,7 +120,7 @@ TEST_F(ServerParamTest, NamedMessagesApplyPairsAndRecomputeDerivedValues) {
 }
 
 TEST_F(ServerParamTest, UntokenizableNamedMessageChangesNothing) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(sp().parse("(server_param (ball_size 0.1)(goal_width", 8.0));
     EXPECT_NE(capture.stderrText(), "");
     EXPECT_DOUBLE_EQ(sp().ball_size(), 0.085);
@@ -183,7 +153,7 @@ std::string positionalMessage(const ServerParam& sp, int bad_index = -1) {
 
 TEST_F(ServerParamTest, PositionalMessageBelowVersion8ReadsThe103Values) {
     const std::string msg = positionalMessage(sp());
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(sp().parse(msg, 7.0));
     EXPECT_EQ(capture.stderrText(), "");
 
@@ -206,9 +176,10 @@ TEST_F(ServerParamTest, PositionalMessageBelowVersion8ReadsThe103Values) {
     EXPECT_FALSE(sp().synch_mode());
     EXPECT_EQ(sp().port(), 6000);
     // Derived values follow the new values, not the received ones.
-    EXPECT_DOUBLE_EQ(sp().kickable_area(),
-                     (sp().kickable_margin() + sp().ball_size()) + sp().player_size());
-    EXPECT_DOUBLE_EQ(sp().control_radius_width(), sp().control_radius() - sp().player_size());
+    // kickable_margin 1034.5 + ball_size 1026.5 + player_size 1002.5; control_radius 1035.5 -
+    // player_size 1002.5.
+    EXPECT_DOUBLE_EQ(sp().kickable_area(), 3063.5);
+    EXPECT_DOUBLE_EQ(sp().control_radius_width(), 33.0);
 
     // The same text read as a named message has no pairs.
     test::restoreParameterDefaults();
@@ -220,7 +191,7 @@ TEST_F(ServerParamTest, PositionalMessageBelowVersion8ReadsThe103Values) {
 TEST_F(ServerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
     // A 22nd value of 2 is no boolean: team_actuator_noise and all later
     // parameters keep their values.
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(sp().parse(positionalMessage(sp(), 21), 7.0));
     EXPECT_EQ(capture.stderrText(), "");
     EXPECT_DOUBLE_EQ(sp().goal_width(), 1000.5);
@@ -241,25 +212,214 @@ TEST_F(ServerParamTest, PositionalMessageStopsAtTheFirstUnreadableValue) {
     EXPECT_DOUBLE_EQ(sp().goal_width(), 14.02);
 }
 
-// A real message of a recent server, as its game log holds it: 202 pairs.
+// A real message of a recent server, as its game log holds it: 202 pairs, each printed as the
+// server meant it (booleans as 0 and 1, switches too, texts in quotes).
 TEST_F(ServerParamTest, RecordedMessageAppliesEveryPairWithoutAReport) {
-    const std::string msg = test::readDataMessage("server_param_v19.txt");
-    const auto pairs = test::splitPairs(msg);
-    ASSERT_EQ(pairs.size(), 202u);
-
-    test::OutputCapture capture(test::Captured::kStderr);
-    EXPECT_TRUE(sp().parse(msg, 19.0));
-    const std::string reports = capture.stderrText();
-
-    // Every pair is accepted as sent: ints come as plain integers and booleans
-    // as 0/1.
-    EXPECT_EQ(reports, "");
-    for (const auto& [name, raw] : pairs) {
-        ParamPtr entry = sp().paramMap().findLongName(name);
-        ASSERT_TRUE(entry) << name;
-        EXPECT_EQ(valueOf(name), expectedPrint(entry, raw)) << name;
-    }
-
+    const std::vector<test::PrintedValue> table = {
+        {"audio_cut_dist", "50"},
+        {"auto_mode", "true"},
+        {"back_dash_rate", "0.7"},
+        {"back_passes", "true"},
+        {"ball_accel_max", "2.7"},
+        {"ball_decay", "0.94"},
+        {"ball_rand", "0.05"},
+        {"ball_size", "0.085"},
+        {"ball_speed_max", "3"},
+        {"ball_stuck_area", "3"},
+        {"ball_weight", "0.2"},
+        {"catch_ban_cycle", "5"},
+        {"catch_probability", "1"},
+        {"catchable_area_l", "1.2"},
+        {"catchable_area_w", "1"},
+        {"ckick_margin", "1"},
+        {"clang_advice_win", "1"},
+        {"clang_define_win", "1"},
+        {"clang_del_win", "1"},
+        {"clang_info_win", "1"},
+        {"clang_mess_delay", "50"},
+        {"clang_mess_per_cycle", "1"},
+        {"clang_meta_win", "1"},
+        {"clang_rule_win", "1"},
+        {"clang_win_size", "300"},
+        {"coach", "off"},
+        {"coach_msg_file", ""},
+        {"coach_port", "6001"},
+        {"coach_w_referee", "on"},
+        {"connect_wait", "300"},
+        {"control_radius", "2"},
+        {"dash_angle_step", "1"},
+        {"dash_power_rate", "0.006"},
+        {"dist_noise_rate", "0.0125"},
+        {"drop_ball_time", "100"},
+        {"effort_dec", "0.005"},
+        {"effort_dec_thr", "0.3"},
+        {"effort_inc", "0.01"},
+        {"effort_inc_thr", "0.6"},
+        {"effort_init", "1"},
+        {"effort_min", "0.6"},
+        {"extra_half_time", "100"},
+        {"extra_stamina", "50"},
+        {"fixed_teamname_l", ""},
+        {"fixed_teamname_r", ""},
+        {"focus_dist_noise_rate", "0.0125"},
+        {"forbid_kick_off_offside", "true"},
+        {"foul_cycles", "5"},
+        {"foul_detect_probability", "0.5"},
+        {"foul_exponent", "10"},
+        {"free_kick_faults", "true"},
+        {"freeform_send_period", "20"},
+        {"freeform_wait_period", "600"},
+        {"fullstate_l", "false"},
+        {"fullstate_r", "false"},
+        {"game_log_compression", "0"},
+        {"game_log_dated", "true"},
+        {"game_log_dir", "./"},
+        {"game_log_fixed", "false"},
+        {"game_log_fixed_name", "rcssserver"},
+        {"game_log_version", "6"},
+        {"game_logging", "true"},
+        {"game_over_wait", "100"},
+        {"goal_width", "14.02"},
+        {"goalie_max_moves", "2"},
+        {"golden_goal", "false"},
+        {"half_time", "300"},
+        {"hear_decay", "1"},
+        {"hear_inc", "1"},
+        {"hear_max", "1"},
+        {"illegal_defense_dist_x", "16.5"},
+        {"illegal_defense_duration", "20"},
+        {"illegal_defense_number", "0"},
+        {"illegal_defense_width", "40.32"},
+        {"inertia_moment", "5"},
+        {"keepaway", "false"},
+        {"keepaway_length", "20"},
+        {"keepaway_log_dated", "true"},
+        {"keepaway_log_dir", "./"},
+        {"keepaway_log_fixed", "false"},
+        {"keepaway_log_fixed_name", "rcssserver"},
+        {"keepaway_logging", "true"},
+        {"keepaway_start", "-1"},
+        {"keepaway_width", "20"},
+        {"kick_off_wait", "200"},
+        {"kick_power_rate", "0.027"},
+        {"kick_rand", "0.1"},
+        {"kick_rand_factor_l", "1"},
+        {"kick_rand_factor_r", "1"},
+        {"kickable_margin", "0.7"},
+        {"land_dist_noise_rate", "0.00125"},
+        {"land_focus_dist_noise_rate", "0.00125"},
+        {"landmark_file", "~/.rcssserver-landmark.xml"},
+        {"log_date_format", "%Y%m%d%H%M%S-"},
+        {"log_times", "false"},
+        {"max_back_tackle_power", "0"},
+        {"max_catch_angle", "90"},
+        {"max_dash_angle", "180"},
+        {"max_dash_power", "100"},
+        {"max_goal_kicks", "3"},
+        {"max_monitors", "-1"},
+        {"max_tackle_power", "100"},
+        {"maxmoment", "180"},
+        {"maxneckang", "90"},
+        {"maxneckmoment", "180"},
+        {"maxpower", "100"},
+        {"min_catch_angle", "-90"},
+        {"min_dash_angle", "-180"},
+        {"min_dash_power", "0"},
+        {"minmoment", "-180"},
+        {"minneckang", "-90"},
+        {"minneckmoment", "-180"},
+        {"minpower", "-100"},
+        {"nr_extra_halfs", "0"},
+        {"nr_normal_halfs", "2"},
+        {"offside_active_area_size", "2.5"},
+        {"offside_kick_margin", "9.15"},
+        {"olcoach_port", "6002"},
+        {"old_coach_hear", "off"},
+        {"pen_allow_mult_kicks", "true"},
+        {"pen_before_setup_wait", "10"},
+        {"pen_coach_moves_players", "true"},
+        {"pen_dist_x", "42.5"},
+        {"pen_max_extra_kicks", "5"},
+        {"pen_max_goalie_dist_x", "14"},
+        {"pen_nr_kicks", "5"},
+        {"pen_random_winner", "false"},
+        {"pen_ready_wait", "10"},
+        {"pen_setup_wait", "70"},
+        {"pen_taken_wait", "150"},
+        {"penalty_shoot_outs", "false"},
+        {"player_accel_max", "1"},
+        {"player_decay", "0.4"},
+        {"player_rand", "0.1"},
+        {"player_size", "0.3"},
+        {"player_speed_max", "1.05"},
+        {"player_speed_max_min", "0.75"},
+        {"player_weight", "60"},
+        {"point_to_ban", "5"},
+        {"point_to_duration", "20"},
+        {"port", "6000"},
+        {"prand_factor_l", "1"},
+        {"prand_factor_r", "1"},
+        {"profile", "false"},
+        {"proper_goal_kicks", "false"},
+        {"quantize_step", "0.1"},
+        {"quantize_step_l", "0.01"},
+        {"record_messages", "false"},
+        {"recover_dec", "0.002"},
+        {"recover_dec_thr", "0.3"},
+        {"recover_init", "1"},
+        {"recover_min", "0.5"},
+        {"recv_step", "10"},
+        {"red_card_probability", "0"},
+        {"say_coach_cnt_max", "128"},
+        {"say_coach_msg_size", "128"},
+        {"say_msg_size", "10"},
+        {"send_comms", "false"},
+        {"send_step", "150"},
+        {"send_vi_step", "100"},
+        {"sense_body_step", "100"},
+        {"side_dash_rate", "0.4"},
+        {"simulator_step", "100"},
+        {"slow_down_factor", "1"},
+        {"slowness_on_top_for_left_team", "1"},
+        {"slowness_on_top_for_right_team", "1"},
+        {"stamina_capacity", "130600"},
+        {"stamina_inc_max", "45"},
+        {"stamina_max", "8000"},
+        {"start_goal_l", "0"},
+        {"start_goal_r", "0"},
+        {"stopped_ball_vel", "0.01"},
+        {"synch_micro_sleep", "1"},
+        {"synch_mode", "true"},
+        {"synch_offset", "60"},
+        {"synch_see_offset", "0"},
+        {"tackle_back_dist", "0"},
+        {"tackle_cycles", "10"},
+        {"tackle_dist", "2"},
+        {"tackle_exponent", "6"},
+        {"tackle_power_rate", "0.027"},
+        {"tackle_rand_factor", "2"},
+        {"tackle_width", "1.25"},
+        {"team_actuator_noise", "false"},
+        {"team_l_start", ""},
+        {"team_r_start", ""},
+        {"text_log_compression", "0"},
+        {"text_log_dated", "true"},
+        {"text_log_dir", "./"},
+        {"text_log_fixed", "false"},
+        {"text_log_fixed_name", "rcssserver"},
+        {"text_logging", "true"},
+        {"use_offside", "true"},
+        {"verbose", "false"},
+        {"visible_angle", "90"},
+        {"visible_distance", "3"},
+        {"wind_ang", "0"},
+        {"wind_dir", "0"},
+        {"wind_force", "0"},
+        {"wind_none", "off"},
+        {"wind_rand", "0"},
+        {"wind_random", "off"},
+    };
+    test::expectRecordedMessagePrints(sp(), "server_param_v19.txt", table);
     EXPECT_DOUBLE_EQ(sp().stamina_max(), 8000.0);
     EXPECT_DOUBLE_EQ(sp().player_speed_max(), 1.05);
     EXPECT_TRUE(sp().synch_mode());
@@ -303,15 +463,15 @@ TEST_F(ServerParamTest, ReceivedOnlyFromAMessageReadWhole) {
     for (const auto& c : cases) {
         resetServerParam();
         EXPECT_FALSE(sp().received());
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         sp().parse(c.msg, c.version);
-        EXPECT_EQ(sp().received(), c.received) << c.msg.substr(0, 60) << " ... "
-                                               << c.msg.substr(c.msg.size() - 20);
+        EXPECT_EQ(sp().received(), c.received)
+            << c.msg.substr(0, 60) << " ... " << c.msg.substr(c.msg.size() - 20);
     }
 }
 
 TEST_F(ServerParamTest, SetDefaultsRestoresEverything) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     sp().parse(test::readDataMessage("server_param_v19.txt"), 19.0);
     resetServerParam();
     EXPECT_DOUBLE_EQ(sp().stamina_max(), 4000.0);

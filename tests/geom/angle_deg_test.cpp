@@ -115,7 +115,7 @@ TEST(AngleDegTest, SinMinMaxFindsExtremesPassedByTheInterval) {
 TEST(AngleDegTest, MinMaxRefuseOutOfRangeErrorWithMessage) {
     for (const double err : {181.0, -1.0}) {
         double mn = 0, mx = 0;
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         AngleDeg(10).cosMinMax(err, &mn, &mx);
         std::ostringstream expected;
         expected << "AngleDeg::cosMinMax() invalid error range. " << err << "\n";

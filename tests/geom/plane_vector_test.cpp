@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 namespace zelk {
 namespace {
 
 TEST(PlaneVectorTest, InvalidVectorUsesLargestFiniteDouble) {
-    EXPECT_EQ(PlaneVector::ERROR_VALUE, std::numeric_limits<double>::max());
-    EXPECT_EQ(PlaneVector::INVALID_VECTOR.x, PlaneVector::ERROR_VALUE);
-    EXPECT_EQ(PlaneVector::INVALID_VECTOR.y, PlaneVector::ERROR_VALUE);
+    EXPECT_EQ(PlaneVector::ERROR_VALUE, 1.7976931348623157e308);
+    EXPECT_EQ(PlaneVector::INVALID_VECTOR.x, 1.7976931348623157e308);
+    EXPECT_EQ(PlaneVector::INVALID_VECTOR.y, 1.7976931348623157e308);
     EXPECT_FALSE(PlaneVector::INVALID_VECTOR.isValid());
     EXPECT_FALSE(PlaneVector(1, PlaneVector::ERROR_VALUE).isValid());
     EXPECT_TRUE(PlaneVector().isValid());

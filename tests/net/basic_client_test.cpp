@@ -118,7 +118,7 @@ TEST_F(BasicClientTest, IntervalsBelowTenAreRefusedWithTheirMessage) {
     };
     client.setIntervalMSec(30);
     for (const Case& c : cases) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         client.setIntervalMSec(c.ms);
         EXPECT_EQ(capture.stderrText(), c.report) << "ms " << c.ms;
         EXPECT_EQ(client.intervalMSec(), c.report[0] == '\0' ? c.ms : 30) << "ms " << c.ms;
@@ -133,7 +133,7 @@ TEST_F(BasicClientTest, FailedStartSessionGetsFinishSessionAtOnce) {
 
 TEST_F(BasicClientTest, UnknownHostFailsTheConnection) {
     agent.on_start = [&] { return client.connectTo("no-such-host.invalid", 6002, 50); };
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     client.run(&agent);
     const std::string err = capture.stderrText();
 
@@ -199,7 +199,7 @@ TEST_F(BasicClientTest, DropsFromOtherAddressesAreCountedAtTheEndOfTheSession) {
         return true;
     };
     agent.on_timeout = [&](int, int) { client.setServerAlive(false); };
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     client.run(&agent);
     const std::string err = capture.stderrText();
 
@@ -240,7 +240,7 @@ TEST_F(BasicClientTest, DatagramsFromAStrangerDoNotHoldOffTheTimeOuts) {
             client.setServerAlive(false);
         }
     };
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     std::thread flood([&] {
         // Every 5 ms, ten times as often as the interval, for at most 3 s.
         for (int i = 0; i < 600 && !stop && !still_sending_at_the_end; ++i) {
@@ -352,7 +352,7 @@ TEST_F(ClientWireTest, CompressionLevelSwitchRefusesOutOfRangeLevels) {
         {0, 5, 0, ""},
     };
     for (const Case& c : cases) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_EQ(client.setCompressionLevel(c.level), c.returned) << "level " << c.level;
         EXPECT_EQ(capture.stderrText(), c.report) << "level " << c.level;
         EXPECT_EQ(client.compressionLevel(), c.in_force) << "level " << c.level;

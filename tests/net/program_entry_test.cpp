@@ -122,7 +122,7 @@ class ProgramEntryTest : public ::testing::TestWithParam<bool> {
   protected:
     UdpPeer server;
     EntryAgent agent;
-    test::ChildProcess::Files files = test::ChildProcess::Files::kTwo;
+    test::ChildProcess::Files files = test::ChildProcess::Files::TWO;
     std::unique_ptr<test::ChildProcess> child;
     int coach_port = 0;
     bool own_cout_buffer = false;  // std::cout not synchronised with stdio
@@ -219,7 +219,7 @@ TEST_P(ProgramEntryTest, SignalDuringAFloodEndsTheSessionWithinASecond) {
 // A signal that lands while the session is ending on its own (here the server
 // ends it, so there is no farewell) is reported before the finished line.
 TEST_P(ProgramEntryTest, SignalWhileTheSessionEndsOnItsOwnComesBeforeTheFinishedLine) {
-    files = test::ChildProcess::Files::kOne;  // one file keeps the order of the two streams
+    files = test::ChildProcess::Files::ONE;  // one file keeps the order of the two streams
     startConnected();
     server.sendTo(coach_port, std::string("(slowstop)\0", 11));
     ::usleep(100000);  // the handler sleeps 300 ms, then ends the session
@@ -243,7 +243,7 @@ TEST_P(ProgramEntryTest, SignalDuringInitIsNoticedBeforeConnecting) {
 // each stream, nor between the two streams in one file.
 TEST_P(ProgramEntryTest, LinesOfAWakeUpAreOutBeforeTheNextWaitAndInOrder) {
     const std::string lines = "line 1\nline 2\nerror between\nline 3\n";
-    files = test::ChildProcess::Files::kOne;
+    files = test::ChildProcess::Files::ONE;
     startConnected();
     server.sendTo(coach_port, std::string("(lines)\0", 8));
     EXPECT_EQ(nextDatagram(), std::string("(done)\0", 7));

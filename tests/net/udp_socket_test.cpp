@@ -87,7 +87,7 @@ TEST(UDPSocketSenderTest, BeforeThePinTheSenderIsTakenOrDroppedByWhereTheServerI
         ASSERT_TRUE(test::waitReadable(socket.fd()));
 
         char buf[64] = {};
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         const int got = socket.receive(buf, sizeof(buf));
         const std::string err = capture.stderrText();
         EXPECT_EQ(socket.peerPort(), server.port()) << "nothing moves before the pin";
@@ -151,7 +151,7 @@ TEST(UDPSocketSenderTest, AfterThePinOnlyTheServersConnectionIsHeard) {
             stranger->sendTo(coach_port, text);
         }
         ASSERT_TRUE(test::waitReadable(socket.fd()));
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         const int got = socket.receive(buf, sizeof(buf));
         if (c.taken) {
             EXPECT_EQ(got, static_cast<int>(text.size()));
@@ -191,7 +191,7 @@ TEST(UDPSocketSenderTest, LaterDropsAreCountedSilentlyAndTheServerBehindThemIsTa
         UdpPeer stranger("127.0.0.2");
         stranger.sendTo(coach_port, "(w)");
         ASSERT_TRUE(test::waitReadable(socket.fd()));
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_EQ(take(), "");
         EXPECT_NE(capture.stderrText(), "");
 
@@ -216,8 +216,8 @@ TEST(UDPSocketSenderTest, LaterDropsAreCountedSilentlyAndTheServerBehindThemIsTa
 // the system; a datagram that came after is the next drain's.
 TEST_F(UDPSocketTest, BatchedDrainTakesWhatWaitsInOrderThenEnds) {
     UdpPeer per_client;
-    const std::vector<std::string> sent = {"(a)", "(bb)", "(c)", std::string(40, 'd'), "(e)",
-                                           "(f)"};  // more than one batch
+    const std::vector<std::string> sent = {"(a)", "(bb)", "(c)", std::string(40, 'd'),
+                                           "(e)", "(f)"};  // more than one batch
     for (const std::string& text : sent) per_client.sendTo(coachPort(), text);
     ASSERT_TRUE(test::waitReadable(socket.fd()));
     const auto take = [this]() -> std::string {
@@ -249,7 +249,7 @@ TEST_F(UDPSocketTest, SocketIsCloseOnExecAndNonBlocking) {
 
 TEST_F(UDPSocketTest, ReceiveOnEmptySocketReturnsZeroAtOnceAndSilently) {
     char buf[16];
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_EQ(socket.receive(buf, sizeof(buf)), 0);
     EXPECT_EQ(capture.stderrText(), "");
 }
@@ -265,7 +265,7 @@ TEST_F(UDPSocketTest, CloseTwiceSecondCallDoesNothing) {
 }
 
 TEST(UDPSocketHostTest, UnknownHostReportsTheResolverErrorAndLeavesNoDescriptor) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     UDPSocket socket("no-such-host.invalid", 6002);
     const std::string err = capture.stderrText();
 

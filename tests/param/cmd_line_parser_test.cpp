@@ -70,7 +70,7 @@ class CmdLineParseTest : public testing::Test {
     std::string parse(const Strings& args) {
         const std::list<std::string> list(args.begin(), args.end());
         parser.reset(new CmdLineParser(list));
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         result = parser->parse(map);
         return capture.stderrText();
     }

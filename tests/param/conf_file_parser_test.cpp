@@ -35,14 +35,14 @@ class ConfFileParserTest : public testing::Test {
 
     std::string parsePath(const std::string& file, const std::string& ns = "") {
         ConfFileParser parser(file, ":=", ns);
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         result = parser.parse(map);
         return capture.stderrText();
     }
 
     std::string parseStream(std::istream& in, const std::string& ns = "") {
         ConfFileParser parser("memory.conf", ":=", ns);
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         result = parser.parseStream(in, map);
         return capture.stderrText();
     }

@@ -148,7 +148,7 @@ TEST(ParamMapRegistration, RefusedNamesAreReportedAndNotAdded) {
         ParamMap map;
         map.add()("port", "p", &port);
 
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         map.add()(c.long_name, c.short_name, &second);
         EXPECT_EQ(maskLines(capture.stderrText()), c.report) << c.what;
 
@@ -162,7 +162,7 @@ TEST(ParamMapRegistration, RefusedNamesAreReportedAndNotAdded) {
 
 TEST(ParamMapRegistration, NullPointersAreReported) {
     ParamMap map;
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     map.add()("a", "", static_cast<int*>(nullptr))("b", "", static_cast<std::string*>(nullptr));
     map.add(ParamPtr());
     EXPECT_EQ(maskLines(capture.stderrText()),
@@ -176,7 +176,7 @@ TEST(ParamMapRegistration, EmptyShortNamesNeverCollideNorAreFound) {
     int a = 0;
     int b = 0;
     ParamMap map;
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     map.add()("a", "", &a)("b", "", &b);
     EXPECT_EQ(maskLines(capture.stderrText()), "");
     EXPECT_EQ(map.entries().size(), 2u);
@@ -193,7 +193,7 @@ TEST(ParamMapRegistration, AddingAnotherMapChecksEveryEntry) {
     ParamMap source;
     source.add()("b", "x", &b)("c", "", &c);
 
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     target.add(source);
     target.add(target);
     EXPECT_EQ(maskLines(capture.stderrText()),
@@ -258,7 +258,7 @@ TEST(ParamGenericNumbers, WholeTextMustConvert) {
         ParamGeneric<double> double_entry("d", "", &d);
         const std::string report = std::string(kCastError) + c.text + "]\n";
 
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_EQ(int_entry.analyze(c.text), c.int_ok) << "input: [" << c.text << "]";
         EXPECT_EQ(maskLines(capture.stderrText()), c.int_ok ? "" : report)
             << "input: [" << c.text << "]";
@@ -297,7 +297,7 @@ TEST(ParamBoolAndSwitch, ExactWordsOnly) {
             ParamGeneric<bool> bool_entry("b", "", &b);
             ParamSwitch switch_entry("s", "", &sw);
 
-            test::OutputCapture capture(test::Captured::kStderr);
+            test::OutputCapture capture(test::Captured::STDERR);
             EXPECT_EQ(bool_entry.analyze(c.text), c.bool_ok) << "input: [" << c.text << "]";
             EXPECT_EQ(maskLines(capture.stderrText()),
                       c.reported ? "param_map.cpp:N ***ERROR*** Unexpected value string: type "

@@ -18,7 +18,7 @@ using Pairs = std::vector<RCSSParamParser::Pair>;
 
 // Tokenizes msg; returns the pairs and stores std::cerr's text in *err.
 Pairs tokenize(const std::string& msg, std::string* err) {
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     RCSSParamParser parser(msg);
     *err = capture.stderrText();
     return parser.pairs();
@@ -68,7 +68,7 @@ TEST(RCSSParamParserTokens, RealPlayerParamMessageAppliesToAMap) {
 
     RCSSParamParser parser(msg);
     EXPECT_EQ(parser.pairs().size(), 29u);
-    test::OutputCapture capture(test::Captured::kStderr);
+    test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_TRUE(parser.parse(map));
     const std::string err = capture.stderrText();
     EXPECT_EQ(player_types, 18);
@@ -146,7 +146,7 @@ class RCSSParamParserApply : public testing::Test {
     }
 
     std::string parse(const std::string& msg) {
-        test::OutputCapture capture(test::Captured::kStderr);
+        test::OutputCapture capture(test::Captured::STDERR);
         RCSSParamParser parser(msg);
         result = parser.parse(map);
         return capture.stderrText();

@@ -198,7 +198,7 @@ TEST(GameTruth, PlayStartsAtTheFirstKickOffOrPlayOn) {
 
 TEST(GameTruth, UnreadableLogIsRefused) {
     GameTruth truth;
-    zelk::test::OutputCapture capture(zelk::test::Captured::kStderr);
+    zelk::test::OutputCapture capture(zelk::test::Captured::STDERR);
     EXPECT_FALSE(truth.load("/nonexistent/match.rcg"));
     EXPECT_NE(std::string::npos, capture.stderrText().find("/nonexistent/match.rcg"));
 }

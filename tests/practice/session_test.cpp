@@ -61,6 +61,23 @@ class PracticeSession : public ::testing::Test {
         }
         return parameters;
     }
+    // Sends the command and returns its reply, passing over the change notices, referee
+    // messages and views that come before it; those go into `passed` when it is given.
+    std::string replyTo(const std::string& command, std::vector<std::string>* passed = nullptr) {
+        M_coach->send(command);
+        std::string reply;
+        while (M_coach->receive(&reply)) {
+            if (!startsWith(reply, "(change_player_type ") && !startsWith(reply, "(hear ") &&
+                !startsWith(reply, "(see_global ")) {
+                return reply;
+            }
+            if (passed) {
+                passed->push_back(reply);
+            }
+        }
+        ADD_FAILURE() << "no reply to " << command;
+        return "";
+    }
     std::string finish() {
         M_coach->send("(bye)");
         EXPECT_EQ(0, M_server->wait(5000));
@@ -215,12 +232,7 @@ TEST_F(PracticeSession, SubstitutionsFollowTheServerRules) {
         {"(change_player_types (5 6))", "(error unknown_command)"},
     };
     for (const auto& c : cases) {
-        M_coach->send(c.command);
-        std::string reply;
-        do {
-            ASSERT_TRUE(M_coach->receive(&reply)) << c.command;
-        } while (startsWith(reply, "(change_player_type ") || startsWith(reply, "(hear "));
-        EXPECT_EQ(c.reply, reply) << "command: " << c.command;
+        EXPECT_EQ(c.reply, replyTo(c.command)) << "command: " << c.command;
     }
     const std::string report = finish();
     EXPECT_NE(std::string::npos, report.find("own players' types given by the coach: 2:0 3:5"))
@@ -256,17 +268,13 @@ TEST_F(PracticeSession, AfterTheKickOffTypesAreUsedUpAndSubstitutionsCount) {
         {"(change_player_type 3 15)", "(ok change_player_type 3 15)"},
         {"(change_player_type 4 14)", "(ok change_player_type 4 14)"},
     };
-    bool in_time = true;
     for (const auto& c : cases) {
-        M_coach->send(c.command);
-        std::string reply;
-        do {
-            ASSERT_TRUE(M_coach->receive(&reply)) << c.command;
-            in_time &= reply.find("play_on") == std::string::npos;
-        } while (startsWith(reply, "(change_player_type ") || startsWith(reply, "(hear ") ||
-                 startsWith(reply, "(see_global "));
-        if (!in_time) {
-            GTEST_SKIP() << "play went on before all commands were answered";
+        std::vector<std::string> passed;
+        const std::string reply = replyTo(c.command, &passed);
+        for (const std::string& m : passed) {
+            if (m.find("play_on") != std::string::npos) {
+                GTEST_SKIP() << "play went on before all commands were answered";
+            }
         }
         EXPECT_EQ(c.reply, reply) << "command: " << c.command;
     }
@@ -378,11 +386,7 @@ TEST_F(PracticeSession, RequestsOfTheCoachAreAnswered) {
         {"()", "(error illegal_command_form)"},
     };
     for (const auto& c : cases) {
-        M_coach->send(c.command);
-        std::string reply;
-        do {
-            ASSERT_TRUE(M_coach->receive(&reply)) << c.command;
-        } while (startsWith(reply, "(change_player_type ") || startsWith(reply, "(hear "));
+        const std::string reply = replyTo(c.command);
         EXPECT_TRUE(startsWith(reply, c.reply_prefix))
             << "command: " << c.command << "\nreply: " << reply;
     }

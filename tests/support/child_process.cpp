@@ -27,7 +27,7 @@ std::vector<std::string> withFreePort(const std::vector<std::string>& args) {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            int stdout_fd) {
-    makeFiles(Files::kTwo);
+    makeFiles(Files::TWO);
     M_pid = ::fork();
     if (M_pid == 0) {
         redirectInChild(stdout_fd);
@@ -71,7 +71,7 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::makeFiles(Files files) {
     M_out_path = tempPath();
-    M_err_path = files == Files::kOne ? M_out_path : tempPath();
+    M_err_path = files == Files::ONE ? M_out_path : tempPath();
 }
 
 void ChildProcess::redirectInChild(int stdout_fd) const {

@@ -18,9 +18,9 @@ class ChildProcess {
                  int stdout_fd = -1);
     /// Where a forked body writes: a file for each stream, or both streams in the
     /// standard output's file, in the order written.
-    enum class Files { kTwo, kOne };
+    enum class Files { TWO, ONE };
     /// Runs body in a forked copy of this process; the child exits with body's result.
-    explicit ChildProcess(const std::function<int()>& body, Files files = Files::kTwo);
+    explicit ChildProcess(const std::function<int()>& body, Files files = Files::TWO);
     /// Kills a child still running and removes the files.
     virtual ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

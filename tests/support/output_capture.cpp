@@ -24,8 +24,8 @@ void flushAll() {
 
 OutputCapture::OutputCapture(Captured which) {
     flushAll();
-    if (which != Captured::kStderr) start(&M_out, STDOUT_FILENO);
-    if (which != Captured::kStdout) start(&M_err, STDERR_FILENO);
+    if (which != Captured::STDERR) start(&M_out, STDOUT_FILENO);
+    if (which != Captured::STDOUT) start(&M_err, STDERR_FILENO);
 }
 
 OutputCapture::~OutputCapture() {

@@ -7,7 +7,7 @@
 namespace zelk::test {
 
 /// Which of the two standard streams a capture takes over.
-enum class Captured { kStdout, kStderr, kBoth };
+enum class Captured { STDOUT, STDERR, BOTH };
 
 /// While alive, takes over file descriptors 1 and/or 2, so std::cout, std::cerr and stdio
 /// are all caught in the order written. The destructor gives the streams back and drops the
@@ -20,7 +20,7 @@ enum class Captured { kStdout, kStderr, kBoth };
 ///   EXPECT_EQ(out.stderrText(), "***ERROR*** ...\n");
 class OutputCapture {
   public:
-    explicit OutputCapture(Captured which = Captured::kBoth);
+    explicit OutputCapture(Captured which = Captured::BOTH);
     ~OutputCapture();
     OutputCapture(const OutputCapture&) = delete;
     OutputCapture& operator=(const OutputCapture&) = delete;

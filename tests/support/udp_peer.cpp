@@ -35,7 +35,7 @@ UdpPeer::UdpPeer(AnswerFrom answer_from, const std::string& ip) {
     // Room for the bursts of views a practice server sends a slow reader.
     const int size = 1 << 20;
     ::setsockopt(M_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
-    M_talk_fd = answer_from == AnswerFrom::kOtherPort ? bindUdp(ip) : M_fd;
+    M_talk_fd = answer_from == AnswerFrom::OTHER_PORT ? bindUdp(ip) : M_fd;
 }
 
 UdpPeer::~UdpPeer() {

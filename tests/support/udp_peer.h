@@ -21,12 +21,12 @@ class UdpPeer {
   public:
     /// Where answers come from: the port the coach sent to, or a second port, as the
     /// real server answers an init from the port of the new connection.
-    enum class AnswerFrom { kSamePort, kOtherPort };
+    enum class AnswerFrom { SAME_PORT, OTHER_PORT };
 
-    /// Binds on ip, port 0 (and a second socket for kOtherPort); throws when it cannot.
-    explicit UdpPeer(AnswerFrom answer_from = AnswerFrom::kSamePort,
+    /// Binds on ip, port 0 (and a second socket for OTHER_PORT); throws when it cannot.
+    explicit UdpPeer(AnswerFrom answer_from = AnswerFrom::SAME_PORT,
                      const std::string& ip = "127.0.0.1");
-    explicit UdpPeer(const std::string& ip) : UdpPeer(AnswerFrom::kSamePort, ip) {}
+    explicit UdpPeer(const std::string& ip) : UdpPeer(AnswerFrom::SAME_PORT, ip) {}
     ~UdpPeer();
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;

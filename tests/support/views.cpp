@@ -7,16 +7,16 @@ namespace zelk::test {
 
 namespace {
 
-enum class Format { kCurrent, kCurrentFourDecimals, kOld };
+enum class Format { CURRENT, CURRENT_FOUR_DECIMALS, OLD };
 
 std::string number(double v, Format format) {
     char buf[64];
-    std::snprintf(buf, sizeof(buf), format == Format::kCurrent ? "%.10g" : "%.4f", v);
+    std::snprintf(buf, sizeof(buf), format == Format::CURRENT ? "%.10g" : "%.4f", v);
     return buf;
 }
 
 std::string write(const View& v, const std::string& left, const std::string& right, Format format) {
-    const bool old = format == Format::kOld;
+    const bool old = format == Format::OLD;
     const auto num = [format](double x) { return number(x, format); };
     std::string s = "(see_global " + std::to_string(v.cycle);
     s += old ? " ((goal l) -52.5 0) ((goal r) 52.5 0) ((ball) "
@@ -54,15 +54,15 @@ ViewPlayer* View::find(Side side, int unum) {
 }
 
 std::string seeGlobalText(const View& v, const std::string& left, const std::string& right) {
-    return write(v, left, right, Format::kCurrent);
+    return write(v, left, right, Format::CURRENT);
 }
 
 std::string currentView(const View& v, const std::string& left, const std::string& right) {
-    return write(v, left, right, Format::kCurrentFourDecimals);
+    return write(v, left, right, Format::CURRENT_FOUR_DECIMALS);
 }
 
 std::string oldView(const View& v, const std::string& left, const std::string& right) {
-    return write(v, left, right, Format::kOld);
+    return write(v, left, right, Format::OLD);
 }
 
 View lineUp(long cycle) {
