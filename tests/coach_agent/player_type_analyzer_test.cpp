@@ -872,7 +872,7 @@ TEST_F(AnalyzerTest, RealStepsOfEveryKindKeepTheTrueType) {
     };
     for (const auto& c : cases) {
         M_world = std::make_unique<CoachWorldState>();
-        M_world->setOurSide(c.side == LEFT ? RIGHT : LEFT);
+        M_world->setOurSide(opposite(c.side));
         M_mode = PlayMode();
         referee("play_on", c.cycle - 3);
         M_world->setPlayerType(c.side, c.unum, -1);
@@ -915,7 +915,7 @@ TEST_F(AnalyzerTest, ReplayOfTheRecordedMatchConcludesOnlyTrueTypes) {
     };
     for (const auto& c : cases) {
         for (Side our : {LEFT, RIGHT}) {
-            const Side their = our == LEFT ? RIGHT : LEFT;
+            const Side their = opposite(our);
             const std::string where = std::string(c.name) + " as " + (our == LEFT ? "l" : "r");
             M_world = std::make_unique<CoachWorldState>();
             M_world->setOurSide(our);
@@ -1004,7 +1004,7 @@ TEST_F(AnalyzerTest, EveryStepOfARealMatchKeepsTheTrueType) {
     int conclusions = 0;
     int kicks = 0;
     for (Side our : {LEFT, RIGHT}) {
-        const Side their = our == LEFT ? RIGHT : LEFT;
+        const Side their = opposite(our);
         const int* truth = their == LEFT ? left_types : right_types;
         M_world = std::make_unique<CoachWorldState>();
         M_world->setOurSide(our);
