@@ -13,6 +13,7 @@
 #include "zelk/param/param_map.h"
 #include "zelk/param/param_parser.h"
 #include "zelk/param/rcss_param_parser.h"
+#include "zelk/common/param_table.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"

@@ -8,6 +8,7 @@
 
 #include "support/output_capture.h"
 #include "support/parameters.h"
+#include "zelk/coach_agent/team_graphic.h"
 #include "zelk/common/player_param.h"
 #include "zelk/param/param_map.h"
 
@@ -39,6 +40,10 @@ TEST_F(CoachCommandTest, FixedCommandsWriteTheirTextKindAndKeyword) {
         const char* keyword;
         const char* text;
     };
+    // A tile of two pixels in one row, as a TeamGraphic holds it; the command borrows it.
+    XpmTile tile(2, 1, 1);
+    tile.addColor(std::make_shared<const std::string>("a c #ffffff"));
+    tile.addRow("aa");
     std::vector<Case> cases;
     cases.push_back({std::make_unique<CoachInitCommand>("TALVEN_base", 9.4, ""), CoachCommand::INIT,
                      "init", "(init TALVEN_base (version 9.4))"});
@@ -64,10 +69,16 @@ TEST_F(CoachCommandTest, FixedCommandsWriteTheirTextKindAndKeyword) {
                      "(change_player_types (7 0))"});
     cases.push_back({std::make_unique<CoachSayCommand>("(freeform \"x y\")"), CoachCommand::SAY,
                      "say", "(say (freeform \"x y\"))"});
+    cases.push_back({std::make_unique<CoachFreeformCommand>("x y"), CoachCommand::SAY, "say",
+                     "(say (freeform \"x y\"))"});
     cases.push_back({std::make_unique<CoachTeamGraphicCommand>(
                          3, 4, std::vector<std::string>{"8 8 1 1", "a c #fff", "aaaaaaaa"}),
                      CoachCommand::TEAM_GRAPHIC, "team_graphic",
                      "(team_graphic (3 4 \"8 8 1 1\" \"a c #fff\" \"aaaaaaaa\"))"});
+    // Beyond the line limits of the command above: a tile goes out whole.
+    cases.push_back({std::make_unique<CoachTeamGraphicTileCommand>(3, 4, tile),
+                     CoachCommand::TEAM_GRAPHIC, "team_graphic",
+                     "(team_graphic (3 4 \"2 1 1 1\" \"a c #ffffff\" \"aa\"))"});
     cases.push_back({std::make_unique<CoachCompressionCommand>(6), CoachCommand::COMPRESSION,
                      "compression", "(compression 6)"});
     cases.push_back({std::make_unique<CoachDoneCommand>(), CoachCommand::DONE, "done", "(done)"});

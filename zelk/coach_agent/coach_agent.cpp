@@ -4,14 +4,13 @@
 #include <chrono>
 #include <climits>
 #include <iostream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "zelk/coach_agent/coach_audio_sensor.h"
 #include "zelk/coach_agent/coach_command.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
-#include "zelk/coach_agent/team_graphic.h"
+#include "zelk/coach_agent/internal/coach_agent_impl.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
@@ -31,8 +30,6 @@ namespace {
 
 // A number beyond its type's range in a server text counts as no number.
 constexpr scan::Overflow STRICT = scan::Overflow::REFUSE;
-
-using SteadyTime = std::chrono::steady_clock::time_point;
 
 // How long a request the session depends on waits for its answer before it goes again.
 constexpr std::chrono::milliseconds RESEND_AFTER(1000);
@@ -59,90 +56,6 @@ constexpr std::string_view INIT_ON_CONNECTION[] = {
 };
 
 }  // namespace
-
-// The session's private state and the handlers of the server's messages.
-class CoachAgentImpl {
-  public:
-    explicit CoachAgentImpl(CoachAgent& owner) : agent(owner) {}
-
-    CoachAgent& agent;
-    bool think_received = false;
-    bool server_cycle_stopped = true;
-    MatchTime last_decision_time = MatchTime(-1, 0);
-    // The opponent type events already handed to onOpponentTypeEvent.
-    std::size_t events_delivered = 0;
-    MatchTime current_time = MatchTime(0, 0);
-    PlayMode play_mode;
-    FieldViewSensor visual_sensor;
-    std::shared_ptr<CoachAudioSensor> audio_sensor;
-    // Kept per agent rather than per process: the program has one agent, so
-    // the limit is the same, and a second agent (as in tests) starts afresh.
-    MatchTime team_graphic_send_time = MatchTime(-1, 0);
-    int team_graphic_send_count = 0;
-
-    // The requests the session depends on, sent again while unanswered (resendDue).
-    // OVER: no reply is waited for any more: the server refused the init, or the time is up.
-    enum class Handshake { NONE, WAITING, OVER, JOINED };
-    Handshake handshake = Handshake::NONE;
-    SteadyTime first_init_sent;
-    SteadyTime init_sent;
-    bool told_no_such_team = false;
-    // Joined, but the reply that names our side was lost: "(team_names)" tells it.
-    bool side_unknown = false;
-    SteadyTime team_names_sent;
-    bool eye_unconfirmed = false;
-    SteadyTime eye_sent;
-    int compression_asked = -1;  // the level of a "(compression N)" not yet confirmed
-    struct PendingChange {
-        int unum;
-        int type;
-        SteadyTime sent;
-        bool resent;
-        bool passed;  // a change asked later was answered first: no answer is coming
-    };
-    std::vector<PendingChange> pending_changes;  // in the order sent
-
-    std::ostream& prefix(std::ostream& os) const;
-    bool awaitsAnswers() const {
-        return handshake == Handshake::WAITING || side_unknown || eye_unconfirmed ||
-               !pending_changes.empty();
-    }
-    void resendDue();
-    void resendChanges(SteadyTime now);
-    bool changeIsFree() const;
-    void noteChangeSent(int unum, int type);
-    void changeAnswered(int unum, int type);
-    void takeChangeRefusal(const std::string& msg);
-    void joinAs(Side side);
-    void joinWithoutReply();
-    bool shouldAct() const;
-    void executeDecision();
-    // Hands the opponent type events not handed yet to the agent's hook.
-    void deliverEvents();
-    bool parseTime(const std::string& msg, bool counts_stopped);
-    void updateCurrentTime(long new_cycle, bool counts_stopped);
-    void parseSeeGlobal(const std::string& msg);
-    void parseHear(const std::string& msg);
-    void parseRefereeHear(const std::string& msg);
-    void parseChangePlayerType(const std::string& msg);
-    void takeThink(const std::string& msg);
-    void ignore(const std::string& msg);
-    void echoReceived(const std::string& msg);
-    void parseError(const std::string& msg);
-    void parseWarning(const std::string& msg);
-    void parsePlayerType(const std::string& msg);
-    void parsePlayerParam(const std::string& msg);
-    void parseServerParam(const std::string& msg);
-    void parseInitReply(const std::string& msg);
-    void parseOkReply(const std::string& msg);
-    void parseOkTeamGraphic(const std::string& msg);
-    void noteOkLook(const std::string& msg);
-    void noteOkCheckBall(const std::string& msg);
-    void noteOkEye(const std::string& msg);
-    void parseOkCompression(const std::string& msg);
-    void parseOkTeamNames(const std::string& msg);
-    void echoOk(const std::string& msg);
-};
 
 namespace {
 
@@ -201,6 +114,12 @@ CoachAgent::CoachAgent() : M_impl(std::make_unique<CoachAgentImpl>(*this)) {}
 
 CoachAgent::~CoachAgent() = default;
 
+const CoachWorldState& CoachAgent::world() const { return M_impl->world; }
+
+const std::set<std::pair<int, int>>& CoachAgent::team_graphic_ok_tiles() const {
+    return M_impl->team_graphic_ok_tiles;
+}
+
 const MatchTime& CoachAgent::currentTime() const { return M_impl->current_time; }
 
 const PlayMode& CoachAgent::playMode() const { return M_impl->play_mode; }
@@ -213,8 +132,12 @@ std::chrono::steady_clock::time_point CoachAgent::steadyTime() const {
     return std::chrono::steady_clock::now();
 }
 
+std::ostream& CoachAgentImpl::teamPrefix(std::ostream& os) const {
+    return os << agent.config().team_name() << " coach: ";
+}
+
 std::ostream& CoachAgentImpl::prefix(std::ostream& os) const {
-    return os << agent.config().team_name() << " coach: " << agent.world().time();
+    return teamPrefix(os) << world.time();
 }
 
 bool CoachAgent::configure(CmdLineParser& cmd_parser) {
@@ -264,14 +187,13 @@ bool CoachAgent::startSession() {
         return false;
     }
     if (M_config.host().empty()) {
-        reportErr() << M_config.team_name()
-                    << " coach: ***ERROR*** coach: server host name is empty" << std::endl;
+        M_impl->teamPrefix(reportErr())
+            << "***ERROR*** coach: server host name is empty" << std::endl;
         client()->setServerAlive(false);
         return false;
     }
     if (!client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec())) {
-        reportErr() << M_config.team_name() << " coach: ***ERROR*** Failed to connect."
-                    << std::endl;
+        M_impl->teamPrefix(reportErr()) << "***ERROR*** Failed to connect." << std::endl;
         client()->setServerAlive(false);
     }
     doInit();
@@ -291,7 +213,7 @@ void CoachAgent::handleMessage() {
         parseMessage(client()->message());
     }
     if (M_impl->awaitsAnswers()) {
-        M_impl->resendDue();
+        M_impl->resendDue(steadyTime());
     }
     M_impl->deliverEvents();
 
@@ -299,10 +221,10 @@ void CoachAgent::handleMessage() {
     // Written as a subtraction-free test so that no cycle the server sent can overflow it.
     if (start_time.cycle < LONG_MAX && now.cycle > start_time.cycle + 1 &&
         start_time.stopped == 0 && now.stopped == 0) {
-        reportErr() << M_config.team_name()
-                    << " coach: parser used several steps -- missed an action!  received" << count
-                    << " messages     start time=" << MatchTime(start_time.cycle, 0)
-                    << " end time=" << now << std::endl;
+        M_impl->teamPrefix(reportErr())
+            << "parser used several steps -- missed an action!  received" << count
+            << " messages     start time=" << MatchTime(start_time.cycle, 0) << " end time=" << now
+            << std::endl;
     }
 
     // After the farewell the connection is over: no decision and no "(done)" for a "(think)"
@@ -326,7 +248,7 @@ bool CoachAgentImpl::shouldAct() const {
 }
 
 void CoachAgentImpl::deliverEvents() {
-    const std::vector<OpponentTypeEvent>& events = agent.M_world.opponentTypeEvents();
+    const std::vector<OpponentTypeEvent>& events = world.opponentTypeEvents();
     while (events_delivered < events.size()) {
         agent.onOpponentTypeEvent(events[events_delivered++]);
     }
@@ -336,7 +258,7 @@ void CoachAgentImpl::executeDecision() {
     if (last_decision_time != current_time) {
         agent.decideAction();
         last_decision_time = current_time;
-        agent.M_world.clearOpponentTypeEvents();
+        world.clearOpponentTypeEvents();
         events_delivered = 0;
     }
     if (think_received) {
@@ -351,7 +273,7 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
         return;
     }
     if (M_impl->awaitsAnswers()) {
-        M_impl->resendDue();
+        M_impl->resendDue(steadyTime());
         if (!client()->isServerAlive()) {
             return;
         }
@@ -365,8 +287,8 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
         doCheckBall();
         return;
     }
-    reportOut() << M_config.team_name() << " coach: waited " << waited_msec / 1000
-                << " seconds. server down??\n";
+    M_impl->teamPrefix(reportOut())
+        << "waited " << waited_msec / 1000 << " seconds. server down??\n";
     client()->setServerAlive(false);
 }
 
@@ -402,7 +324,7 @@ void CoachAgent::noteSent(const CoachCommand& com) {
             break;
         case CoachCommand::CHANGE_PLAYER_TYPE:
             if (const auto* change = dynamic_cast<const CoachChangePlayerTypeCommand*>(&com)) {
-                impl.noteChangeSent(change->unum(), change->type());
+                impl.noteChangeSent(change->unum(), change->type(), steadyTime());
             }
             break;
         default:
@@ -410,20 +332,20 @@ void CoachAgent::noteSent(const CoachCommand& com) {
     }
 }
 
-void CoachAgentImpl::resendDue() {
+void CoachAgentImpl::resendDue(SteadyTime now) {
     BasicClient* client = agent.client();
     if (client == nullptr || !client->isServerAlive()) {
         return;
     }
-    const SteadyTime now = agent.steadyTime();
     if (handshake == Handshake::WAITING) {
         const std::chrono::seconds wait(agent.config().server_wait_seconds());
         if (now - first_init_sent >= wait) {
             handshake = Handshake::OVER;
             if (told_no_such_team) {
-                reportErr() << agent.config().team_name() << " coach: ***ERROR*** team "
-                            << agent.config().team_name() << " did not join the server within "
-                            << agent.config().server_wait_seconds() << " seconds" << std::endl;
+                teamPrefix(reportErr())
+                    << "***ERROR*** team " << agent.config().team_name()
+                    << " did not join the server within " << agent.config().server_wait_seconds()
+                    << " seconds" << std::endl;
                 client->setServerAlive(false);
                 return;
             }
@@ -450,11 +372,11 @@ bool CoachAgentImpl::changeIsFree() const {
 }
 
 // The same change asked again is its second try, answered after everything sent before it.
-void CoachAgentImpl::noteChangeSent(int unum, int type) {
+void CoachAgentImpl::noteChangeSent(int unum, int type, SteadyTime now) {
     if (!changeIsFree()) {
         return;
     }
-    PendingChange change{unum, type, agent.steadyTime(), false, false};
+    PendingChange change{unum, type, now, false, false};
     const auto same = std::find_if(
         pending_changes.begin(), pending_changes.end(),
         [&](const PendingChange& other) { return other.unum == unum && other.type == type; });
@@ -517,43 +439,11 @@ void CoachAgentImpl::takeChangeRefusal(const std::string& msg) {
     }
 }
 
-bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic, Refusal* why) {
-    CoachAgentImpl& impl = *M_impl;
-    if (impl.team_graphic_send_time != impl.current_time) {
-        impl.team_graphic_send_count = 0;
-    }
-    impl.team_graphic_send_time = impl.current_time;
-
-    if (impl.team_graphic_send_count < INT_MAX) {  // endless calls in one cycle must not wrap
-        ++impl.team_graphic_send_count;
-    }
-    if (impl.team_graphic_send_count > M_config.max_team_graphic_per_cycle()) {
-        if (why) *why = Refusal::TOO_MANY_TILES;
-        return false;
-    }
-
-    const auto it = graphic.tiles().find(std::make_pair(x, y));
-    if (it == graphic.tiles().end() || !it->second) {
-        impl.prefix(reportErr()) << " ***WARNING*** The xpm tile (" << x << "," << y
-                                 << ") does not found in the team graphic." << std::endl;
-        if (why) *why = Refusal::UNKNOWN_TILE;
-        return false;
-    }
-
-    std::ostringstream os;
-    os << "(team_graphic (" << x << ' ' << y << ' ';
-    it->second->print(os);
-    os << "))";
-    const bool sent = client() && client()->sendMessage(os.str().c_str()) > 0;
-    if (why) *why = sent ? Refusal::NONE : Refusal::SEND_FAILED;
-    return sent;
-}
-
 void CoachAgent::finishSession() {
     if (client() && client()->isServerAlive()) {
         doBye();
     }
-    reportOut() << M_config.team_name() << " coach: finished." << std::endl;
+    M_impl->teamPrefix(reportOut()) << "finished." << std::endl;
 }
 
 void CoachAgent::parseMessage(const std::string& msg) {
@@ -582,10 +472,10 @@ void CoachAgentImpl::parseError(const std::string& msg) {
                 told_no_such_team = true;
                 echoReceived(msg);
                 const CoachConfig& config = agent.config();
-                reportErr() << config.team_name() << " coach: waiting for team "
-                            << config.team_name()
-                            << " to join the server: sending the init again each second for up to "
-                            << config.server_wait_seconds() << " seconds" << std::endl;
+                teamPrefix(reportErr())
+                    << "waiting for team " << config.team_name()
+                    << " to join the server: sending the init again each second for up to "
+                    << config.server_wait_seconds() << " seconds" << std::endl;
             }
             return;
         }
@@ -625,7 +515,7 @@ bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
     std::string_view keyword;
     long cycle = 0;
     if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.integer(&cycle, STRICT)) {
-        reportErr() << agent.config().team_name() << " coach:" << agent.world().time()
+        reportErr() << agent.config().team_name() << " coach:" << world.time()
                     << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
         return false;
     }
@@ -661,7 +551,7 @@ void CoachAgentImpl::parseSeeGlobal(const std::string& msg) {
     }
     visual_sensor.parse(msg, agent.config().version(), current_time);
     if (visual_sensor.time() == current_time) {
-        agent.M_world.updateAfterView(visual_sensor, current_time);
+        world.updateAfterView(visual_sensor, current_time);
     }
 }
 
@@ -690,7 +580,7 @@ void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
     long cycle = 0;
     std::string_view mode_text;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.words({"referee"}) ||
-        (scan.blank(), !scan.until(')', 511, &mode_text))) {
+        !scan.skipBlank().until(')', 511, &mode_text)) {
         prefix(reportErr()) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
         return;
     }
@@ -705,7 +595,7 @@ void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
         }
         return;
     }
-    agent.M_world.updatePlayMode(play_mode, current_time);
+    world.updatePlayMode(play_mode, current_time);
 }
 
 void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
@@ -715,7 +605,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         scan::Scanner scan(msg);
         if (scan.words({"(", "ok", "change_player_type"}) && scan.integer(&unum, STRICT) &&
             scan.integer(&type, STRICT)) {
-            agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            world.setPlayerType(world.our_side(), unum, type);
             changeAnswered(unum, type);
             return;
         }
@@ -726,11 +616,11 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
             // The server names the type only to the player's own coach: it changed one of our
             // players, on our request or by itself (its assignment at the kick-off) or a
             // trainer did.
-            agent.M_world.setPlayerType(agent.world().our_side(), unum, type);
+            world.setPlayerType(world.our_side(), unum, type);
             changeAnswered(unum, type);
             return;
         }
-        agent.M_world.setPlayerType(opposite(agent.world().our_side()), unum, -1);
+        world.setPlayerType(opposite(world.our_side()), unum, -1);
         return;
     }
     reportErr() << " ***ERROR*** parse error. " << msg << std::endl;
@@ -747,7 +637,7 @@ void CoachAgentImpl::parseServerParam(const std::string& msg) {
             agent.client()->setIntervalMSec(static_cast<int>(interval));
         }
     }
-    agent.M_world.resetFreeformAllowance();
+    world.resetFreeformAllowance();
 }
 
 void CoachAgentImpl::parseInitReply(const std::string& msg) {
@@ -756,7 +646,7 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
     }
     scan::Scanner scan(msg);
     char side_char = '\0';
-    if (!scan.literal("(init") || (scan.blank(), !scan.character(&side_char))) {
+    if (!scan.literal("(init") || !scan.skipBlank().character(&side_char)) {
         if (agent.client()) {
             agent.client()->setServerAlive(false);
         }
@@ -785,7 +675,7 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
 }
 
 void CoachAgentImpl::joinAs(Side side) {
-    agent.M_world.setOurSide(side);
+    world.setOurSide(side);
 
     const CoachConfig& config = agent.config();
     if (config.use_eye()) {
@@ -826,7 +716,7 @@ void CoachAgentImpl::parseOkTeamGraphic(const std::string& msg) {
     int y = -1;
     if (scan.words({"(ok", "team_graphic"}) && scan.integer(&x, STRICT) &&
         scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
-        agent.M_team_graphic_ok_tiles.insert(std::make_pair(x, y));
+        team_graphic_ok_tiles.insert(std::make_pair(x, y));
     } else {
         prefix(reportOut()) << " recv illegal message. " << msg << '\n';
     }
@@ -871,13 +761,13 @@ void CoachAgentImpl::parseOkTeamNames(const std::string& msg) {
     std::string_view left;
     std::string_view right;
     if (!scan.words({"(ok", "team_names", "(team", "l"}) ||
-        (scan.blank(), !scan.until(')', 31, &left))) {
+        !scan.skipBlank().until(')', 31, &left)) {
         return;
     }
-    agent.M_world.setTeamName(LEFT, std::string(left));
+    world.setTeamName(LEFT, std::string(left));
     if (scan.literal(")") && scan.words({"(team", "r"}) &&
-        (scan.blank(), scan.until(')', 31, &right))) {
-        agent.M_world.setTeamName(RIGHT, std::string(right));
+        scan.skipBlank().until(')', 31, &right)) {
+        world.setTeamName(RIGHT, std::string(right));
     }
     if (side_unknown) {
         // The server shows our own team under its real name.

@@ -58,7 +58,8 @@ class CoachAgent : public SoccerAgent {
     CoachAgent& operator=(const CoachAgent&) = delete;
 
     const CoachConfig& config() const { return M_config; }
-    const CoachWorldState& world() const { return M_world; }
+    /// The world model, written only by the agent as the server's messages arrive.
+    const CoachWorldState& world() const;
 
     /// Reads "help"/"coach-config", then the file, then the coach options.
     /// False (after printing both listings) when "help" was given.
@@ -99,8 +100,7 @@ class CoachAgent : public SoccerAgent {
     /// requests that take `why` set it, when given, to the reason beside the
     /// result: NONE when it returns true.
     bool doChangePlayerType(int unum, int type, Refusal* why = nullptr);
-    bool doChangePlayerTypes(const std::vector<std::pair<int, int>>& types,
-                             Refusal* why = nullptr);
+    bool doChangePlayerTypes(const std::vector<std::pair<int, int>>& types, Refusal* why = nullptr);
     /// Sends a free-form message when its length and the rules allow.
     bool sayFreeform(const std::string& msg, Refusal* why = nullptr);
     /// Sends tile (x, y) of `graphic`, at most max_team_graphic_per_cycle
@@ -114,9 +114,9 @@ class CoachAgent : public SoccerAgent {
     static bool reportUnknownOptions(const CmdLineParser& cmd_parser);
 
     /// Tiles whose reception the server confirmed, ordered by x, then y.
-    const std::set<std::pair<int, int>>& team_graphic_ok_tiles() const {
-        return M_team_graphic_ok_tiles;
-    }
+    const std::set<std::pair<int, int>>& team_graphic_ok_tiles() const;
+    /// The agent's clock, moved by every timed message (views and what is heard);
+    /// world().time() is the time of the last view or play mode merged into the world.
     const MatchTime& currentTime() const;
     const PlayMode& playMode() const;
     const FieldViewSensor& visualSensor() const;
@@ -136,10 +136,6 @@ class CoachAgent : public SoccerAgent {
 
     std::unique_ptr<CoachAgentImpl> M_impl;
     CoachConfig M_config;
-    CoachWorldState M_world;
-    std::set<std::pair<int, int>> M_team_graphic_ok_tiles;
-
-    friend class CoachAgentImpl;
 };
 
 }  // namespace zelk

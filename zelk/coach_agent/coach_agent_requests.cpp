@@ -1,26 +1,24 @@
+#include <climits>
 #include <iostream>
 #include <sstream>
 
 #include "zelk/coach_agent/coach_agent.h"
 #include "zelk/coach_agent/coach_command.h"
+#include "zelk/coach_agent/internal/coach_agent_impl.h"
+#include "zelk/coach_agent/team_graphic.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
 #include "zelk/net/basic_client.h"
 #include "zelk/util/report.h"
+#include "zelk/util/types.h"
 
 namespace zelk {
 
 namespace {
 
-constexpr int MIN_UNUM = 1;
-constexpr int MAX_UNUM = 11;
 // Below this protocol version the free-form text goes out as a plain say.
 constexpr double FREEFORM_VERSION = 7.0;
-
-std::ostream& logPrefix(std::ostream& os, const CoachAgent& agent) {
-    return os << agent.config().team_name() << " coach: " << agent.world().time();
-}
 
 // Hands the reason to the caller who asked for it; true when nothing stood in the way.
 bool answer(Refusal* why, Refusal reason) {
@@ -61,8 +59,8 @@ bool CoachAgent::sendCommand(const CoachCommand& com) { return send(com) == Refu
 Refusal CoachAgent::send(const CoachCommand& com) {
     // One stream for every command: in synchronous mode "(done)" goes out every
     // cycle. Its format state is reset so that no command inherits another's.
-    static thread_local std::ostringstream os;
-    static thread_local const std::ios::fmtflags default_flags = os.flags();
+    static std::ostringstream os;
+    static const std::ios::fmtflags default_flags = os.flags();
     os.str(std::string());
     os.clear();
     os.flags(default_flags);
@@ -85,15 +83,14 @@ Refusal CoachAgent::send(const CoachCommand& com) {
 
 void CoachAgent::doInit() {
     if (!client() || !client()->isServerAlive()) {
-        reportErr() << M_config.team_name() << " coach: server is not alive" << std::endl;
+        M_impl->teamPrefix(reportErr()) << "server is not alive" << std::endl;
         return;
     }
     const bool with_name = M_config.use_coach_name() && !M_config.coach_name().empty();
     const CoachInitCommand com(M_config.team_name(), M_config.version(),
                                with_name ? M_config.coach_name() : std::string());
     if (!sendCommand(com)) {
-        reportErr() << M_config.team_name() << " coach: Failed to init coach...\nExit ..."
-                    << std::endl;
+        M_impl->teamPrefix(reportErr()) << "Failed to init coach...\nExit ..." << std::endl;
         client()->setServerAlive(false);
     }
 }
@@ -114,13 +111,13 @@ bool CoachAgent::doLook() { return sendCommand(CoachLookCommand()); }
 bool CoachAgent::doTeamNames() { return sendCommand(CoachTeamNamesCommand()); }
 
 bool CoachAgent::doChangePlayerType(int unum, int type, Refusal* why) {
-    if (unum < MIN_UNUM || unum > MAX_UNUM) {
-        reportErr() << M_config.team_name() << "coach: :" << M_world.time()
+    if (!isUnum(unum)) {
+        reportErr() << M_config.team_name() << "coach: :" << world().time()
                     << " doChangePlayerType. invalid player number = " << unum << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_NUMBER);
     }
     if (!serverHasPlayerType(type)) {
-        logPrefix(reportErr(), *this)
+        M_impl->prefix(reportErr())
             << "doChangePlayerType. invalid player type = " << type << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_TYPE);
     }
@@ -134,33 +131,51 @@ bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& typ
 bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
     const int max_size = ServerParam::instance().say_coach_msg_size();
     if (msg.empty() || static_cast<long long>(msg.size()) > max_size) {
-        logPrefix(reportErr(), *this)
+        M_impl->prefix(reportErr())
             << " ***WARNING** invalid free form message length = " << msg.size() << std::endl;
         return answer(why, Refusal::INVALID_MESSAGE_LENGTH);
     }
 
     if (M_config.version() < FREEFORM_VERSION) {
-        if (M_world.play_mode().type() == PLAY_ON) {
-            logPrefix(reportErr(), *this)
+        if (world().play_mode().type() == PLAY_ON) {
+            M_impl->prefix(reportErr())
                 << " ***WARNING*** cannot send message while playon. " << std::endl;
             return answer(why, Refusal::PLAY_ON);
         }
-        M_world.incFreeformSent();
+        M_impl->world.incFreeformSent();
         return answer(why, send(CoachSayCommand(msg)));
     }
 
-    if (!M_world.canSendFreeform()) {
-        logPrefix(reportErr(), *this) << " ***WARNING*** cannot send freeform now. " << std::endl;
+    if (!world().canSendFreeform()) {
+        M_impl->prefix(reportErr()) << " ***WARNING*** cannot send freeform now. " << std::endl;
         return answer(why, Refusal::FREEFORM_NOT_ALLOWED);
     }
-    M_world.incFreeformSent();
-    std::string text;
-    text.reserve(msg.size() + 20);
-    text += "(say (freeform \"";
-    text += msg;
-    text += "\"))";
-    const bool sent = client() && client()->sendMessage(text.c_str()) > 0;
-    return answer(why, sent ? Refusal::NONE : Refusal::SEND_FAILED);
+    M_impl->world.incFreeformSent();
+    return answer(why, send(CoachFreeformCommand(msg)));
+}
+
+bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic, Refusal* why) {
+    CoachAgentImpl& impl = *M_impl;
+    if (impl.team_graphic_send_time != impl.current_time) {
+        impl.team_graphic_send_count = 0;
+    }
+    impl.team_graphic_send_time = impl.current_time;
+
+    if (impl.team_graphic_send_count < INT_MAX) {  // endless calls in one cycle must not wrap
+        ++impl.team_graphic_send_count;
+    }
+    if (impl.team_graphic_send_count > M_config.max_team_graphic_per_cycle()) {
+        return answer(why, Refusal::TOO_MANY_TILES);
+    }
+
+    const auto it = graphic.tiles().find(std::make_pair(x, y));
+    if (it == graphic.tiles().end() || !it->second) {
+        impl.prefix(reportErr()) << " ***WARNING*** The xpm tile (" << x << "," << y
+                                 << ") does not found in the team graphic." << std::endl;
+        return answer(why, Refusal::UNKNOWN_TILE);
+    }
+
+    return answer(why, send(CoachTeamGraphicTileCommand(x, y, *it->second)));
 }
 
 }  // namespace zelk

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "zelk/coach_agent/team_graphic.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/util/report.h"
@@ -97,6 +98,10 @@ std::ostream& CoachSayCommand::toStr(std::ostream& os) const {
     return os << "(say " << M_message << ')';
 }
 
+std::ostream& CoachFreeformCommand::toStr(std::ostream& os) const {
+    return os << "(say (freeform \"" << M_message << "\"))";
+}
+
 CoachTeamGraphicCommand::CoachTeamGraphicCommand(unsigned int x, unsigned int y,
                                                  const std::vector<std::string>& lines)
     : M_x(x), M_y(y), M_lines(lines) {
@@ -117,6 +122,12 @@ std::ostream& CoachTeamGraphicCommand::toStr(std::ostream& os) const {
     for (const auto& line : M_lines) {
         os << " \"" << line << '"';
     }
+    return os << "))";
+}
+
+std::ostream& CoachTeamGraphicTileCommand::toStr(std::ostream& os) const {
+    os << "(team_graphic (" << M_x << ' ' << M_y << ' ';
+    M_tile.print(os);
     return os << "))";
 }
 

@@ -9,6 +9,8 @@
 
 namespace zelk {
 
+class XpmTile;
+
 /// Whether the server has player type `type`: one below the player_types of the
 /// player parameters, or one a player_type message described (when the player
 /// parameters were lost, the count is the built-in one). A change to any other
@@ -145,6 +147,19 @@ class CoachSayCommand : public CoachCommand {
     std::string M_message;
 };
 
+/// "(say (freeform \"<message>\"))", the free-form form from protocol 7 on; the
+/// message is written as it is, not escaped.
+class CoachFreeformCommand : public CoachCommand {
+  public:
+    explicit CoachFreeformCommand(const std::string& msg) : M_message(msg) {}
+    Kind kind() const override { return SAY; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "say"; }
+
+  private:
+    std::string M_message;
+};
+
 /// "(team_graphic (<x> <y> \"line\"...))"; at most 8 lines of at most 8
 /// characters are kept, each cut reported on standard error.
 class CoachTeamGraphicCommand : public CoachCommand {
@@ -160,6 +175,21 @@ class CoachTeamGraphicCommand : public CoachCommand {
     unsigned int M_x;
     unsigned int M_y;
     std::vector<std::string> M_lines;
+};
+
+/// "(team_graphic (<x> <y> <tile text>))" for one tile of a TeamGraphic, its
+/// text as XpmTile::print writes it. Borrows the tile for the command's life.
+class CoachTeamGraphicTileCommand : public CoachCommand {
+  public:
+    CoachTeamGraphicTileCommand(int x, int y, const XpmTile& tile) : M_x(x), M_y(y), M_tile(tile) {}
+    Kind kind() const override { return TEAM_GRAPHIC; }
+    std::ostream& toStr(std::ostream& os) const override;
+    std::string keyword() const override { return "team_graphic"; }
+
+  private:
+    int M_x;
+    int M_y;
+    const XpmTile& M_tile;
 };
 
 /// "(compression <level>)"

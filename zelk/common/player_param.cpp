@@ -2,12 +2,10 @@
 
 #include <climits>
 #include <iostream>
-#include <sstream>
 
-#include "zelk/common/positional_read.h"
+#include "zelk/common/internal/param_message.h"
 #include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
-#include "zelk/param/rcss_param_parser.h"
 #include "zelk/util/report.h"
 #include "zelk/util/text.h"
 
@@ -28,17 +26,17 @@ PlayerParam& PlayerParam::instance() {
 PlayerParam::PlayerParam() : M_param_map(std::make_unique<ParamMap>()) {
     setDefaults();
     Registrar& reg = M_param_map->add();
-#define ZELK_PLAYER_PARAM_REGISTER(name, type, def) reg(#name, "", &M_##name);
-    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_REGISTER)
-#undef ZELK_PLAYER_PARAM_REGISTER
+#define ZELK_PLAYER_PARAM(name, kind, def) reg(#name, "", ZELK_PARAM_BIND_##kind(M_##name));
+#include "zelk/common/player_param_table.def"
+#undef ZELK_PLAYER_PARAM
 }
 
 PlayerParam::~PlayerParam() = default;
 
 void PlayerParam::setDefaults() {
-#define ZELK_PLAYER_PARAM_DEFAULT(name, type, def) M_##name = def;
-    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_DEFAULT)
-#undef ZELK_PLAYER_PARAM_DEFAULT
+#define ZELK_PLAYER_PARAM(name, kind, def) M_##name = def;
+#include "zelk/common/player_param_table.def"
+#undef ZELK_PLAYER_PARAM
     M_player_types_received = false;
 }
 
@@ -48,13 +46,9 @@ bool PlayerParam::parse(const std::string& msg, double version) {
     const int old_player_types = M_player_types;
     // A value no server sends: left in place, the message did not carry the count.
     M_player_types = INT_MIN;
-    bool ok = false;
-    if (version >= 8.0) {
-        RCSSParamParser parser(msg);
-        ok = parser.parse(*M_param_map);
-    } else {
-        ok = parsePositional(msg);
-    }
+    const bool ok = readParamMessage(msg, version, *M_param_map, [this](PositionalValues& values) {
+        readPositionalForm(values);
+    });
     if (M_player_types == INT_MIN) {
         M_player_types = old_player_types;
     } else if (M_player_types < 0 || MAX_PLAYER_TYPES < M_player_types) {
@@ -72,22 +66,14 @@ bool PlayerParam::parse(const std::string& msg, double version) {
     return ok;
 }
 
-bool PlayerParam::parsePositional(const std::string& msg) {
-    std::istringstream is(msg);
-    std::string tag;
-    if (!(is >> tag)) {
-        return false;
-    }
-    bool ok = true;
+void PlayerParam::readPositionalForm(PositionalValues& values) {
     int index = 0;
-#define ZELK_PLAYER_PARAM_READ(name, type, def) \
-    if (ok && index < POSITIONAL_COUNT) {       \
-        ok = readPositional(is, M_##name);      \
-    }                                           \
-    ++index;
-    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_READ)
-#undef ZELK_PLAYER_PARAM_READ
-    return ok;
+#define ZELK_PLAYER_PARAM(name, kind, def) \
+    if (index++ < POSITIONAL_COUNT) {      \
+        values.next(M_##name);             \
+    }
+#include "zelk/common/player_param_table.def"
+#undef ZELK_PLAYER_PARAM
 }
 
 }  // namespace zelk

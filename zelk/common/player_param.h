@@ -5,48 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "zelk/common/param_table.h"
+
 namespace zelk {
 
 class ParamMap;
-
-/// The player parameter table: name, C++ type, default. The positional form's
-/// nineteen come first, in its order; after them, those a server of protocol 8
-/// to 19 names in its message (from allow_mult_default_type on with the
-/// defaults of rcssserver 19).
-#define ZELK_PLAYER_PARAM_TABLE(X)                        \
-    X(player_types, int, 7)                               \
-    X(subs_max, int, 3)                                   \
-    X(pt_max, int, 3)                                     \
-    X(player_speed_max_delta_min, double, 0.0)            \
-    X(player_speed_max_delta_max, double, 0.0)            \
-    X(stamina_inc_max_delta_factor, double, 0.0)          \
-    X(player_decay_delta_min, double, 0.0)                \
-    X(player_decay_delta_max, double, 0.0)                \
-    X(inertia_moment_delta_factor, double, 25.0)          \
-    X(dash_power_rate_delta_min, double, 0.0)             \
-    X(dash_power_rate_delta_max, double, 0.0)             \
-    X(player_size_delta_factor, double, -100.0)           \
-    X(kickable_margin_delta_min, double, 0.0)             \
-    X(kickable_margin_delta_max, double, 0.2)             \
-    X(kick_rand_delta_factor, double, 0.5)                \
-    X(extra_stamina_delta_min, double, 0.0)               \
-    X(extra_stamina_delta_max, double, 100.0)             \
-    X(effort_max_delta_factor, double, -0.002)            \
-    X(effort_min_delta_factor, double, -0.002)            \
-    X(random_seed, int, -1)                               \
-    X(new_dash_power_rate_delta_min, double, 0.0)         \
-    X(new_dash_power_rate_delta_max, double, 0.002)       \
-    X(new_stamina_inc_max_delta_factor, double, -10000.0) \
-    X(allow_mult_default_type, bool, false)               \
-    X(kick_power_rate_delta_min, double, 0.0)             \
-    X(kick_power_rate_delta_max, double, 0.0)             \
-    X(foul_detect_probability_delta_factor, double, 0.0)  \
-    X(catchable_area_l_stretch_min, double, 1.0)          \
-    X(catchable_area_l_stretch_max, double, 1.3)
+class PositionalValues;
 
 /// Built-in defaults until the server's "(player_param" message replaces them.
 /// Each parameter has a read accessor named like it (player_types(), pt_max(),
-/// ...) and is bound by name in paramMap() in table order.
+/// ...) and is bound by name in paramMap() in table order (player_param_table.def).
 class PlayerParam {
   public:
     /// The most player types the coach takes from a server.
@@ -75,24 +43,24 @@ class PlayerParam {
     ParamMap& paramMap() { return *M_param_map; }
     const ParamMap& paramMap() const { return *M_param_map; }
 
-#define ZELK_PLAYER_PARAM_ACCESSOR(name, type, def) \
-    type name() const { return M_##name; }
-    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_ACCESSOR)
-#undef ZELK_PLAYER_PARAM_ACCESSOR
+#define ZELK_PLAYER_PARAM(name, kind, def) \
+    ZELK_PARAM_RET_##kind name() const { return M_##name; }
+#include "zelk/common/player_param_table.def"
+#undef ZELK_PLAYER_PARAM
 
   private:
     friend void resetPlayerParam();
 
     PlayerParam();
     void setDefaults();
-    bool parsePositional(const std::string& msg);
+    void readPositionalForm(PositionalValues& values);
 
     std::unique_ptr<ParamMap> M_param_map;
     bool M_player_types_received = false;
 
-#define ZELK_PLAYER_PARAM_MEMBER(name, type, def) type M_##name;
-    ZELK_PLAYER_PARAM_TABLE(ZELK_PLAYER_PARAM_MEMBER)
-#undef ZELK_PLAYER_PARAM_MEMBER
+#define ZELK_PLAYER_PARAM(name, kind, def) ZELK_PARAM_TYPE_##kind M_##name;
+#include "zelk/common/player_param_table.def"
+#undef ZELK_PLAYER_PARAM
 };
 
 }  // namespace zelk

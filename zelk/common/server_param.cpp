@@ -1,12 +1,10 @@
 #include "zelk/common/server_param.h"
 
 #include <cmath>
-#include <sstream>
 
-#include "zelk/common/positional_read.h"
+#include "zelk/common/internal/param_message.h"
 #include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
-#include "zelk/param/rcss_param_parser.h"
 #include "zelk/util/text.h"
 
 namespace zelk {
@@ -26,21 +24,10 @@ ServerParam& ServerParam::instance() {
 
 ServerParam::ServerParam() : M_param_map(std::make_unique<ParamMap>()) {
     setDefaults();
-
-#define ZELK_SP_BIND_real(member) &member
-#define ZELK_SP_BIND_int(member) &member
-#define ZELK_SP_BIND_bool(member) &member
-#define ZELK_SP_BIND_sw(member) BoolSwitch(&member)
-#define ZELK_SP_BIND_str(member) &member
     Registrar& reg = M_param_map->add();
-#define ZELK_SERVER_PARAM(name, kind, def) reg(#name, "", ZELK_SP_BIND_##kind(M_##name));
+#define ZELK_SERVER_PARAM(name, kind, def) reg(#name, "", ZELK_PARAM_BIND_##kind(M_##name));
 #include "zelk/common/server_param_table.def"
 #undef ZELK_SERVER_PARAM
-#undef ZELK_SP_BIND_real
-#undef ZELK_SP_BIND_int
-#undef ZELK_SP_BIND_bool
-#undef ZELK_SP_BIND_sw
-#undef ZELK_SP_BIND_str
 }
 
 ServerParam::~ServerParam() = default;
@@ -68,43 +55,29 @@ void ServerParam::computeDerivedValues() {
 }
 
 bool ServerParam::parse(const std::string& msg, double version) {
-    bool result = false;
-    if (version >= 8.0) {
-        RCSSParamParser parser(msg);
-        result = parser.parse(*M_param_map);
-    } else {
-        result = parsePositional(msg);
-    }
+    const bool result =
+        readParamMessage(msg, version, *M_param_map,
+                         [this](PositionalValues& values) { readPositionalForm(values); });
     // A message cut short leaves the parameters after the cut at the built-in defaults.
     if (result && endsWhole(msg, version >= 8.0)) M_received = true;
     computeDerivedValues();
     return result;
 }
 
-bool ServerParam::parsePositional(const std::string& msg) {
-    std::istringstream is(msg);
-    std::string tag;
-    if (!(is >> tag)) {
-        return false;
-    }
-
-    bool ok = true;
+void ServerParam::readPositionalForm(PositionalValues& values) {
     int index = 0;
-#define ZELK_SERVER_PARAM(name, kind, def)       \
-    if (ok && index < POSITIONAL_TABLE_PREFIX) { \
-        ok = readPositional(is, M_##name);       \
-    }                                            \
-    ++index;
+#define ZELK_SERVER_PARAM(name, kind, def)   \
+    if (index++ < POSITIONAL_TABLE_PREFIX) { \
+        values.next(M_##name);               \
+    }
 #include "zelk/common/server_param_table.def"
 #undef ZELK_SERVER_PARAM
-
-    ok = ok && readPositional(is, M_send_vi_step);
-    ok = ok && readPositional(is, M_start_goal_l);
-    ok = ok && readPositional(is, M_start_goal_r);
-    ok = ok && readPositional(is, M_fullstate_l);
-    ok = ok && readPositional(is, M_fullstate_r);
-    ok = ok && readPositional(is, M_drop_ball_time);
-    return ok;
+    values.next(M_send_vi_step);
+    values.next(M_start_goal_l);
+    values.next(M_start_goal_r);
+    values.next(M_fullstate_l);
+    values.next(M_fullstate_r);
+    values.next(M_drop_ball_time);
 }
 
 }  // namespace zelk

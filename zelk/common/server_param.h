@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "zelk/common/param_table.h"
+
 namespace zelk {
 
 class ParamMap;
+class PositionalValues;
 
 /// Built-in defaults until the server's "(server_param" message replaces them.
 /// Every parameter has a read accessor named like it (ball_size(),
@@ -41,18 +44,8 @@ class ServerParam {
     ParamMap& paramMap() { return *M_param_map; }
     const ParamMap& paramMap() const { return *M_param_map; }
 
-#define ZELK_SP_TYPE_real double
-#define ZELK_SP_TYPE_int int
-#define ZELK_SP_TYPE_bool bool
-#define ZELK_SP_TYPE_sw bool
-#define ZELK_SP_TYPE_str std::string
-#define ZELK_SP_RET_real double
-#define ZELK_SP_RET_int int
-#define ZELK_SP_RET_bool bool
-#define ZELK_SP_RET_sw bool
-#define ZELK_SP_RET_str const std::string&
 #define ZELK_SERVER_PARAM(name, kind, def) \
-    ZELK_SP_RET_##kind name() const { return M_##name; }
+    ZELK_PARAM_RET_##kind name() const { return M_##name; }
 #include "zelk/common/server_param_table.def"
 #undef ZELK_SERVER_PARAM
 
@@ -64,12 +57,12 @@ class ServerParam {
 
     ServerParam();
     void setDefaults();
-    bool parsePositional(const std::string& msg);
+    void readPositionalForm(PositionalValues& values);
 
     std::unique_ptr<ParamMap> M_param_map;
     bool M_received = false;
 
-#define ZELK_SERVER_PARAM(name, kind, def) ZELK_SP_TYPE_##kind M_##name;
+#define ZELK_SERVER_PARAM(name, kind, def) ZELK_PARAM_TYPE_##kind M_##name;
 #include "zelk/common/server_param_table.def"
 #undef ZELK_SERVER_PARAM
 
@@ -78,16 +71,5 @@ class ServerParam {
 };
 
 }  // namespace zelk
-
-#undef ZELK_SP_TYPE_real
-#undef ZELK_SP_TYPE_int
-#undef ZELK_SP_TYPE_bool
-#undef ZELK_SP_TYPE_sw
-#undef ZELK_SP_TYPE_str
-#undef ZELK_SP_RET_real
-#undef ZELK_SP_RET_int
-#undef ZELK_SP_RET_bool
-#undef ZELK_SP_RET_sw
-#undef ZELK_SP_RET_str
 
 #endif

@@ -1,17 +1,14 @@
 #include "zelk/common/soccer_agent.h"
 
 #include "zelk/param/cmd_line_parser.h"
-
-// The null checks below hold in every build type, NDEBUG or not.
-#undef NDEBUG
-#include <cassert>
+#include "zelk/util/internal/assert.h"
 
 namespace zelk {
 
 SoccerAgent::~SoccerAgent() = default;
 
 bool SoccerAgent::init(BasicClient* client, int argc, const char* const* argv) {
-    assert(client);
+    ZELK_ASSERT(client);
     M_client = client;
     CmdLineParser parser(argc, argv, "");
     return configure(parser);

@@ -20,11 +20,8 @@
 #include "zelk/net/termination.h"
 #include "zelk/net/udp_socket.h"
 #include "zelk/net/wait_sum.h"
+#include "zelk/util/internal/assert.h"
 #include "zelk/util/report.h"
-
-// The null checks below hold in every build type, NDEBUG or not.
-#undef NDEBUG
-#include <cassert>
 
 namespace zelk {
 
@@ -240,7 +237,7 @@ int BasicClient::recvMessage() {
 bool BasicClient::pinServer() { return M_socket && M_socket->pinPeer(); }
 
 void BasicClient::run(SoccerAgent* agent) {
-    assert(agent);
+    ZELK_ASSERT(agent);
     {
         const TerminationSignalsHeld held;
         const bool started = agent->startSession();

@@ -66,22 +66,9 @@ class BasicClient {
     /// init reply. False (nothing changed) without a socket or a datagram taken.
     bool pinServer();
 
-    /// Runs the agent: startSession, then one select per wait while the server
-    /// is alive (handleMessage when readable, handleTimeout with the count of
-    /// consecutive time-outs and their summed intervals), then finishSession.
-    /// When a termination was requested (net/termination.h) the loop is left
-    /// at once and finishSession is NOT called: the program entry does that.
-    /// Standard output is flushed after startSession and after each handler
-    /// when it holds text, and when the loop ends: handlers end their lines
-    /// with '\n' and the lines of one wake-up leave in one write, after its
-    /// replies.
-    /// SIGINT, SIGTERM and SIGHUP are blocked while it runs and the wait
-    /// watches for them (on a signal descriptor beside the socket, or by
-    /// letting them in during the wait where the system has none), so that a
-    /// request arriving during a handler is noticed at the next wait
-    /// (recvMessage stops a long drain for it); one held back when the loop
-    /// ends on its own is taken before finishSession, which then is not called
-    /// either.
+    /// Runs the agent: startSession, one handleMessage or handleTimeout per wait
+    /// while the server is alive, then finishSession, which a termination signal
+    /// leaves to runProgram. docs/ARCHITECTURE.md ("The loop") tells the rest.
     /// REQUIRES: agent != nullptr (assertion "agent").
     void run(SoccerAgent* agent);
 

@@ -16,7 +16,7 @@ template <typename T>
 bool convertWholeText(const std::string& text, T* result) {
     // One stream for every conversion: a server parameter message converts a
     // few hundred values, and building a stream each time dominated the cost.
-    static thread_local std::istringstream is;
+    static std::istringstream is;
     is.clear();
     is.str(text);
     is.flags(std::ios::dec);  // the defaults less skipws

@@ -91,6 +91,12 @@ class Scanner {
             ++M_pos;
         }
     }
+    /// blank() as a step of a chain, for the blank before a step that does not
+    /// skip white space: skipBlank().until(...) reads " %[^c]".
+    Scanner& skipBlank() {
+        blank();
+        return *this;
+    }
     bool literal(std::string_view s) {
         for (const char c : s) {
             if (M_pos == M_end || *M_pos != c) {
@@ -118,7 +124,8 @@ class Scanner {
         M_pos = q;
         const char* const first = q;
         int v = 0;
-        for (; q != end && isDigit(*q) && q - first < 9; ++q) v = v * 10 + static_cast<int>(*q - '0');
+        for (; q != end && isDigit(*q) && q - first < 9; ++q)
+            v = v * 10 + static_cast<int>(*q - '0');
         if (q == first || (q != end && isDigit(*q))) {
             return integerSlow(value, overflow);
         }
@@ -189,8 +196,8 @@ class Scanner {
     // A character after digits that makes another form of number.
     static bool isNumberTail(char c) { return c == 'e' || c == 'E' || c == 'x' || c == 'X'; }
     // The powers of ten up to 10^15, all exact doubles.
-    static constexpr double EXACT_POWERS_OF_TEN[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double EXACT_POWERS_OF_TEN[16] = {
+        1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     static double exactPowerOfTen(int n) { return EXACT_POWERS_OF_TEN[n]; }
 
     // Appends the run of decimal digits at q to *mantissa (wrapping beyond 19
