@@ -239,6 +239,9 @@ class AnnouncementTest : public SampleCoachTest {
     AnnouncementTest() {
         test::receiveServerParams();
         test::setPlayerTypes(2);
+        // Opponents stay at the default type unannounced, as the kick-off assignment
+        // allows only with the default type exempt from pt_max.
+        test::setPlayerParam("allow_mult_default_type", "true");
         for (double decay : {0.4, 0.5}) {
             const int id = static_cast<int>(PlayerTypeSet::instance().size());
             PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,

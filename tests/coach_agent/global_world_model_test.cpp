@@ -263,6 +263,9 @@ TEST_F(WorldModelTest, OpponentTypeEventsFollowTheRecordedMatch) {
     test::OutputCapture quiet;
     ASSERT_TRUE(ServerParam::instance().parse(match.server_param, 19.0));
     ASSERT_TRUE(PlayerParam::instance().parse(match.player_param, 19.0));
+    // The replay announces no kick-off assignment: the default type exempt from pt_max
+    // keeps the unannounced opponents assumed until their steps say otherwise.
+    test::setPlayerParam("allow_mult_default_type", "1");
     for (const std::string& msg : match.player_types) {
         PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), msg, 19.0));
     }

@@ -50,6 +50,11 @@ class AnalyzerTest : public ::testing::Test {
   protected:
     test::DefaultParameters M_defaults;
 
+    // Most cases here hold opponents at the default type without an announcement, which
+    // the kick-off assignment rules out unless the default type is exempt from pt_max:
+    // exempt it, so that they show what the evidence alone does.
+    static void keepAssumedDefaults() { test::setPlayerParam("allow_mult_default_type", "1"); }
+
     static void addType(int id, const TypeShape& t) {
         PlayerTypeSet::instance().insert(PlayerType(ServerParam::instance(), id, 1.05, 45.0,
                                                     t.decay, t.inertia_moment, t.dash_power_rate,
@@ -61,6 +66,7 @@ class AnalyzerTest : public ::testing::Test {
         M_defaults.restore();
         test::receiveServerParams();
         test::setPlayerTypes(static_cast<int>(shapes.size()));
+        keepAssumedDefaults();
         for (std::size_t i = 0; i < shapes.size(); ++i) addType(static_cast<int>(i), shapes[i]);
         M_world = std::make_unique<CoachWorldState>();
         M_world->setOurSide(LEFT);
@@ -81,6 +87,7 @@ class AnalyzerTest : public ::testing::Test {
         }
         ASSERT_TRUE(server_ok);
         ASSERT_TRUE(player_ok);
+        keepAssumedDefaults();
         ASSERT_EQ(PlayerParam::instance().player_types(), 18);
         ASSERT_EQ(PlayerTypeSet::instance().size(), 18u);
     }
@@ -555,6 +562,52 @@ TEST_F(AnalyzerTest, DeterminesTheOneRemainingTypeOnce) {
     EXPECT_EQ(M_world->playerTypeOf(RIGHT, 7), 4);
 }
 
+// At the first kick-off the server gives every player its coach left unchanged a
+// type of its own, the default one to at most pt_max of them: more opponents held at
+// the default type without an announcement means one was lost, and every assumed one
+// is analysed afresh, so that none is announced as the default on no evidence.
+TEST_F(AnalyzerTest, MoreOpponentsAtTheDefaultTypeThanTheKickOffLeavesOpensTheAssumedOnes) {
+    const struct {
+        const char* name;
+        bool exempt;       // allow_mult_default_type
+        int pt_max;
+        const char* mode;  // at cycle 99, or 0 before the kick-off
+        int announced;     // opponents 2 .. announced + 1 were announced as changed
+        std::vector<int> opened;
+    } cases[] = {
+        {"before the kick-off", false, 1, "before_kick_off", 0, {}},
+        {"nothing announced", false, 1, "play_on", 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"all but the goalie announced", false, 1, "play_on", 10, {}},
+        {"one announcement lost", false, 1, "play_on", 9, {1, 11}},
+        {"two at the default within pt_max 3", false, 3, "play_on", 9, {}},
+        {"four at the default beyond pt_max 3", false, 3, "play_on", 7, {1, 9, 10, 11}},
+        {"the default type exempt from pt_max", true, 1, "play_on", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useTypes(kOneSlowDecay);
+        if (!c.exempt) test::setPlayerParam("allow_mult_default_type", "false");
+        test::setPlayerParam("pt_max", std::to_string(c.pt_max));
+        const long cycle = std::string(c.mode) == "before_kick_off" ? 0 : 99;
+        referee(c.mode, cycle);
+        for (int unum = 2; unum <= c.announced + 1; ++unum) M_world->setPlayerType(RIGHT, unum, -1);
+        // Checked at the first step analysed, before anything is concluded.
+        std::string expected;
+        for (int unum : c.opened) {
+            expected += "[" + std::to_string(cycle + 3) +
+                        ", 0] Orcas Coach: no player type for opponent " + std::to_string(unum) +
+                        ". restart analysis.\n";
+        }
+        EXPECT_EQ(see(lineUp(cycle + 1)), "");
+        EXPECT_EQ(see(lineUp(cycle + 2)), "");
+        EXPECT_EQ(see(lineUp(cycle + 3)), expected);
+        const bool goalie_open = !c.opened.empty() && c.opened.front() == 1;
+        EXPECT_EQ(opponent(1).belief, goalie_open ? (TypeBelief{TypeBelief::OPEN, -1})
+                                                  : (TypeBelief{TypeBelief::ASSUMED, 0}));
+        EXPECT_EQ(M_world->playerTypeOf(RIGHT, 1), goalie_open ? -1 : 0);
+    }
+}
+
 // The type held for an opponent is tested against each step: the default type
 // assumed while no change was announced (also for the goalie), and a type found,
 // which a change announcement that never arrived leaves stale.
@@ -685,6 +738,7 @@ TEST_F(AnalyzerTest, AnIncompleteSetOfTypesIsSaidOnceAndDeterminesOnlyTheOneIdLe
         {
             test::OutputCapture capture(test::Captured::STDERR);  // the refused type 7
             if (c.count_told) test::setPlayerTypes(7);
+            keepAssumedDefaults();
             for (int id = 0; id < (c.type_7_sent ? 8 : 7); ++id) {
                 const bool lost = std::find(c.lost.begin(), c.lost.end(), id) != c.lost.end();
                 if (!lost) addType(id, kOneSlowDecay[static_cast<std::size_t>(id % 7)]);

@@ -607,8 +607,43 @@ void OpponentTypeAnalyzer::decide() {
             report(__LINE__) << " Illegal uniform number " << p->unum << std::endl;
         }
     }
+    reopenAssumedBeyondDefaultLimit();
     if (M_type_count > 0) concludeSingleTypes();
     writeReports();
+}
+
+void OpponentTypeAnalyzer::reopenAssumedBeyondDefaultLimit() {
+    // At the first kick-off the server gives every player its coach left unchanged a
+    // type of its own, the default one to at most pt_max of them, unless the default
+    // type is exempt (allow_mult_default_type) or the match has no halves. More
+    // opponents held at the default type than that means a change announcement was
+    // lost, and no assumed one can be told from the others: all are analysed afresh.
+    const PlayerParam& pp = PlayerParam::instance();
+    const ServerParam& sp = ServerParam::instance();
+    if (pp.allow_mult_default_type() || (sp.nr_normal_halfs() == 0 && sp.nr_extra_halfs() == 0)) {
+        return;
+    }
+    const MatchTime& now = M_world.time();
+    if (now.cycle < 1 && M_world.play_mode().type() == BEFORE_KICK_OFF) return;
+    int at_default = 0;
+    bool any_assumed = false;
+    for (const PlayerState* p : theirPlayers()) {
+        if (!isUnum(p->unum)) continue;
+        const TypeBelief& b = M_opponents[p->unum - 1].belief;
+        if (b.kind == TypeBelief::ASSUMED || (b.kind == TypeBelief::DETERMINED && b.type == 0)) {
+            ++at_default;
+        }
+        any_assumed = any_assumed || b.kind == TypeBelief::ASSUMED;
+    }
+    if (!any_assumed || at_default <= pp.pt_max()) return;
+    for (const PlayerState* p : theirPlayers()) {
+        if (!isUnum(p->unum)) continue;
+        PlayerTrace& t = M_opponents[p->unum - 1];
+        if (t.belief.kind != TypeBelief::ASSUMED) continue;
+        reportRestart(p->unum);
+        t.restart(M_type_count);
+        t.reopened = true;
+    }
 }
 
 void OpponentTypeAnalyzer::reportRestart(int unum) {
@@ -701,3 +736,5 @@ void OpponentTypeAnalyzer::concludeSingleTypes() {
 }
 
 }  // namespace zelk
+
+

@@ -170,6 +170,7 @@ class OpponentTypeAnalyzer {
     /// Rules out the types whose movement cannot give opponent p's step.
     void checkStep(const PlayerState& p, PlayerTrace& t, const KickEvidence& kick);
     void decide();
+    void reopenAssumedBeyondDefaultLimit();
     void concludeSingleTypes();
     void reportRestart(int unum);
     /// Appends the head of a report line for the current view to the pending
