@@ -8,7 +8,7 @@
 #include <string>
 
 #include "zelk/coach_agent/global_world_model.h"
-#include "zelk/coach_agent/step_physics.h"
+#include "zelk/coach_agent/internal/step_physics.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"

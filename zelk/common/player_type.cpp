@@ -8,12 +8,12 @@
 #include <sstream>
 #include <string_view>
 
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
 #include "zelk/geom/angle_deg.h"
+#include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
-#include "zelk/util/scan.h"
 
 namespace zelk {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <sstream>
 
-#include "zelk/common/positional_read.h"
-#include "zelk/common/singleton_reset.h"
+#include "zelk/common/internal/positional_read.h"
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
-#include "zelk/util/text.h"
+#include "zelk/util/internal/text.h"
 
 namespace zelk {
 

@@ -1,4 +1,4 @@
-#include "zelk/coach_agent/step_physics.h"
+#include "zelk/coach_agent/internal/step_physics.h"
 
 #include <algorithm>
 #include <cmath>
