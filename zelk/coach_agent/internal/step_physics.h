@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // The server's movement of one player or the ball over one step, as bounds that the
 // opponent type analyzer tests a type against. Every bound is an upper one on what
 // the server can do, so a true type is never refused.

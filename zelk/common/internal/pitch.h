@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // The server's fixed pitch, in metres: what no parameter message tells.
 #ifndef ZELK_COMMON_INTERNAL_PITCH_H
 #define ZELK_COMMON_INTERNAL_PITCH_H
