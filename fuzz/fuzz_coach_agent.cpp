@@ -31,7 +31,7 @@
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
 #include "zelk/net/basic_client.h"
-#include "zelk/util/text.h"
+#include "zelk/util/internal/text.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_support.h"
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
-#include "fuzz_support.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
 

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_support.h"
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
-#include "fuzz_support.h"
 #include "zelk/geom/plane_vector.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <streambuf>
 
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
 
 namespace zelk {
 namespace fuzz {

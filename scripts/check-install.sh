@@ -56,19 +56,17 @@ for d in lib lib64; do
     fi
 done
 [ -n "$LIBDIR" ] || fail "no libzelk_coach_agent.a under $PREFIX/lib"
-for layer in util geom param common net coach_agent; do
+for layer in $(sed -n 's/^\([a-z_][a-z_]*\).*/\1/p' "$ROOT/zelk/layers.txt"); do
     [ -f "$LIBDIR/libzelk_$layer.a" ] || fail "missing $(basename "$LIBDIR")/libzelk_$layer.a"
 done
 
-# Headers marked internal stay out of the install; every other library header is in it.
+# Every library header outside an internal/ folder is installed, and nothing under one is.
 for hdr in "$ROOT"/zelk/zelk.h "$ROOT"/zelk/*/*.h "$ROOT"/zelk/*/*.def; do
     rel=${hdr#"$ROOT"/}
-    if grep -q '^// Internal to the library' "$hdr"; then
-        [ ! -e "$PREFIX/include/$rel" ] || fail "internal header installed: include/$rel"
-    else
-        [ -f "$PREFIX/include/$rel" ] || fail "public header not installed: include/$rel"
-    fi
+    [ -f "$PREFIX/include/$rel" ] || fail "public header not installed: include/$rel"
 done
+installed_internal=$(cd "$PREFIX/include" && find zelk -path '*/internal/*' | head -n 1)
+[ -z "$installed_internal" ] || fail "internal header installed: include/$installed_internal"
 installed_headers=$(cd "$PREFIX/include" && find zelk -name '*.h' | sort)
 [ -n "$installed_headers" ] || fail "no headers under include/zelk"
 for hdr in $installed_headers; do

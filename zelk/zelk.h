@@ -17,6 +17,7 @@
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
+#include "zelk/common/player_type_set.h"
 #include "zelk/common/server_param.h"
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/basic_client.h"

@@ -15,9 +15,9 @@
 #include "support/files.h"
 #include "support/output_capture.h"
 #include "support/parameters.h"
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {

@@ -13,7 +13,7 @@
 #include "support/files.h"
 #include "support/output_capture.h"
 #include "support/parameters.h"
-#include "zelk/common/singleton_reset.h"
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk {

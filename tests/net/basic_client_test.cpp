@@ -16,8 +16,8 @@
 #include "support/udp_peer.h"
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/gz_compressor.h"
-#include "zelk/net/termination.h"
-#include "zelk/net/wait_sum.h"
+#include "zelk/net/internal/termination.h"
+#include "zelk/net/internal/wait_sum.h"
 #include "zelk/param/cmd_line_parser.h"
 
 namespace zelk {

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
-#include "zelk/common/singleton_reset.h"
 #include "zelk/param/param_map.h"
 
 namespace zelk::test {

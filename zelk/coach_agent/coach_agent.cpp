@@ -20,9 +20,9 @@
 #include "zelk/param/cmd_line_parser.h"
 #include "zelk/param/conf_file_parser.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/internal/scan.h"
+#include "zelk/util/internal/text.h"
 #include "zelk/util/report.h"
-#include "zelk/util/scan.h"
-#include "zelk/util/text.h"
 
 namespace zelk {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "zelk/util/debug_log.h"
+#include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
-#include "zelk/util/scan.h"
 
 namespace zelk {
 

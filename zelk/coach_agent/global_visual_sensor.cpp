@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "zelk/geom/angle_deg.h"
+#include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
-#include "zelk/util/scan.h"
 
 namespace zelk {
 

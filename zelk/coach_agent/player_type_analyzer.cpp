@@ -8,7 +8,8 @@
 #include <string>
 
 #include "zelk/coach_agent/global_world_model.h"
-#include "zelk/coach_agent/step_physics.h"
+#include "zelk/coach_agent/internal/step_physics.h"
+#include "zelk/common/internal/pitch.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
@@ -21,17 +22,10 @@ namespace {
 using step_physics::FLOAT_SLACK;
 using step_physics::TYPE_PRINT_SLACK;
 
-constexpr double FIELD_LENGTH = 105.0;
-constexpr double FIELD_WIDTH = 68.0;
-// How far beyond the touch and goal lines the server still lets a player go.
-constexpr double PITCH_MARGIN = 5.0;
-constexpr double PENALTY_BOX_LENGTH = 16.5;
-constexpr double PENALTY_BOX_WIDTH = 40.32;
-constexpr double POST_RADIUS = 0.06;
-// A drop ball moves players from beyond the pitch and its 5 m margin onto that edge
+// A drop ball moves players from beyond the pitch and its margin onto that edge
 // without touching their velocity: a player on the edge may have been moved.
-constexpr double FIELD_EDGE_X = FIELD_LENGTH * 0.5 + PITCH_MARGIN;
-constexpr double FIELD_EDGE_Y = FIELD_WIDTH * 0.5 + PITCH_MARGIN;
+constexpr double FIELD_EDGE_X = pitch::LENGTH * 0.5 + pitch::MARGIN;
+constexpr double FIELD_EDGE_Y = pitch::WIDTH * 0.5 + pitch::MARGIN;
 // Within this of the edge a player counts as on it (the view prints 4 decimals).
 constexpr double FIELD_EDGE_MARGIN = 0.01;
 // A player or the ball this close to a post centre may have bounced off it within
@@ -44,15 +38,11 @@ constexpr double SET_PLAY_CLEARANCE = 12.0;
 // (keeping their velocity); the zone around both areas with a margin of a
 // player's reach in one step and its size.
 constexpr double GOAL_KICK_ZONE_MARGIN = 2.0;
-constexpr double GOAL_KICK_ZONE_X = FIELD_LENGTH * 0.5 - PENALTY_BOX_LENGTH - GOAL_KICK_ZONE_MARGIN;
-constexpr double GOAL_KICK_ZONE_Y = PENALTY_BOX_WIDTH * 0.5 + GOAL_KICK_ZONE_MARGIN;
+constexpr double GOAL_KICK_ZONE_X =
+    pitch::LENGTH * 0.5 - pitch::PENALTY_AREA_LENGTH - GOAL_KICK_ZONE_MARGIN;
+constexpr double GOAL_KICK_ZONE_Y = pitch::PENALTY_AREA_WIDTH * 0.5 + GOAL_KICK_ZONE_MARGIN;
 // Players this much further apart than two player sizes do not touch.
 constexpr double CONTACT_MARGIN = 0.05;
-// A dash's push is the product of three printed values (effort, dash power rate,
-// and the server's dash power), so its relative error is at most three of them.
-constexpr double PUSH_PRINT_SLACK = 3.0 * TYPE_PRINT_SLACK;
-// The server's weather adds no wind below this wind_rand.
-constexpr double WIND_EPS = 1.0e-10;
 
 // The modes in which the server moves players only by their own commands (and
 // collisions), apart from what checkRefereeMoves leaves out.
@@ -269,21 +259,8 @@ void OpponentTypeAnalyzer::startStretch() {
 void OpponentTypeAnalyzer::computeLimits() {
     const ServerParam& sp = ServerParam::instance();
     const PlayerTypeSet& types = PlayerTypeSet::instance();
-
-    // The server multiplies player_rand by the team's factor when actuator noise is on.
-    double rand = sp.player_rand();
-    if (sp.team_actuator_noise()) {
-        rand *= std::max({1.0, sp.prand_factor_l(), sp.prand_factor_r()});
-    }
-    M_player_rand = std::fabs(rand);
-    M_max_moment = std::max(std::fabs(sp.maxmoment()), std::fabs(sp.minmoment()));
-
-    // On the top half the server divides the dash push by the slowness factor and
-    // multiplies the speed cap by it.
-    const double slowness =
-        std::min({1.0, sp.slowness_on_top_for_left_team(), sp.slowness_on_top_for_right_team()});
-    const double dash_power =
-        std::max(std::fabs(sp.max_dash_power()), std::fabs(sp.min_dash_power()));
+    M_player_rand = step_physics::playerRand(sp);
+    M_max_moment = step_physics::maxMoment(sp);
 
     M_limits.assign(static_cast<std::size_t>(M_type_count), TypeLimits());
     double largest_kickable = -1.0;
@@ -296,19 +273,7 @@ void OpponentTypeAnalyzer::computeLimits() {
         largest_kickable = std::max(largest_kickable, t.kickable_area());
         if (id < 0 || id >= M_type_count || !t.fully_read()) continue;
         ++present;
-        TypeLimits& k = M_limits[static_cast<std::size_t>(id)];
-        k.exists = true;
-        k.kickable_area = t.kickable_area();
-        if (!(t.player_decay() > 0.0) || slowness <= 0.0) continue;
-        k.known = true;
-        k.decay = t.player_decay();
-        // Effort starts at effort_init and is kept at most effort_max afterwards.
-        const double effort = std::max(t.effort_max(), sp.effort_init());
-        k.leg_reach = std::fabs(effort * dash_power * t.dash_power_rate()) / slowness *
-                      (1.0 + PUSH_PRINT_SLACK);
-        k.size = std::fabs(t.player_size()) * (1.0 - TYPE_PRINT_SLACK);
-        k.inertia_moment = std::max(0.0, t.inertia_moment()) * (1.0 - TYPE_PRINT_SLACK);
-        k.speed_floor = t.player_speed_max() * slowness * (1.0 - TYPE_PRINT_SLACK);
+        M_limits[static_cast<std::size_t>(id)] = step_physics::typeLimits(t, sp);
     }
     // One id left is the type only when no id beyond the count can be one.
     M_ids_complete = PlayerParam::instance().player_types_received() && !types.sentBeyondCount();
@@ -348,13 +313,13 @@ void OpponentTypeAnalyzer::reportGaps() {
 
 // The goal post nearest to the first quadrant's corner, centre.
 PlaneVector OpponentTypeAnalyzer::postCentre() {
-    return PlaneVector(FIELD_LENGTH * 0.5 - POST_RADIUS,
-                       ServerParam::instance().goal_width() * 0.5 + POST_RADIUS);
+    return PlaneVector(pitch::LENGTH * 0.5 - pitch::GOAL_POST_RADIUS,
+                       ServerParam::instance().goal_width() * 0.5 + pitch::GOAL_POST_RADIUS);
 }
 
 bool OpponentTypeAnalyzer::placedByReferee(const PlaneVector& pos, const PlaneVector& post,
                                            PlayModeType mode) const {
-    const double post_reach = POST_RADIUS + POST_CLEARANCE;
+    const double post_reach = pitch::GOAL_POST_RADIUS + POST_CLEARANCE;
     const PlaneVector mirrored(std::fabs(pos.x), std::fabs(pos.y));
     if (mirrored.squaredDistanceTo(post) < post_reach * post_reach) return true;
     if (mirrored.x >= FIELD_EDGE_X - FIELD_EDGE_MARGIN ||
@@ -397,12 +362,6 @@ void OpponentTypeAnalyzer::checkRefereeMoves(const MatchTime& prev) {
                           // A goalie that caught the ball is moved by its own commands.
                           (p->goalie && set_play) || (set_play && inContact(p));
     }
-}
-
-bool OpponentTypeAnalyzer::windBlows() const {
-    // Wind pushes every moving object by a random amount the view does not show.
-    const ServerParam& sp = ServerParam::instance();
-    return !sp.wind_none() && (sp.wind_random() || std::fabs(sp.wind_rand()) >= WIND_EPS);
 }
 
 const PlayerState* OpponentTypeAnalyzer::soleKicker() const {
@@ -476,7 +435,7 @@ OpponentTypeAnalyzer::KickEvidence OpponentTypeAnalyzer::findKickEvidence(
     // The mark shows a reach only when the ball was pushed and nobody else can have
     // pushed it; every player must have been seen in both views to tell.
     if (!M_world.view_has_kick_marks() || !M_world.view_complete() || !M_prev_view_complete ||
-        windBlows()) {
+        step_physics::windBlows(ServerParam::instance())) {
         return none;
     }
     const PlayerState* kicker = soleKicker();
@@ -505,7 +464,7 @@ void OpponentTypeAnalyzer::clearStepFlags() {
 }
 
 void OpponentTypeAnalyzer::checkMovement(const KickEvidence& kick) {
-    const bool wind = windBlows();
+    const bool wind = step_physics::windBlows(ServerParam::instance());
     clearStepFlags();
     for (const PlayerState* p : theirPlayers()) {
         if (!isUnum(p->unum)) continue;

@@ -153,7 +153,6 @@ class OpponentTypeAnalyzer {
     /// Whether a player other than `kicker` may have moved the ball without a kick mark.
     bool unmarkedPusherNear(const PlayerState* kicker, const MatchTime& prev) const;
     bool ballWasPushed() const;
-    bool windBlows() const;
     void clearStepFlags();
     void checkMovement(const KickEvidence& kick);
     /// Whether the kick evidence of the step rules out type j for the opponent of t.

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
-#include "zelk/util/scan.h"
 
 namespace zelk {
 

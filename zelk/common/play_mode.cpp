@@ -3,7 +3,7 @@
 #include <climits>
 #include <unordered_map>
 
-#include "zelk/util/text.h"
+#include "zelk/util/internal/text.h"
 
 namespace zelk {
 

@@ -4,10 +4,9 @@
 #include <iostream>
 
 #include "zelk/common/internal/param_message.h"
-#include "zelk/common/singleton_reset.h"
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/param/param_map.h"
 #include "zelk/util/report.h"
-#include "zelk/util/text.h"
 
 namespace zelk {
 

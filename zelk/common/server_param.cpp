@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "zelk/common/internal/param_message.h"
-#include "zelk/common/singleton_reset.h"
+#include "zelk/common/internal/singleton_reset.h"
 #include "zelk/param/param_map.h"
-#include "zelk/util/text.h"
+#include "zelk/util/internal/text.h"
 
 namespace zelk {
 

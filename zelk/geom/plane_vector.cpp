@@ -9,8 +9,6 @@ PlaneVector PlaneVector::polar(double r, const AngleDeg& a) {
     return PlaneVector(r * std::cos(rad), r * std::sin(rad));
 }
 
-double PlaneVector::length() const { return std::sqrt(squaredLength()); }
-
 double PlaneVector::distanceTo(const PlaneVector& p) const {
     return std::sqrt(squaredDistanceTo(p));
 }

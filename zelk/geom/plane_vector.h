@@ -2,6 +2,7 @@
 #ifndef ZELK_GEOM_PLANE_VECTOR_H
 #define ZELK_GEOM_PLANE_VECTOR_H
 
+#include <cmath>
 #include <limits>
 
 #include "zelk/geom/angle_deg.h"
@@ -28,7 +29,8 @@ class PlaneVector {
     /// False when either coordinate equals ERROR_VALUE.
     constexpr bool isValid() const { return x != ERROR_VALUE && y != ERROR_VALUE; }
 
-    double length() const;
+    /// Inline: the analyzer takes it for every opponent and type of every step.
+    double length() const { return std::sqrt(squaredLength()); }
     constexpr double squaredLength() const { return x * x + y * y; }
     double distanceTo(const PlaneVector& p) const;
     constexpr double squaredDistanceTo(const PlaneVector& p) const {

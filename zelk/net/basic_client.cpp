@@ -17,9 +17,9 @@
 
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/gz_compressor.h"
-#include "zelk/net/termination.h"
+#include "zelk/net/internal/termination.h"
+#include "zelk/net/internal/wait_sum.h"
 #include "zelk/net/udp_socket.h"
-#include "zelk/net/wait_sum.h"
 #include "zelk/util/internal/assert.h"
 #include "zelk/util/report.h"
 

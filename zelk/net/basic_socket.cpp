@@ -12,7 +12,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "zelk/net/socket_addr.h"
+#include "zelk/net/internal/socket_addr.h"
 #include "zelk/util/report.h"
 
 namespace zelk {

@@ -9,7 +9,7 @@
 
 #include "zelk/common/soccer_agent.h"
 #include "zelk/net/basic_client.h"
-#include "zelk/net/termination.h"
+#include "zelk/net/internal/termination.h"
 #include "zelk/util/report.h"
 
 namespace zelk {

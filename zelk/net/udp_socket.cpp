@@ -10,7 +10,7 @@
 #include <iostream>
 #include <vector>
 
-#include "zelk/net/socket_addr.h"
+#include "zelk/net/internal/socket_addr.h"
 #include "zelk/util/report.h"
 
 namespace zelk {

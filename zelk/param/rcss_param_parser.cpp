@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "zelk/param/param_map.h"
+#include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
-#include "zelk/util/scan.h"
 
 namespace zelk {
 

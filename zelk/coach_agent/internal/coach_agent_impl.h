@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // The state of a CoachAgent's session, kept out of the public header.
 #ifndef ZELK_COACH_AGENT_INTERNAL_COACH_AGENT_IMPL_H
 #define ZELK_COACH_AGENT_INTERNAL_COACH_AGENT_IMPL_H

@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // What the parameter sets share: binding a table's members by name, and reading
 // a parameter message in its named or positional form.
 #ifndef ZELK_COMMON_INTERNAL_PARAM_MESSAGE_H
@@ -8,7 +7,7 @@
 #include <string>
 
 #include "zelk/common/param_table.h"
-#include "zelk/common/positional_read.h"
+#include "zelk/common/internal/positional_read.h"
 #include "zelk/param/param_map.h"
 #include "zelk/param/rcss_param_parser.h"
 

@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // An assertion that holds in every build type, NDEBUG or not, for programmer errors only.
 #ifndef ZELK_UTIL_INTERNAL_ASSERT_H
 #define ZELK_UTIL_INTERNAL_ASSERT_H

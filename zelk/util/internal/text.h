@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // Small tests on message and option text.
 #ifndef ZELK_UTIL_TEXT_H
 #define ZELK_UTIL_TEXT_H

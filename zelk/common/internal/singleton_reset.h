@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // Puts the process-wide parameter sets back as they were at start-up, for
 // programs that run many sessions in one process (tests, fuzz programs).
 #ifndef ZELK_COMMON_SINGLETON_RESET_H

@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // Bounded, in-place scanning of server message text.
 //
 // A Scanner walks the characters [begin, end) and never reads at or past end:

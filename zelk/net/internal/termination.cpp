@@ -1,4 +1,4 @@
-#include "zelk/net/termination.h"
+#include "zelk/net/internal/termination.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "zelk/coach_agent/step_physics.h"
+#include "zelk/coach_agent/internal/step_physics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/common/player_param.h"
+#include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
 #include "zelk/geom/angle_deg.h"
 
@@ -15,17 +16,16 @@ namespace {
 
 // What the server multiplies a colliding object's velocity with, once a step.
 constexpr double COLLISION_FACTOR = -0.1;
+// The server's weather adds no wind below this wind_rand.
+constexpr double WIND_EPS = 1.0e-10;
 // Undoing the decay divides by a printed decay: 1 / (1 - e) stays below 1 + 2e.
 constexpr double UNDECAY_PRINT_SLACK = 2.0 * TYPE_PRINT_SLACK;
-
-// PlaneVector::length, inline: it runs for every opponent and type of every step.
-inline double lengthOf(const PlaneVector& v) { return std::sqrt(v.squaredLength()); }
 
 // Whether a turn (or no body command at all) or a dash of a player with these limits
 // produces the step.
 bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k, double rand,
                         double max_moment) {
-    const double change = lengthOf(s.u - s.v0);
+    const double change = (s.u - s.v0).length();
     const double change_slack = s.u_err + s.v0_err + FLOAT_SLACK;
     const double speed0 = s.v0_len;
 
@@ -53,13 +53,52 @@ bool turnOrDashExplains(const Step& s, const OpponentTypeAnalyzer::TypeLimits& k
 
 }  // namespace
 
+double playerRand(const ServerParam& sp) {
+    double rand = sp.player_rand();
+    if (sp.team_actuator_noise()) {
+        rand *= std::max({1.0, sp.prand_factor_l(), sp.prand_factor_r()});
+    }
+    return std::fabs(rand);
+}
+
+double maxMoment(const ServerParam& sp) {
+    return std::max(std::fabs(sp.maxmoment()), std::fabs(sp.minmoment()));
+}
+
+OpponentTypeAnalyzer::TypeLimits typeLimits(const PlayerType& t, const ServerParam& sp) {
+    // On the top half the server divides the dash push by the slowness factor and
+    // multiplies the speed cap by it.
+    const double slowness =
+        std::min({1.0, sp.slowness_on_top_for_left_team(), sp.slowness_on_top_for_right_team()});
+    const double dash_power =
+        std::max(std::fabs(sp.max_dash_power()), std::fabs(sp.min_dash_power()));
+    OpponentTypeAnalyzer::TypeLimits k;
+    k.exists = true;
+    k.kickable_area = t.kickable_area();
+    if (!(t.player_decay() > 0.0) || slowness <= 0.0) return k;
+    k.known = true;
+    k.decay = t.player_decay();
+    // Effort starts at effort_init and is kept at most effort_max afterwards.
+    const double effort = std::max(t.effort_max(), sp.effort_init());
+    k.leg_reach =
+        std::fabs(effort * dash_power * t.dash_power_rate()) / slowness * (1.0 + PUSH_PRINT_SLACK);
+    k.size = std::fabs(t.player_size()) * (1.0 - TYPE_PRINT_SLACK);
+    k.inertia_moment = std::max(0.0, t.inertia_moment()) * (1.0 - TYPE_PRINT_SLACK);
+    k.speed_floor = t.player_speed_max() * slowness * (1.0 - TYPE_PRINT_SLACK);
+    return k;
+}
+
+bool windBlows(const ServerParam& sp) {
+    return !sp.wind_none() && (sp.wind_random() || std::fabs(sp.wind_rand()) >= WIND_EPS);
+}
+
 Step makeStep(const PlayerState& now, const PlayerTrace& before) {
     Step step;
     step.v0 = before.prev_vel;
-    step.v0_len = lengthOf(step.v0);
-    step.v0_err = lengthOf(before.prev_vel_rounding);
+    step.v0_len = step.v0.length();
+    step.v0_err = before.prev_vel_rounding.length();
     step.v0_len_low = std::max(0.0, step.v0_len - step.v0_err);
-    step.v1_err = lengthOf(now.vel_rounding);
+    step.v1_err = now.vel_rounding.length();
     step.rotation = std::fabs(AngleDeg::wrapTo180(now.body - before.prev_body));
     step.rotation_err = before.prev_body_rounding + now.body_rounding;
     return step;
@@ -85,7 +124,7 @@ bool freeStepExplains(const PlayerState& now, const PlayerTrace& before,
             ev1.y + k.decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK;
     if (!related) return false;
     step.u = PlaneVector(v1.x / k.decay, v1.y / k.decay);
-    step.u_len = lengthOf(step.u);
+    step.u_len = step.u.length();
     step.u_err = step.v1_err / k.decay + step.u_len * UNDECAY_PRINT_SLACK;
     return turnOrDashExplains(step, k, rand, max_moment);
 }
@@ -97,7 +136,7 @@ bool collisionExplains(const PlayerState& now, const OpponentTypeAnalyzer::TypeL
     const PlaneVector& v1 = now.vel;
     const double factor = COLLISION_FACTOR * k.decay;
     step.u = PlaneVector(v1.x / factor, v1.y / factor);
-    step.u_len = lengthOf(step.u);
+    step.u_len = step.u.length();
     step.u_err = step.v1_err / std::fabs(factor) + step.u_len * UNDECAY_PRINT_SLACK;
     return turnOrDashExplains(step, k, rand, max_moment);
 }

@@ -1,4 +1,4 @@
-#include "zelk/util/scan.h"
+#include "zelk/util/internal/scan.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // The address record behind BasicSocket; only the socket classes include it.
 #ifndef ZELK_NET_SOCKET_ADDR_H
 #define ZELK_NET_SOCKET_ADDR_H

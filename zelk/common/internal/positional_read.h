@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // One value of a parameter message's positional form (protocol below 8).
 #ifndef ZELK_COMMON_POSITIONAL_READ_H
 #define ZELK_COMMON_POSITIONAL_READ_H

@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // The client loop's running sum of waits.
 #ifndef ZELK_NET_WAIT_SUM_H
 #define ZELK_NET_WAIT_SUM_H

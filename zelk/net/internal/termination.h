@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // A termination request recorded by a signal handler and noticed by the loop.
 #ifndef ZELK_NET_TERMINATION_H
 #define ZELK_NET_TERMINATION_H

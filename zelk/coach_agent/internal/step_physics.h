@@ -1,4 +1,3 @@
-// Internal to the library: not installed, so no program outside zelk may include it.
 // The server's movement of one player or the ball over one step, as bounds that the
 // opponent type analyzer tests a type against. Every bound is an upper one on what
 // the server can do, so a true type is never refused.
@@ -11,6 +10,7 @@
 namespace zelk {
 
 class PlayerParam;
+class PlayerType;
 class ServerParam;
 
 namespace step_physics {
@@ -22,6 +22,23 @@ constexpr double FLOAT_SLACK = 1e-9;
 // The server prints type parameters with six significant digits, so each may be off
 // by half a unit in the sixth: at most 5e-6 of its value; twice that for safety.
 constexpr double TYPE_PRINT_SLACK = 1e-5;
+// A dash's push is the product of three printed values (effort, dash power rate,
+// and the server's dash power), so its relative error is at most three of them.
+constexpr double PUSH_PRINT_SLACK = 3.0 * TYPE_PRINT_SLACK;
+
+/// The largest movement noise factor of a player: player_rand, times the larger team
+/// factor when actuator noise is on.
+double playerRand(const ServerParam& sp);
+
+/// The largest turn moment, in degrees.
+double maxMoment(const ServerParam& sp);
+
+/// What a type whose parameters were all read allows in one step (exists is true;
+/// known is false when its decay or the pitch's slowness leaves it unusable).
+OpponentTypeAnalyzer::TypeLimits typeLimits(const PlayerType& t, const ServerParam& sp);
+
+/// Whether wind pushes every moving object by a random amount the view does not show.
+bool windBlows(const ServerParam& sp);
 
 /// One player's step between two views as seen against one type: the velocity before
 /// the decay (u, off by at most u_err), the previous velocity (v0, off by v0_err) and
