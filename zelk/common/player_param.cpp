@@ -6,6 +6,7 @@
 #include "zelk/common/internal/param_message.h"
 #include "zelk/common/internal/singleton_reset.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/internal/text.h"
 #include "zelk/util/report.h"
 
 namespace zelk {

@@ -48,7 +48,7 @@ class BasicClient {
     int sendMessage(const char* msg);
 
     /// Takes one waiting datagram: its size in bytes, 0 when none is waiting
-    /// or a termination request is pending (net/termination.h), negative on a receive error
+    /// or a termination request is pending (net/internal/termination.h), negative on a receive error
     /// (message() unchanged when <= 0). The message is the text up to the first NUL byte
     /// (decompressed first while compression is on). A recorded request is seen
     /// at every call, a signal still held back at every SIGNAL_CHECK_EVERY-th
