@@ -99,7 +99,7 @@ TEST(CoachConfigTest, HelpPrintsBothListingsClearsTheServerAndStops) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(client.isServerAlive());
 
-    bool help = true;  // the listing shows values as they stand, "help" switched on
+    bool help = false;  // listed as it stands when not given
     std::string path;
     ParamMap system_options("System options");
     system_options.add()("help", "", BoolSwitch(&help), "print help message.")(

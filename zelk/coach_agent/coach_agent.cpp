@@ -154,6 +154,7 @@ bool CoachAgent::configure(CmdLineParser& cmd_parser) {
     cmd_parser.parse(system_options);
 
     if (help) {
+        help = false;  // listed as the switch stands when not given
         system_options.printHelp(std::cout);
         coach_options.printHelp(std::cout);
         if (client()) {
