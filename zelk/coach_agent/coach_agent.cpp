@@ -20,6 +20,7 @@
 #include "zelk/param/cmd_line_parser.h"
 #include "zelk/param/conf_file_parser.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/internal/scan.h"
 #include "zelk/util/internal/text.h"
 #include "zelk/util/report.h"
@@ -151,26 +152,60 @@ bool CoachAgent::configure(CmdLineParser& cmd_parser) {
     ParamMap coach_options("Coach options");
     M_config.registerOptions(coach_options);
 
+    const std::string program =
+        cmd_parser.programName().empty() ? "coach" : cmd_parser.programName();
+    ParamMap own_options(program + " options");
+    registerOwnOptions(own_options);
+
     cmd_parser.parse(system_options);
+
+    // Read before the help too, so that it shows the values in force.
+    int refused = 0;
+    if (!config_path.empty()) {
+        // An unreadable file is reported by the parser; the command line still applies.
+        refused += M_impl->readConfigFile(config_path, coach_options, own_options);
+    }
+    cmd_parser.parse(coach_options);
+    cmd_parser.parse(own_options);
+    refused += cmd_parser.mistakes();
 
     if (help) {
         help = false;  // listed as the switch stands when not given
         system_options.printHelp(std::cout);
         coach_options.printHelp(std::cout);
+        if (!own_options.entries().empty()) {
+            own_options.printHelp(std::cout);
+        }
+        M_impl->help_printed = true;
         if (client()) {
             client()->setServerAlive(false);
         }
         return false;
     }
 
-    if (!config_path.empty()) {
-        // An unreadable file is reported by the parser; the command line still applies.
-        ConfFileParser conf_parser(config_path, ":=", "");
-        conf_parser.parse(coach_options);
+    for (const std::string& text : M_config.unusableValues()) {
+        M_impl->teamPrefix(reportError()) << "***ERROR*** " << text << std::endl;
+        ++refused;
     }
-
-    cmd_parser.parse(coach_options);
+    if (refused > 0) {
+        M_impl->teamPrefix(reportError())
+            << "***ERROR*** did not start: the value" << (refused > 1 ? "s" : "")
+            << " above cannot be used. Usage: " << program
+            << " [--help] [--coach-config FILE] [--OPTION VALUE]... (--help lists every option)"
+            << std::endl;
+        M_impl->options_refused = true;
+        if (client()) {
+            client()->setServerAlive(false);
+        }
+        return false;
+    }
     return true;
+}
+
+void CoachAgent::registerOwnOptions(ParamMap& /*options*/) {}
+
+bool CoachAgent::neverTookPart() const {
+    return !M_impl->help_printed && M_impl->handshake != CoachAgentImpl::Handshake::JOINED;
 }
 
 void CoachAgent::onOpponentTypeEvent(const OpponentTypeEvent& /*event*/) {}
@@ -188,16 +223,21 @@ bool CoachAgent::startSession() {
         return false;
     }
     if (M_config.host().empty()) {
-        M_impl->teamPrefix(reportErr())
+        M_impl->teamPrefix(reportError())
             << "***ERROR*** coach: server host name is empty" << std::endl;
-        client()->setServerAlive(false);
+        M_impl->failStart(StartFailure::EMPTY_HOST);
         return false;
     }
-    if (!client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec())) {
-        M_impl->teamPrefix(reportErr()) << "***ERROR*** Failed to connect." << std::endl;
+    const bool connected =
+        client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec());
+    if (!connected) {
+        M_impl->teamPrefix(reportError()) << "***ERROR*** Failed to connect." << std::endl;
         client()->setServerAlive(false);
     }
     doInit();
+    if (!connected) {
+        M_impl->failStart(StartFailure::HOST);
+    }
     return true;
 }
 
@@ -209,7 +249,8 @@ void CoachAgent::handleMessage() {
 
     const MatchTime start_time = M_impl->current_time;
     int count = 0;
-    while (client()->recvMessage() > 0) {
+    // What comes after the session ended (game over, a start refused) is left unread.
+    while (client()->isServerAlive() && client()->recvMessage() > 0) {
         ++count;
         parseMessage(client()->message());
     }
@@ -290,6 +331,13 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
     }
     M_impl->teamPrefix(reportOut())
         << "waited " << waited_msec / 1000 << " seconds. server down??\n";
+    if (M_impl->handshake == CoachAgentImpl::Handshake::JOINED) {
+        M_impl->teamPrefix(reportOut())
+            << "the server at " << Printable{M_config.host()} << ':' << M_config.port()
+            << " sent nothing for " << waited_msec / 1000 << " seconds; the session ends\n";
+    } else {
+        M_impl->failStart(StartFailure::NO_ANSWER);
+    }
     client()->setServerAlive(false);
 }
 
@@ -343,11 +391,7 @@ void CoachAgentImpl::resendDue(SteadyTime now) {
         if (now - first_init_sent >= wait) {
             handshake = Handshake::OVER;
             if (told_no_such_team) {
-                teamPrefix(reportErr())
-                    << "***ERROR*** team " << agent.config().team_name()
-                    << " did not join the server within " << agent.config().server_wait_seconds()
-                    << " seconds" << std::endl;
-                client->setServerAlive(false);
+                failStart(StartFailure::TEAM_ABSENT);
                 return;
             }
             // Never answered at all: the silence limit ends the session.
@@ -451,7 +495,8 @@ void CoachAgent::parseMessage(const std::string& msg) {
     CoachAgentImpl& impl = *M_impl;
     const Handler handler = routeOf(MESSAGE_ROUTES, msg);
     if (handler == nullptr) {
-        impl.prefix(reportErr()) << " received unsupported Message : [" << msg << "]" << std::endl;
+        impl.prefix(reportErr()) << " received unsupported Message : [" << Printable{msg} << "]"
+                                 << std::endl;
         return;
     }
     (impl.*handler)(msg);
@@ -462,7 +507,7 @@ void CoachAgentImpl::takeThink(const std::string& /*msg*/) { think_received = tr
 void CoachAgentImpl::ignore(const std::string& /*msg*/) {}
 
 void CoachAgentImpl::echoReceived(const std::string& msg) {
-    prefix(reportErr()) << " recv " << msg << std::endl;
+    prefix(reportErr()) << " recv " << Printable{msg} << std::endl;
 }
 
 void CoachAgentImpl::parseError(const std::string& msg) {
@@ -488,6 +533,7 @@ void CoachAgentImpl::parseError(const std::string& msg) {
             }
         }
         handshake = Handshake::OVER;
+        refuseStart(msg);
         return;
     }
     if (handshake == Handshake::JOINED && startsWith(msg, INIT_ON_CONNECTION[0])) {
@@ -517,7 +563,8 @@ bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
     long cycle = 0;
     if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.integer(&cycle, STRICT)) {
         reportErr() << agent.config().team_name() << " coach:" << world.time()
-                    << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
+                    << " ***ERROR*** failed to parse time msg=[" << Printable{msg} << "]"
+                    << std::endl;
         return false;
     }
     updateCurrentTime(cycle, counts_stopped);
@@ -564,7 +611,8 @@ void CoachAgentImpl::parseHear(const std::string& msg) {
     long cycle = 0;
     std::string_view sender;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.word(127, &sender)) {
-        prefix(reportErr()) << " Error. failed to parse audio sender. [" << msg << std::endl;
+        prefix(reportErr()) << " Error. failed to parse audio sender. [" << Printable{msg}
+                            << std::endl;
         return;
     }
     if (sender == "referee") {
@@ -582,7 +630,8 @@ void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
     std::string_view mode_text;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.words({"referee"}) ||
         !scan.skipBlank().until(')', 511, &mode_text)) {
-        prefix(reportErr()) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
+        prefix(reportErr()) << " ***ERROR*** Failed to scan playmode." << Printable{msg}
+                            << std::endl;
         return;
     }
     if (!play_mode.update(std::string(mode_text), current_time)) {
@@ -606,6 +655,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         scan::Scanner scan(msg);
         if (scan.words({"(", "ok", "change_player_type"}) && scan.integer(&unum, STRICT) &&
             scan.integer(&type, STRICT)) {
+            if (!ownTypePossible(type, msg)) return;
             world.setPlayerType(world.our_side(), unum, type);
             changeAnswered(unum, type);
             return;
@@ -617,6 +667,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
             // The server names the type only to the player's own coach: it changed one of our
             // players, on our request or by itself (its assignment at the kick-off) or a
             // trainer did.
+            if (!ownTypePossible(type, msg)) return;
             world.setPlayerType(world.our_side(), unum, type);
             changeAnswered(unum, type);
             return;
@@ -624,7 +675,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         world.setPlayerType(opposite(world.our_side()), unum, -1);
         return;
     }
-    reportErr() << " ***ERROR*** parse error. " << msg << std::endl;
+    reportErr() << " ***ERROR*** parse error. " << Printable{msg} << std::endl;
 }
 
 void CoachAgentImpl::parseServerParam(const std::string& msg) {
@@ -643,7 +694,11 @@ void CoachAgentImpl::parseServerParam(const std::string& msg) {
 
 void CoachAgentImpl::parseInitReply(const std::string& msg) {
     if (handshake == Handshake::JOINED && !side_unknown) {
-        return;  // only a duplicated datagram brings a second reply
+        noteSecondInitReply(msg);
+        return;
+    }
+    if (endStartOnPlayersReply(msg)) {
+        return;
     }
     scan::Scanner scan(msg);
     char side_char = '\0';
@@ -651,6 +706,7 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
         if (agent.client()) {
             agent.client()->setServerAlive(false);
         }
+        failStart(StartFailure::UNEXPECTED_REPLY, msg);
         return;
     }
     Side side = NEUTRAL;
@@ -659,10 +715,13 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
     } else if (side_char == 'r') {
         side = RIGHT;
     } else {
-        prefix(reportErr()) << " received unexpected init message. " << msg << std::endl;
+        prefix(reportErr()) << " received unexpected init message. " << Printable{msg} << std::endl;
         if (agent.client()) {
             agent.client()->setServerAlive(false);
         }
+        failStart(answererOf(msg) == InitAnswerer::TRAINER ? StartFailure::TRAINER_PORT
+                                                           : StartFailure::UNEXPECTED_REPLY,
+                  msg);
         return;
     }
     handshake = Handshake::JOINED;
@@ -719,7 +778,7 @@ void CoachAgentImpl::parseOkTeamGraphic(const std::string& msg) {
         scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
         team_graphic_ok_tiles.insert(std::make_pair(x, y));
     } else {
-        prefix(reportOut()) << " recv illegal message. " << msg << '\n';
+        prefix(reportOut()) << " recv illegal message. " << Printable{msg} << '\n';
     }
 }
 
@@ -745,7 +804,7 @@ void CoachAgentImpl::parseOkCompression(const std::string& msg) {
         // Switched on unasked, the coach could read nothing more.
         if (level != compression_asked) {
             prefix(reportErr()) << " ***WARNING*** ignored a reply the coach did not ask for: "
-                                << msg << std::endl;
+                                << Printable{msg} << std::endl;
             return;
         }
         compression_asked = -1;
@@ -765,10 +824,10 @@ void CoachAgentImpl::parseOkTeamNames(const std::string& msg) {
         !scan.skipBlank().until(')', 31, &left)) {
         return;
     }
-    world.setTeamName(LEFT, std::string(left));
+    world.setTeamName(LEFT, printable(left));
     if (scan.literal(")") && scan.words({"(team", "r"}) &&
         scan.skipBlank().until(')', 31, &right)) {
-        world.setTeamName(RIGHT, std::string(right));
+        world.setTeamName(RIGHT, printable(right));
     }
     if (side_unknown) {
         // The server shows our own team under its real name.
@@ -781,7 +840,7 @@ void CoachAgentImpl::parseOkTeamNames(const std::string& msg) {
 }
 
 void CoachAgentImpl::echoOk(const std::string& msg) {
-    prefix(reportOut()) << " recv " << msg << '\n';
+    prefix(reportOut()) << " recv " << Printable{msg} << '\n';
 }
 
 }  // namespace zelk

@@ -26,6 +26,13 @@ bool answer(Refusal* why, Refusal reason) {
     return reason == Refusal::NONE;
 }
 
+// Where a refusal is told: nowhere when the caller asked for the reason, which then
+// leaves the telling to the caller (a retry at every decision would say it every time).
+std::ostream& refusalReport(const Refusal* why) {
+    static std::ostream unheard(nullptr);
+    return why ? unheard : reportErr();
+}
+
 }  // namespace
 
 const char* toString(Refusal refusal) {
@@ -83,14 +90,14 @@ Refusal CoachAgent::send(const CoachCommand& com) {
 
 void CoachAgent::doInit() {
     if (!client() || !client()->isServerAlive()) {
-        M_impl->teamPrefix(reportErr()) << "server is not alive" << std::endl;
+        M_impl->teamPrefix(reportError()) << "server is not alive" << std::endl;
         return;
     }
     const bool with_name = M_config.use_coach_name() && !M_config.coach_name().empty();
     const CoachInitCommand com(M_config.team_name(), M_config.version(),
                                with_name ? M_config.coach_name() : std::string());
     if (!sendCommand(com)) {
-        M_impl->teamPrefix(reportErr()) << "Failed to init coach...\nExit ..." << std::endl;
+        M_impl->teamPrefix(reportError()) << "Failed to init coach...\nExit ..." << std::endl;
         client()->setServerAlive(false);
     }
 }
@@ -112,12 +119,12 @@ bool CoachAgent::doTeamNames() { return sendCommand(CoachTeamNamesCommand()); }
 
 bool CoachAgent::doChangePlayerType(int unum, int type, Refusal* why) {
     if (!isUnum(unum)) {
-        reportErr() << M_config.team_name() << "coach: :" << world().time()
-                    << " doChangePlayerType. invalid player number = " << unum << std::endl;
+        refusalReport(why) << M_config.team_name() << "coach: :" << world().time()
+                           << " doChangePlayerType. invalid player number = " << unum << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_NUMBER);
     }
     if (!serverHasPlayerType(type)) {
-        M_impl->prefix(reportErr())
+        M_impl->prefix(refusalReport(why))
             << "doChangePlayerType. invalid player type = " << type << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_TYPE);
     }
@@ -131,14 +138,14 @@ bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& typ
 bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
     const int max_size = ServerParam::instance().say_coach_msg_size();
     if (msg.empty() || static_cast<long long>(msg.size()) > max_size) {
-        M_impl->prefix(reportErr())
+        M_impl->prefix(refusalReport(why))
             << " ***WARNING** invalid free form message length = " << msg.size() << std::endl;
         return answer(why, Refusal::INVALID_MESSAGE_LENGTH);
     }
 
     if (M_config.version() < FREEFORM_VERSION) {
         if (world().play_mode().type() == PLAY_ON) {
-            M_impl->prefix(reportErr())
+            M_impl->prefix(refusalReport(why))
                 << " ***WARNING*** cannot send message while playon. " << std::endl;
             return answer(why, Refusal::PLAY_ON);
         }
@@ -147,7 +154,8 @@ bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
     }
 
     if (!world().canSendFreeform()) {
-        M_impl->prefix(reportErr()) << " ***WARNING*** cannot send freeform now. " << std::endl;
+        M_impl->prefix(refusalReport(why))
+            << " ***WARNING*** cannot send freeform now. " << std::endl;
         return answer(why, Refusal::FREEFORM_NOT_ALLOWED);
     }
     M_impl->world.incFreeformSent();
@@ -170,8 +178,8 @@ bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic, Ref
 
     const auto it = graphic.tiles().find(std::make_pair(x, y));
     if (it == graphic.tiles().end() || !it->second) {
-        impl.prefix(reportErr()) << " ***WARNING*** The xpm tile (" << x << "," << y
-                                 << ") does not found in the team graphic." << std::endl;
+        impl.prefix(refusalReport(why)) << " ***WARNING*** The xpm tile (" << x << "," << y
+                                        << ") does not found in the team graphic." << std::endl;
         return answer(why, Refusal::UNKNOWN_TILE);
     }
 
