@@ -71,9 +71,11 @@ TEST(UDPSocketSenderTest, BeforeThePinTheSenderIsTakenOrDroppedByWhereTheServerI
     };
     const Case cases[] = {
         {"127.0.1.1", "127.0.0.1", true},  // a host name mapped to 127.0.1.1, answered from .0.1
-        {"127.0.1.1", "127.0.1.1", true}, {"localhost", "127.0.0.2", false},
+        {"127.0.1.1", "127.0.1.1", true},
+        {"localhost", "127.0.0.2", false},
         {"127.0.1.1", "127.0.0.2", false},
-        {"127.0.1.1", own, false},        {own, own, true},
+        {"127.0.1.1", own, false},
+        {own, own, true},
         {own, "127.0.0.1", false},
     };
     for (const Case& c : cases) {

@@ -15,8 +15,8 @@ namespace zelk {
 /// Only datagrams from the server are taken. Until pinPeer(): from an address
 /// the peer's host name resolved to and, when the peer is on loopback
 /// (127.0.0.0/8), from the loopback address this host sends from towards it,
-/// whatever the port; datagrams go to the configured port. After pinPeer(): from the one address and port pinned, to
-/// which datagrams then go. One from elsewhere is dropped unread and changes
+/// whatever the port; datagrams go to the configured port. After pinPeer(): from the one address
+/// and port pinned, to which datagrams then go. One from elsewhere is dropped unread and changes
 /// nothing. The first drop is reported on reportErr(), later ones are only
 /// counted (dropped_count()).
 class UDPSocket : public BasicSocket {
