@@ -201,6 +201,10 @@ void SampleCoach::announceOpponentTypes() {
               << '\n';
 }
 
+void SampleCoach::onOpponentTypeEvent(const OpponentTypeEvent& event) {
+    if (event.kind == OpponentTypeEvent::CHANGED_BY_NOTICE) announceOpponentTypes();
+}
+
 void SampleCoach::onRequestAnswer(const RequestAnswer& answer) {
     if (answer.kind != CoachCommand::SAY) return;
     const auto said = std::find_if(M_said.begin(), M_said.end(), [&](const Said& s) {

@@ -31,6 +31,11 @@ class SampleCoach : public CoachAgent {
     /// announced; refused or lost, they go out again at the next moment the server allows.
     void onRequestAnswer(const RequestAnswer& answer) override;
 
+    /// The server's notice of an opponent's change comes between decisions (the opponent's
+    /// coach acted after this one's decision): the players hear it at once if the server
+    /// still allows a message, not at the next decision, when play may have gone on.
+    void onOpponentTypeEvent(const OpponentTypeEvent& event) override;
+
     /// Picks, from `candidates` (ascending id), the best type not in used_types:
     /// fastest, then quickest to top speed within 0.01 of the choice so far,
     /// then cheapest in stamina; never slower than the default type. A type

@@ -207,9 +207,10 @@ FORGED_START_REPORTS=(
   '^\*\*\*WARNING\*\*\* datagrams dropped because they did not come from the server.s address: [0-9]+$'
 )
 
-# A match in which the right coach changes one of its players' types at every stop after the
-# kick-off (type_probe_coach --change_types_at_stops), so that what the left coach tells its
-# players goes stale again and again; the server allows enough substitutions for it.
+# A match in which the right coach changes two of its players' types at every stop after the
+# kick-off, in one doChangePlayerTypes (type_probe_coach --change_types_at_stops), so that what
+# the left coach tells its players goes stale again and again, and the game log shows whether
+# the changes were made; the server allows enough substitutions for it.
 changes_match() {
   match_coach_args_r=(--change_types_at_stops on)
   match_server_args+=(player::subs_max=100 player::pt_max=3)

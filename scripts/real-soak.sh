@@ -13,7 +13,7 @@
 #               coach's first "(init", "(eye on)" or "(change_player_type"; the right coach's
 #               "(player_param", one "(player_type (id K)" (K from the seed) or both
 #   plain       the scripted teams' ordinary movement, no faults
-#   changes     the right coach changes one of its players' types at every stop after the
+#   changes     the right coach changes two of its players' types at every stop after the
 #               kick-off (what the left coach's players heard keeps going stale)
 #
 # Options:

@@ -18,7 +18,7 @@
 #                 the right coach are lost
 #   lost-start-2  seed 7: the first "(eye on)" of the left coach and the "(player_type (id 5)"
 #                 message to the right coach are lost
-#   changes       seed 8: the right coach changes one of its players' types at every stop after
+#   changes       seed 8: the right coach changes two of its players' types at every stop after
 #                 the kick-off, so that what the left coach's players heard keeps going stale
 #   forged-start  seed 9, 1000 cycles: the left coach starts before its players; strangers on
 #                 the server's host send it an end of the match, an init reply from 127.0.0.2

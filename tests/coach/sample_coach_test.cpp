@@ -6,6 +6,7 @@
 #include <chrono>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/output_capture.h"
@@ -345,6 +346,26 @@ TEST_F(AnnouncementTest, AnOpponentNoLongerKnownIsRetractedEvenWithNothingElseNe
     EXPECT_EQ(M_coach->announced_opponent_types()[6], -1);
     M_coach->decideAction();
     EXPECT_TRUE(freeforms().empty()) << "told once";
+}
+
+// The opponent's coach changed a player after this coach's decision, while the stop still lets it
+// speak: the retraction goes at once, not at the next decision, when play may have gone on.
+TEST_F(AnnouncementTest, AChangeNoticeBetweenDecisionsIsToldAtOnce) {
+    hear(1, "kick_in_r");
+    M_coach->parseMessage("(change_player_type 7)");
+    test::OutputCapture capture;
+    opponentSevenRuns();
+    ASSERT_THAT(freeforms(), ElementsAre(freeform(SEVEN_IS_ONE)));
+    M_coach->parseMessage("(ok say)");
+
+    // Synchronous: no decision comes before the next "(think)".
+    test::setServerParam("synch_mode", "true");
+    M_server.send("(change_player_type 7)");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    M_coach->handleMessage();
+    EXPECT_THAT(freeforms(),
+                ElementsAre(freeform(
+                    "(player_types (1 0)(2 0)(3 0)(4 0)(5 0)(6 0)(7 -1)(8 0)(9 0)(10 0)(11 0))")));
 }
 
 // The set play was taken in the cycle the message was said: the server refuses it, and what it

@@ -1,12 +1,14 @@
 // sample_coach plus lines for the checks of a real match: the types its world model holds for its
 // own players, written whenever they change, so that they can be held against the server's game
 // log; the server's answer to each announcement, and the number of messages the library counts as
-// said, written when the session ends. With --change_types_at_stops it also changes one of its
-// players' types at every stop after the kick-off, as an opponent that keeps the other coach's
-// knowledge going stale. Nothing else differs from sample_coach.
+// said, written when the session ends. With --change_types_at_stops it also changes two of its
+// players' types at every stop after the kick-off (doChangePlayerTypes), as an opponent that keeps
+// the other coach's knowledge going stale. Nothing else differs from sample_coach.
 #include <array>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "coach/sample_coach.h"
 #include "zelk/common/player_param.h"
@@ -75,9 +77,9 @@ class TypeProbeCoach : public zelk::SampleCoach {
 
   private:
     // Once per referee announcement of a mode other than play on, after the first kick-off:
-    // the next player in turn (2 to 11) gets the next type. Only players the server has named a
-    // type for: rcssserver 19 confirms a change of one that its kick-off assignment left at the
-    // default type without a change, and does not make it.
+    // the next two players in turn (2 to 11) get the next types, in one call. Only players the
+    // server has named a type for: rcssserver 19 confirms a change of one that its kick-off
+    // assignment left at the default type without a change, and does not make it.
     void changeAtStop() {
         const zelk::CoachWorldState& wm = world();
         const zelk::PlayModeType mode = wm.play_mode().type();
@@ -87,17 +89,21 @@ class TypeProbeCoach : public zelk::SampleCoach {
         }
         M_changed_at_announcement = wm.mode_announcements();
         const int types = zelk::PlayerParam::instance().player_types();
-        for (int tries = 0; tries < zelk::TEAM_SIZE; ++tries) {
+        std::vector<std::pair<int, int>> changes;
+        for (int tries = 0; tries < zelk::TEAM_SIZE && changes.size() < 2; ++tries) {
             M_next_unum = M_next_unum % (zelk::TEAM_SIZE - 1) + 2;
-            if (wm.belief(wm.our_side(), M_next_unum).kind == zelk::TypeBelief::TOLD) {
-                break;
+            if (wm.belief(wm.our_side(), M_next_unum).kind != zelk::TypeBelief::TOLD) {
+                continue;
             }
-        }
-        M_next_type = (M_next_type + 1) % types;
-        if (M_next_type == wm.playerTypeOf(wm.our_side(), M_next_unum)) {
             M_next_type = (M_next_type + 1) % types;
+            if (M_next_type == wm.playerTypeOf(wm.our_side(), M_next_unum)) {
+                M_next_type = (M_next_type + 1) % types;
+            }
+            changes.emplace_back(M_next_unum, M_next_type);
         }
-        doChangePlayerType(M_next_unum, M_next_type);
+        if (!changes.empty()) {
+            doChangePlayerTypes(changes);
+        }
     }
 
     bool M_written = false;
