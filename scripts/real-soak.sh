@@ -136,6 +136,9 @@ configure_soak_match() {
     faulted)
       match_tap_l=("${rates[@]}")
       if [ "$synch" = true ]; then match_tap_l+=(--spare-c2s "(done)" --spare-s2c "(think)"); fi
+      # The server tells each type change once: an own player's type lost with its notice is
+      # lost for good, and the check of own types would fail on chance.
+      match_tap_l+=(--spare-s2c "(change_player_type")
       match_tap_r=("${match_tap_l[@]}")
       match_reports=("${FAULT_REPORTS[@]}")
       [ "$flips" = 0 ] || match_check_reports=0

@@ -13,7 +13,8 @@
 #                 never run, failed kicks beside a foul tackle, goalie punches, with the server's
 #                 catch_probability at 0.5), both coaches at protocol 19
 #   faulted       seed 5: 5% loss and 1% truncation each way through both taps ("(done)" and
-#                 "(think)" spared: a synchronous server waits 1.25 s for each one lost)
+#                 "(think)" spared: a synchronous server waits 1.25 s for each one lost; the
+#                 server's change notices too: it tells each once)
 #   lost-start-1  seed 6: the first "(init" of the left coach and the first "(player_param" to
 #                 the right coach are lost
 #   lost-start-2  seed 7: the first "(eye on)" of the left coach and the "(player_type (id 5)"
@@ -110,9 +111,11 @@ configure_match() {
     faulted)
       match_seed=5
       match_half_time="$extra_half_time"
-      # A synchronous server waits 1.25 s for a lost "(done)" or "(think)": those pass whole.
+      # A synchronous server waits 1.25 s for a lost "(done)" or "(think)": those pass whole. So
+      # do the server's notices of type changes: it tells each once, and an own player's type
+      # whose notice was lost is lost for good (the check of own types would fail on chance).
       match_tap_l=(--c2s-loss 0.05 --c2s-truncate 0.01 --s2c-loss 0.05 --s2c-truncate 0.01
-        --spare-c2s "(done)" --spare-s2c "(think)")
+        --spare-c2s "(done)" --spare-s2c "(think)" --spare-s2c "(change_player_type")
       match_tap_r=("${match_tap_l[@]}")
       match_reports=("${FAULT_REPORTS[@]}")
       ;;
