@@ -87,7 +87,11 @@ class CoachWorldState {
     int change_count_right() const { return M_change_count_right; }
     long play_on_start_cycle() const { return M_play_on_start_cycle; }
     int freeform_allowed() const { return M_freeform_allowed; }
+    /// Free-form messages the server confirmed ("(ok say)").
     int freeform_sent() const { return M_freeform_sent; }
+    /// Free-form messages sent whose answer has not come: on their way, or lost with their
+    /// answer. They count against the allowance, since the server may have taken them.
+    int freeform_unanswered() const { return M_freeform_unanswered; }
 
     void setOurSide(Side side) { M_our_side = side; }
     /// Stores the name for LEFT or RIGHT; reports an empty name (still stored) and
@@ -103,10 +107,15 @@ class CoachWorldState {
     void updateAfterView(const FieldViewSensor& sensor, const MatchTime& now);
     /// freeform_allowed = say_coach_cnt_max (called when the server parameters arrive).
     void resetFreeformAllowance();
-    /// Whether the rules let the coach send a free-form message now.
+    /// Whether the rules let the coach send a free-form message now: the allowance
+    /// (messages confirmed and unanswered) and, during play on, the server's windows.
     bool canSendFreeform() const;
-    /// Counts one free-form message sent (or attempted).
+    /// Counts one free-form message as sent.
     void incFreeformSent() { ++M_freeform_sent; }
+    /// One free-form message went to the server: unanswered until noteFreeformAnswered.
+    void noteFreeformSent();
+    /// The server answered one: accepted, it counts as sent; refused, no more.
+    void noteFreeformAnswered(bool accepted);
     /// Debug dump: time, ball, one line per player.
     std::ostream& print(std::ostream& os) const;
 
@@ -142,6 +151,7 @@ class CoachWorldState {
     long M_play_on_start_cycle;
     int M_freeform_allowed;
     int M_freeform_sent;
+    int M_freeform_unanswered;
 };
 
 }  // namespace zelk
