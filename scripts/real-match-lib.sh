@@ -172,6 +172,7 @@ FAULT_REPORTS=(
   '^global_visual_sensor [0-9]+\*\*\*ERROR\*\*\* invalide message\([0-9]+\) .*$'
   '^\*\*\*ERROR\*\*\* RCSSParamParser\. .*$'
   '^player_type: param name error .*$'
+  '^PlayerType parameter read error: .*$'
   '^PlayerTypeSet: insert : player type id error -?[0-9]+$'
   '^global_world_model [0-9]+ missed cycles\? last updated time = \[[0-9]+, [0-9]+\] current = \[[0-9]+, [0-9]+\]$'
   '^TEAM coach: parser used several steps -- missed an action!  received[0-9]+ messages     start time=\[[0-9]+, [0-9]+\] end time=\[[0-9]+, [0-9]+\]$'
