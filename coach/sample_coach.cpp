@@ -160,28 +160,64 @@ void SampleCoach::changeGroupType(const std::vector<int>& group, int type) {
     M_used_types.insert(type);
 }
 
+const std::array<int, TEAM_SIZE>& SampleCoach::told() const {
+    return M_said.empty() ? M_announced_opponent_types : M_said.back().types;
+}
+
 void SampleCoach::announceOpponentTypes() {
     const CoachWorldState& wm = world();
     if (!wm.canSendFreeform()) return;
 
     const Side their_side = opposite(wm.our_side());
-    int count = 0;
+    const std::array<int, TEAM_SIZE>& told_types = told();
+    const bool told_any = M_announced_once || !M_said.empty();
+    std::array<int, TEAM_SIZE> types;
+    bool news = M_tell_all;
     for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
         const int t = wm.playerTypeOf(their_side, unum);
-        if (t != M_announced_opponent_types[unum - 1]) {
-            M_announced_opponent_types[unum - 1] = t;
-            if (t != -1) ++count;
-        }
+        types[unum - 1] = t;
+        // A type found is news; so is one no longer known that the players were told: they
+        // must not go on with it.
+        const int was = told_types[unum - 1];
+        if (t != was && (t != -1 || (told_any && was != -1))) news = true;
     }
-    if (count == 0) return;
+    if (!news) return;
 
     // The form the players read with zelk/util/player_types_message.h.
-    const std::string msg = writePlayerTypesMessage(M_announced_opponent_types);
+    const std::string msg = writePlayerTypesMessage(types);
 
-    sayFreeform(msg);
+    if (sayFreeform(msg)) {
+        M_said.push_back(Said{msg, types});
+        M_tell_all = false;
+    }
 
     std::cout << config().team_name() << " Coach: " << wm.time() << " send freeform " << msg
               << '\n';
+}
+
+void SampleCoach::onOpponentTypeEvent(const OpponentTypeEvent& event) {
+    if (event.kind == OpponentTypeEvent::CHANGED_BY_NOTICE) announceOpponentTypes();
+}
+
+void SampleCoach::onRequestAnswer(const RequestAnswer& answer) {
+    if (answer.kind != CoachCommand::SAY) return;
+    const auto said = std::find_if(M_said.begin(), M_said.end(), [&](const Said& s) {
+        return answer.request.find(s.text) != std::string::npos;
+    });
+    if (said == M_said.end()) return;
+    switch (answer.outcome) {
+        case RequestAnswer::CONFIRMED:
+            M_announced_opponent_types = said->types;
+            M_announced_once = true;
+            break;
+        case RequestAnswer::REFUSED:
+            // Not heard: what it told is compared again with what the players know.
+            break;
+        case RequestAnswer::UNANSWERED:
+            M_tell_all = true;
+            break;
+    }
+    M_said.erase(said);
 }
 
 }  // namespace zelk

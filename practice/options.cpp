@@ -131,6 +131,8 @@ bool setSwitch(const std::string& name, Options* o) {
         o->synch = true;
     } else if (name == "--verbose") {
         o->verbose = true;
+    } else if (name == "--strangers") {
+        o->faults.strangers = true;
     } else {
         return false;
     }
@@ -207,6 +209,10 @@ void printUsage(std::ostream& out) {
            "  --withhold-notices WHICH  opponents' change notices never sent: all, or those of\n"
            "                            the uniform numbers listed with commas (3,7)\n"
            "  --withhold-notice-share F share of the other opponents' change notices never sent\n"
+           "  --strangers               the first init is refused as before the team's players\n"
+           "                            came, and strangers on this host send the coach an init\n"
+           "                            reply, a refusal and the end of the match before the next\n"
+           "                            one: from 127.0.0.2 and another port of 127.0.0.1\n"
            "  --silent-from CYCLE       send nothing from this cycle on\n"
            "  --linger SECONDS          how long a silent server waits before it ends (30)\n"
            "Other:\n"

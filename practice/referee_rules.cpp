@@ -161,11 +161,16 @@ std::string RefereeRules::changePlayerType(int unum, int type, const Frame& fram
     const int type_count = pp.integer("player_types", 18);
     const int pt_max = pp.integer("pt_max", 1);
     const bool many_defaults = pp.flag("allow_mult_default_type", false);
-    // Substitutions end with the normal and extra halves (half times are in seconds of 10
-    // cycles), where penalty shoot-outs would begin.
+    // Substitutions end with the normal and extra halves, where penalty shoot-outs would begin;
+    // half times are in seconds, each of 1000 / simulator_step cycles, rounded as the server does.
+    const int step = sp.integer("simulator_step", 100);
+    const double cycles_per_second = step > 0 ? 1000.0 / step : 10.0;
+    const auto cycles = [&](int seconds) {
+        return static_cast<long>(seconds * cycles_per_second + 0.5);
+    };
     const long last_cycle =
-        10L * (sp.integer("half_time", 300) * sp.integer("nr_normal_halfs", 2) +
-               sp.integer("extra_half_time", 100) * sp.integer("nr_extra_halfs", 2));
+        cycles(sp.integer("half_time", 300)) * sp.integer("nr_normal_halfs", 2) +
+        cycles(sp.integer("extra_half_time", 100)) * sp.integer("nr_extra_halfs", 2);
     if (isPlayOn(frame)) {
         return "(warning cannot_sub_while_playon)";
     }

@@ -3,11 +3,14 @@
 //   score_match [--side l|r] [--require-zero-wrong] [--game] LOG COACH_OUT... [--game LOG
 //   COACH_OUT...]
 //
-// Each --game starts a match; the coach outputs after it belong to that match. Prints one line per
-// coach, its faults below it, and a total over all coaches when there are several. Exit status 0
-// when scored, 1 when a coach held a wrong type for its own players (or, with
-// --require-zero-wrong, made a wrong determination or announcement), 2 for bad arguments or
-// unreadable files.
+// Each --game starts a match; the coach outputs after it belong to that match. A scripted team's
+// output among them (what its players heard of their coach) is scored with its coach's. Prints
+// one line per coach, its faults and notes below it, and a total over all coaches when there are
+// several. Exit status 0 when scored, 1 when a coach held a wrong type for its own players (or,
+// with --require-zero-wrong, made a wrong determination or announcement, its players heard a
+// wrong pair or could not hear it, or a message it counted was not confirmed and heard), 2 for
+// bad arguments or unreadable files.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -74,15 +77,20 @@ bool parseArgs(int argc, char** argv, Arguments* a) {
     return true;
 }
 
+// At most MAX_FAULTS_SHOWN of the lines, each after `head`.
+void printLines(const std::vector<std::string>& lines, const std::string& head) {
+    for (size_t f = 0; f < lines.size() && f < MAX_FAULTS_SHOWN; ++f) {
+        std::cout << "    " << head << lines[f] << std::endl;
+    }
+    if (lines.size() > MAX_FAULTS_SHOWN) {
+        std::cout << "    ... and " << lines.size() - MAX_FAULTS_SHOWN << " more" << std::endl;
+    }
+}
+
 void printScore(const std::string& name, char side, const practice::Score& score) {
     std::cout << "  " << name << " (" << sideName(side) << "): " << score.summary() << std::endl;
-    for (size_t f = 0; f < score.faults.size() && f < MAX_FAULTS_SHOWN; ++f) {
-        std::cout << "    " << score.faults[f] << std::endl;
-    }
-    if (score.faults.size() > MAX_FAULTS_SHOWN) {
-        std::cout << "    ... and " << score.faults.size() - MAX_FAULTS_SHOWN << " more"
-                  << std::endl;
-    }
+    printLines(score.faults, "");
+    printLines(score.notes, "note: ");
 }
 
 struct Tally {
@@ -100,6 +108,8 @@ bool scoreMatch(const Match& match, size_t number, const Arguments& args, Tally*
     }
     std::cout << "match " << number << ": " << match.log << " (" << truth.teamName('l') << " vs "
               << truth.teamName('r') << ")" << std::endl;
+    // A team's files (its coach's output, and what its players heard) are scored together.
+    std::vector<std::pair<char, practice::CoachOutput>> sides;
     for (const std::string& path : match.coaches) {
         practice::CoachOutput out;
         if (!out.readFile(path)) {
@@ -112,11 +122,20 @@ bool scoreMatch(const Match& match, size_t number, const Arguments& args, Tally*
                       << "\" is neither side of " << match.log << "; give --side" << std::endl;
             return false;
         }
+        auto same = std::find_if(sides.begin(), sides.end(),
+                                 [&](const auto& entry) { return entry.first == side; });
+        if (same == sides.end()) {
+            sides.emplace_back(side, out);
+        } else {
+            same->second.merge(out);
+        }
+    }
+    for (const auto& [side, out] : sides) {
         const practice::Score score = practice::scoreCoach(truth, out, side);
-        printScore(out.team.empty() ? path : out.team, side, score);
+        printScore(out.team.empty() ? std::string(sideName(side)) : out.team, side, score);
         if (score.own_types_wrong_cycles > 0 ||
             (args.require_zero_wrong &&
-             (score.determinations_wrong > 0 || score.pairs_wrong > 0))) {
+             (score.determinations_wrong > 0 || score.pairs_wrong > 0 || score.hearingFailed()))) {
             tally->failed = true;
         }
         tally->total.add(score);

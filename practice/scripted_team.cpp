@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "scripted_team_hazard.h"
+#include "scripted_team_hearing.h"
 #include "scripted_team_script.h"
 #include "scripted_team_world.h"
 #include "stop_signals.h"
@@ -172,6 +173,7 @@ struct Player {
     bool has_world = false;
     std::unique_ptr<scripted::PlayerScript> script;
     std::unique_ptr<scripted::HazardScript> hazard;
+    scripted::StepCount steps;
 
     Player() = default;
     Player(const Player&) = delete;
@@ -185,7 +187,7 @@ struct Player {
 
 class Team {
   public:
-    explicit Team(const Options& opt) : M_opt(opt) {}
+    explicit Team(const Options& opt) : M_opt(opt), M_hearing(opt.team, &std::cout) {}
     Team(const Team&) = delete;
     Team& operator=(const Team&) = delete;
 
@@ -216,6 +218,7 @@ class Team {
     scripted::Physics M_physics;
     long M_failed_kick_scenes = 0;
     long M_catch_scenes = 0;
+    scripted::CoachHearing M_hearing;
 };
 
 bool Team::open(const sockaddr_in& server) {
@@ -311,6 +314,8 @@ void Team::playerConnected(Player* p, char side, const std::string& mode, const 
     p->play_mode = mode;
     p->script->setSide(side);
     p->hazard->setSide(side);
+    // Without it the player hears nothing of what its coach says.
+    sendText(p, scripted::CLANG_VERSIONS);
     ++M_connected;
     if (M_connected == 1) {
         std::cout << "scripted_team: " << M_opt.team << " first player connected" << std::endl;
@@ -351,6 +356,7 @@ int Team::handle(Player* p, const std::string& msg, const sockaddr_in& from) {
         return -1;
     }
     if (msg.compare(0, 12, "(sense_body ") == 0) {
+        p->steps.see(scripted::messageTime(msg));
         if (!M_synch && !p->has_world) {
             act(p);
         }
@@ -358,6 +364,11 @@ int Team::handle(Player* p, const std::string& msg, const sockaddr_in& from) {
     }
     int time = 0;
     std::string call;
+    std::string speech;
+    if (scripted::parseCoachSpeech(msg, &time, &speech)) {
+        M_hearing.heard(time, p->steps, speech);
+        return -1;
+    }
     if (scripted::parseRefereeCall(msg, &time, &call)) {
         p->play_mode = scripted::playModeOfCall(call);
         return p->play_mode == "time_over" ? finish(0, "time over") : -1;

@@ -240,6 +240,12 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
         reply(refusal);
         return;
     }
+    if (M_config.faults.strangers && !M_strangers_sent) {
+        M_strangers_sent = true;
+        sendStrangers(from);
+        reply("(error no_such_team)");
+        return;
+    }
     if (M_link) {
         // The one team that takes a coach here has one; the simulated opponent takes none.
         reply(init.team == M_record.coach_team ? "(error already_have_coach)"
@@ -253,6 +259,22 @@ void Session::handleWelcome(const std::string& datagram, const sockaddr_in& from
         return;
     }
     connectCoach(init.team, init.version, from);
+}
+
+void Session::sendStrangers(const sockaddr_in& to) {
+    const std::pair<const char*, std::vector<std::string>> strangers[] = {
+        {"127.0.0.1", {"(hear 0 referee time_over)", "(error already_have_coach)"}},
+        {"127.0.0.2", {"(init r ok)", "(hear 0 referee time_over)"}},
+    };
+    for (const auto& [address, texts] : strangers) {
+        UdpEndpoint stranger;
+        if (!stranger.open(address, 0)) {
+            continue;
+        }
+        for (const std::string& text : texts) {
+            stranger.sendTo(text + '\0', to);
+        }
+    }
 }
 
 void Session::connectCoach(const std::string& team, double version, const sockaddr_in& from) {

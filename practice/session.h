@@ -89,6 +89,8 @@ class Session {
     void endAtDeadline(Clock::time_point now, const char* reason);
 
     void handleWelcome(const std::string& datagram, const sockaddr_in& from);
+    // The strangers fault: what others on this host send a coach waiting for its reply.
+    void sendStrangers(const sockaddr_in& to);
     void connectCoach(const std::string& team, double version, const sockaddr_in& from);
     void sendParameters(double version);
 
@@ -143,6 +145,7 @@ class Session {
     std::map<std::pair<char, int>, int> M_told_types;  // types as the coach was told of them
     std::map<int, int> M_opponent_notices;             // per opponent: change notices due so far
     bool M_kicked_off = false;
+    bool M_strangers_sent = false;
     Clock::time_point M_next_tick;
     Clock::time_point M_deadline;
 };

@@ -64,6 +64,10 @@ struct FaultConfig {
     bool withhold_all_notices = false;
     std::set<int> withheld_notices;
     double withheld_notice_share = 0.0;
+    // The first init is answered as before the team has players ("(error no_such_team)"), and
+    // strangers on the server's host send the coach a reply, a refusal and an end of the match
+    // first: from another port of the server's address and from 127.0.0.2.
+    bool strangers = false;
 };
 
 // The conversation with one coach.

@@ -4,7 +4,7 @@
 # server's game log (.rcg: every player's type at every step).
 #
 # The caller sets here (the project), out_root, match_timeout, coaches, tap, team_bin, coach_bin,
-# score_bin and tap_bin, and calls find_server, require_programs and cleanup_at_exit once. One
+# score_bin, tap_bin and (for a forged start) forge_bin, and calls find_server, require_programs and cleanup_at_exit once. One
 # match: set the match_* settings (reset_match gives the defaults, lost_start a lost start),
 # then play_match SEED DIR; it sets match_faults, one protocol fault a line, empty when none.
 
@@ -36,6 +36,14 @@ reset_match() {
   # 0: the coaches' standard error is not checked (byte flips put any bytes into the reports of
   # damaged messages, line breaks included).
   match_check_reports=1
+  # More arguments for each side's coach.
+  match_coach_args_l=()
+  match_coach_args_r=()
+  # l or r: that side's coach starts before its team's players, and, before they come, strangers
+  # on the server's host send it the datagrams of match_forge ("ADDRESS TEXT" each, through
+  # forge_bin); it must still join when the server answers.
+  match_coach_first=""
+  match_forge=()
 }
 
 # A lost start: the left coach's first datagram starting with $1 is lost on its way to the
@@ -66,7 +74,7 @@ find_server() {
 # Exits with status 2 when a program the matches need is not built.
 require_programs() {
   local program
-  for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin"; do
+  for program in "$team_bin" "$coach_bin" "$score_bin" "$tap_bin" ${forge_bin:+"$forge_bin"}; do
     if [ ! -x "$program" ]; then
       say "$program is missing; run make test-real, which builds it"
       exit 2
@@ -164,6 +172,7 @@ FAULT_REPORTS=(
   '^global_visual_sensor [0-9]+\*\*\*ERROR\*\*\* invalide message\([0-9]+\) .*$'
   '^\*\*\*ERROR\*\*\* RCSSParamParser\. .*$'
   '^player_type: param name error .*$'
+  '^PlayerType parameter read error: .*$'
   '^PlayerTypeSet: insert : player type id error -?[0-9]+$'
   '^global_world_model [0-9]+ missed cycles\? last updated time = \[[0-9]+, [0-9]+\] current = \[[0-9]+, [0-9]+\]$'
   '^TEAM coach: parser used several steps -- missed an action!  received[0-9]+ messages     start time=\[[0-9]+, [0-9]+\] end time=\[[0-9]+, [0-9]+\]$'
@@ -179,6 +188,47 @@ START_LOSS_REPORTS=(
   '^TEAM coach: player types incomplete: .*$'
   '^TEAM coach: no server_param received: opponent types are not analysed\.$'
 )
+
+# Reports of the coach that changes its players' types at every stop (changes_match): the
+# server's refusal of a change asked as a set play was taken (play on before it arrived), or
+# once the substitutions are used up. One pattern a line.
+CHANGE_REPORTS=(
+  '^TEAM coach: \[[0-9]+, [0-9]+\] recv \(warning (cannot_sub_while_playon|no_subs_left)\)$'
+)
+
+# Reports of a coach started before its players and sent strangers' datagrams before the
+# server's reply (forged_start_match): the init port's word that the team is not there yet, and
+# the drops of what did not come from the server. One pattern a line.
+FORGED_START_REPORTS=(
+  '^TEAM coach: \[-1, 0\] recv \(error no_such_team\)$'
+  '^TEAM coach: waiting for team TEAM to join the server: sending the init again each second for up to [0-9]+ seconds$'
+  '^TEAM coach: \*\*\*WARNING\*\*\* dropped a message that came before the server.s init reply: \[.*\]; further ones are counted\.$'
+  '^TEAM coach: \*\*\*WARNING\*\*\* messages dropped because they came before the server.s init reply: [0-9]+$'
+  '^\*\*\*WARNING\*\*\* dropped a datagram from [0-9.]+:[0-9]+, which is not the server.s address; further ones are counted\.$'
+  '^\*\*\*WARNING\*\*\* datagrams dropped because they did not come from the server.s address: [0-9]+$'
+)
+
+# A match in which the right coach changes two of its players' types at every stop after the
+# kick-off, in one doChangePlayerTypes (type_probe_coach --change_types_at_stops), so that what
+# the left coach tells its players goes stale again and again, and the game log shows whether
+# the changes were made; the server allows enough substitutions for it.
+changes_match() {
+  match_coach_args_r=(--change_types_at_stops on)
+  match_server_args+=(player::subs_max=100 player::pt_max=3)
+  match_reports+=("${CHANGE_REPORTS[@]}")
+}
+
+# A match in which the left coach starts before its players, and strangers on the server's host
+# send it, before the server's reply, the end of the match from another port of the server's
+# address, an init reply from another loopback address and a refusal of its init: it must join
+# when the server answers. The wait for the team is longer than the start of the players takes.
+forged_start_match() {
+  match_coach_first=l
+  match_coach_args_l=(--server_wait_seconds 10)
+  match_forge=("127.0.0.1 (hear 0 referee time_over)" "127.0.0.2 (init r ok)"
+    "127.0.0.1 (error already_have_coach)")
+  match_reports+=("${FORGED_START_REPORTS[@]}")
+}
 
 # Functions that may accept a report line ($1) of the coach's standard error file ($2) that no
 # pattern matches: status 0 to accept.
@@ -220,6 +270,40 @@ unexpected_reports() {
     done
     [ "$expected" = 1 ] || echo "$line"
   done <"$file"
+}
+
+# The local port of the UDP socket of process $1 (from /proc: no tool needed), "" when none.
+udp_port_of() {
+  local pid="$1" fd inode inodes=""
+  [ -n "$pid" ] || return 0
+  for fd in /proc/"$pid"/fd/*; do
+    inode="$(readlink "$fd" 2>/dev/null)"
+    [[ "$inode" =~ ^socket:\[([0-9]+)\]$ ]] && inodes+=" ${BASH_REMATCH[1]} "
+  done
+  # /proc/net/udp: "sl local_address rem_address st ... uid timeout inode", addresses in hex.
+  local hex
+  hex="$(awk -v inodes="$inodes" 'NR > 1 && index(inodes, " " $10 " ") {
+    split($2, a, ":"); print a[2]; exit }' /proc/net/udp)"
+  [ -z "$hex" ] || echo $((16#$hex))
+}
+
+# The coach (process $1, standard error in $2, team $3) started before its players: once the
+# server told it that its team is not there yet, the datagrams of match_forge go to its port from
+# strangers on the server's host.
+forge_before_players() {
+  local pid="$1" err="$2" team="$3" port entry
+  wait_for "$err" "waiting for team $team to join the server" 10 "$pid" ||
+    match_faults+="the coach of $team did not wait for its team (see $err)"$'\n'
+  port="$(udp_port_of "$(pgrep -P "$pid" | head -n 1)")"
+  if [ -z "$port" ]; then
+    match_faults+="no port found for the coach of $team: nothing forged"$'\n'
+    return
+  fi
+  for entry in "${match_forge[@]}"; do
+    "$forge_bin" --to-port "$port" --from "${entry%% *}" "${entry#* }" ||
+      match_faults+="udp_forge could not send: $entry"$'\n'
+  done
+  sleep 0.2
 }
 
 # Sets cpu to the seconds of CPU used by the children this shell has waited for. Not in a
@@ -289,10 +373,9 @@ play_match() {
   fi
   echo "$base" >"$dir/ports"
 
-  local i side name
-  for i in 0 1; do
-    side=$([ "$i" -eq 0 ] && echo l || echo r)
-    name="${names[$i]}"
+  # Starts the scripted team of side $side and waits for its first player; false (with the
+  # match stopped) when it does not come.
+  start_team() {
     timeout -k 5 "$match_timeout" "$team_bin" --team "$name" --host 127.0.0.1 --port "$base" \
       --seed "$((seed * 2 + i))" --style "$match_style" \
       >"$dir/team-$side.out" 2>"$dir/team-$side.err" &
@@ -302,9 +385,18 @@ play_match() {
     if ! wait_for "$dir/team-$side.out" "scripted_team: $name first player connected" 30; then
       match_faults+="team $name did not connect (see $dir/team-$side.err)"$'\n'
       stop_match
-      return
+      return 1
     fi
-    [ "$coaches" = 1 ] || continue
+  }
+
+  local i side name
+  for i in 0 1; do
+    side=$([ "$i" -eq 0 ] && echo l || echo r)
+    name="${names[$i]}"
+    if [ "$match_coach_first" != "$side" ] || [ "$coaches" != 1 ]; then
+      start_team || return
+      [ "$coaches" = 1 ] || continue
+    fi
     # The tap writes down what the coach sends: the server may drop a farewell that arrives as
     # the coach's process ends.
     local coach_port=$((base + 2))
@@ -321,12 +413,17 @@ play_match() {
         return
       fi
     fi
-    local -a version_args=()
+    local -a version_args=() coach_args=()
     [ "${versions[$i]}" = default ] || version_args=(--version "${versions[$i]}")
+    if [ "$side" = l ]; then coach_args=("${match_coach_args_l[@]}"); else coach_args=("${match_coach_args_r[@]}"); fi
     timeout -k 5 "$match_timeout" "$coach_bin" --host 127.0.0.1 --port "$coach_port" \
-      -t "$name" "${version_args[@]}" >"$dir/coach-$side.out" 2>"$dir/coach-$side.err" &
+      -t "$name" "${version_args[@]}" "${coach_args[@]}" >"$dir/coach-$side.out" 2>"$dir/coach-$side.err" &
     coach_pids+=($!)
     pids+=($!)
+    if [ "$match_coach_first" = "$side" ]; then
+      forge_before_players "${coach_pids[$i]}" "$dir/coach-$side.err" "$name"
+      start_team || return
+    fi
     # Joining: the server counts the coach in. The match goes on without it, for the other.
     wait_for "$dir/server.out" "online coach ($name) connected" 30 "${coach_pids[$i]}" ||
       match_faults+="the coach of $name did not join (see $dir/coach-$side.out and .err)"$'\n'

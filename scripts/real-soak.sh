@@ -13,6 +13,8 @@
 #               coach's first "(init", "(eye on)" or "(change_player_type"; the right coach's
 #               "(player_param", one "(player_type (id K)" (K from the seed) or both
 #   plain       the scripted teams' ordinary movement, no faults
+#   changes     the right coach changes two of its players' types at every stop after the
+#               kick-off (what the left coach's players heard keeps going stale)
 #
 # Options:
 #   --seed S              seed of the first match (default 100); match i plays seed S + i
@@ -33,7 +35,10 @@
 #
 # Prints a line per match and the total: wrong determinations, wrong announced pairs, opponents
 # determined of those scored (non-goalies) and of those that moved (dashed at least once; the
-# hazard style's statues never do); for hazard matches also the hazard steps of the game log
+# hazard style's statues never do); what the players heard (pairs heard wrong, stale ones: said
+# in the cycle the opponent's coach changed the player, the longest a changed type was held)
+# and the announcements the server confirmed, refused or left unanswered, with the coaches' own
+# count of those said; for hazard matches also the hazard steps of the game log
 # (scripts/scripted-match-stats.py, with python3). Exit status 1 when a match had a protocol
 # fault (see scripts/real-match-lib.sh) or, with --require-zero-wrong, a wrong word; 2 for bad
 # arguments.
@@ -50,7 +55,7 @@ kind="$1"
 count="$2"
 shift 2
 [[ "$count" =~ ^[1-9][0-9]*$ ]] || usage
-case "$kind" in hazard | faulted | lost-start | plain) ;; *) usage ;; esac
+case "$kind" in hazard | faulted | lost-start | plain | changes) ;; *) usage ;; esac
 
 first_seed=100
 soak_half_time=""
@@ -100,6 +105,7 @@ team_bin="$build/practice/scripted_team"
 coach_bin="$build/tests/type_probe_coach"
 score_bin="$build/practice/score_match"
 tap_bin="$build/practice/udp_tap"
+forge_bin="$build/practice/udp_forge"
 
 source "$here/scripts/real-match-lib.sh"
 
@@ -130,9 +136,15 @@ configure_soak_match() {
     faulted)
       match_tap_l=("${rates[@]}")
       if [ "$synch" = true ]; then match_tap_l+=(--spare-c2s "(done)" --spare-s2c "(think)"); fi
+      # The server tells each type change once: an own player's type lost with its notice is
+      # lost for good, and the check of own types would fail on chance.
+      match_tap_l+=(--spare-s2c "(change_player_type")
       match_tap_r=("${match_tap_l[@]}")
       match_reports=("${FAULT_REPORTS[@]}")
       [ "$flips" = 0 ] || match_check_reports=0
+      ;;
+    changes)
+      changes_match
       ;;
     lost-start)
       case $((i % 3)) in
@@ -148,6 +160,13 @@ configure_soak_match() {
 # determined, opponents scored.
 coach_figures() {
   sed -n 's/.*determinations right [0-9]* wrong \([0-9]*\), pairs right [0-9]* wrong \([0-9]*\), opponents determined \([0-9]*\) of \([0-9]*\).*/\1 \2 \3 \4/p'
+}
+
+# "W S H C R U N" from score_match's line for one coach: pairs heard wrong and stale, the longest
+# a changed type was held (cycles), announcements confirmed, refused and unanswered, and the
+# coach's count of those said.
+hearing_figures() {
+  sed -n 's/.*; heard: messages [0-9]*, pairs right [0-9]* wrong \([0-9]*\) stale \([0-9]*\),.* at most \([0-9]*\) cycles; announcements confirmed \([0-9]*\) refused \([0-9]*\) unanswered \([0-9]*\), counted \([0-9]*\).*/\1 \2 \3 \4 \5 \6 \7/p'
 }
 
 # The hazards line of scripts/scripted-match-stats.py for the game log of folder $1, "" without
@@ -170,6 +189,13 @@ total_scored=0
 total_moving=0
 total_fouls=0
 total_punches=0
+total_heard_wrong=0
+total_heard_stale=0
+max_hold=0
+total_confirmed=0
+total_refused=0
+total_unanswered=0
+total_counted=0
 what="$kind"
 [ "$kind" != faulted ] || what+=" (${rates[*]})"
 say "$count $what matches, $((soak_half_time * 20)) cycles each, $([ "$synch" = true ] && echo synchronous || echo normal) mode, seeds $first_seed to $((first_seed + count - 1))"
@@ -185,6 +211,9 @@ for i in $(seq 0 $((count - 1))); do
   score_status=0
   if [ -f "$dir/match.rcg" ]; then
     score_args=(--game "$dir/match.rcg" "$dir/coach-l.out" "$dir/coach-r.out")
+    for side in l r; do
+      [ -f "$dir/team-$side.out" ] && score_args+=("$dir/team-$side.out")
+    done
     [ "$require_zero_wrong" = 1 ] && score_args=(--require-zero-wrong "${score_args[@]}")
     "$score_bin" "${score_args[@]}" >"$dir/score.txt" 2>&1
     score_status=$?
@@ -202,6 +231,17 @@ for i in $(seq 0 $((count - 1))); do
       total_scored=$((total_scored + m))
       total_moving=$((total_moving + moving))
       figures+="; $team: wrong $w, wrong pairs $p, determined $d of $m ($moving moved)"
+      read -r hw hs hh hc hr hu hn < <(grep "^  $team (" "$dir/score.txt" | hearing_figures)
+      if [ -n "${hw:-}" ]; then
+        total_heard_wrong=$((total_heard_wrong + hw))
+        total_heard_stale=$((total_heard_stale + hs))
+        [ "$hh" -le "$max_hold" ] || max_hold="$hh"
+        total_confirmed=$((total_confirmed + hc))
+        total_refused=$((total_refused + hr))
+        total_unanswered=$((total_unanswered + hu))
+        total_counted=$((total_counted + hn))
+        figures+=", heard wrong $hw stale $hs (held at most $hh), confirmed $hc refused $hr unanswered $hu counted $hn"
+      fi
     done
     line+="$figures"
     if [ "$kind" = hazard ] && [ -n "$hazards" ]; then
@@ -225,5 +265,7 @@ done
 totals="total over $count matches: wrong determinations $total_wrong, wrong pairs $total_pairs"
 totals+=", determined $total_determined of $total_scored opponents ($total_moving moved)"
 [ "$kind" != hazard ] || totals+="; failed kicks beside a foul tackle $total_fouls, beside a punch $total_punches"
+totals+="; pairs heard wrong $total_heard_wrong, stale $total_heard_stale, a changed type held at most $max_hold cycles"
+totals+="; announcements confirmed $total_confirmed, refused $total_refused, unanswered $total_unanswered, counted $total_counted"
 say "$totals"
 [ "$failed" -eq 0 ] || exit 1

@@ -13,16 +13,25 @@
 #                 never run, failed kicks beside a foul tackle, goalie punches, with the server's
 #                 catch_probability at 0.5), both coaches at protocol 19
 #   faulted       seed 5: 5% loss and 1% truncation each way through both taps ("(done)" and
-#                 "(think)" spared: a synchronous server waits 1.25 s for each one lost)
+#                 "(think)" spared: a synchronous server waits 1.25 s for each one lost; the
+#                 server's change notices too: it tells each once)
 #   lost-start-1  seed 6: the first "(init" of the left coach and the first "(player_param" to
 #                 the right coach are lost
 #   lost-start-2  seed 7: the first "(eye on)" of the left coach and the "(player_type (id 5)"
 #                 message to the right coach are lost
+#   changes       seed 8: the right coach changes two of its players' types at every stop after
+#                 the kick-off, so that what the left coach's players heard keeps going stale
+#   forged-start  seed 9, 1000 cycles: the left coach starts before its players; strangers on
+#                 the server's host send it an end of the match, an init reply from 127.0.0.2
+#                 and a refusal of its init before the server answers; it must join
+#
+# Every match scores what the players heard of their coach (the scripted team writes it down)
+# against the game log: a pair heard wrong fails the run, as a pair said or concluded wrongly.
 #
 # Environment:
 #   ZELK_REAL_SEEDS                seeds of the ordinary matches (default "1 2 3"; "" for none)
 #   ZELK_REAL_EXTRA                named matches (default "hazard faulted lost-start-1
-#                                  lost-start-2"; "" for none)
+#                                  lost-start-2 changes forged-start"; "" for none)
 #   ZELK_REAL_HALF_TIME            simulated seconds per half, ten cycles each (default 150)
 #   ZELK_REAL_EXTRA_HALF_TIME      the same for the faulted and lost-start matches (default 100)
 #   ZELK_REAL_MATCH_TIMEOUT        seconds before a match counts as hung (default 300)
@@ -50,7 +59,7 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
 seeds="${ZELK_REAL_SEEDS-1 2 3}"
-extra="${ZELK_REAL_EXTRA-hazard faulted lost-start-1 lost-start-2}"
+extra="${ZELK_REAL_EXTRA-hazard faulted lost-start-1 lost-start-2 changes forged-start}"
 half_time="${ZELK_REAL_HALF_TIME:-150}"
 extra_half_time="${ZELK_REAL_EXTRA_HALF_TIME:-100}"
 match_timeout="${ZELK_REAL_MATCH_TIMEOUT:-300}"
@@ -64,6 +73,7 @@ team_bin="${ZELK_REAL_TEAM:-$build/practice/scripted_team}"
 coach_bin="$build/tests/type_probe_coach"
 score_bin="$build/practice/score_match"
 tap_bin="$build/practice/udp_tap"
+forge_bin="$build/practice/udp_forge"
 
 source "$here/scripts/real-match-lib.sh"
 
@@ -103,9 +113,11 @@ configure_match() {
     faulted)
       match_seed=5
       match_half_time="$extra_half_time"
-      # A synchronous server waits 1.25 s for a lost "(done)" or "(think)": those pass whole.
+      # A synchronous server waits 1.25 s for a lost "(done)" or "(think)": those pass whole. So
+      # do the server's notices of type changes: it tells each once, and an own player's type
+      # whose notice was lost is lost for good (the check of own types would fail on chance).
       match_tap_l=(--c2s-loss 0.05 --c2s-truncate 0.01 --s2c-loss 0.05 --s2c-truncate 0.01
-        --spare-c2s "(done)" --spare-s2c "(think)")
+        --spare-c2s "(done)" --spare-s2c "(think)" --spare-s2c "(change_player_type")
       match_tap_r=("${match_tap_l[@]}")
       match_reports=("${FAULT_REPORTS[@]}")
       ;;
@@ -118,6 +130,16 @@ configure_match() {
       match_seed=7
       match_half_time="$extra_half_time"
       lost_start "(eye on)" "(player_type (id 5)"
+      ;;
+    changes)
+      match_seed=8
+      match_half_time="$extra_half_time"
+      changes_match
+      ;;
+    forged-start)
+      match_seed=9
+      match_half_time=50
+      forged_start_match
       ;;
     *)
       return 1
@@ -139,6 +161,20 @@ check_hazards() {
     match_faults+="the hazard match staged no failed kick beside a foul tackle"$'\n'
 }
 
+# A forged start whose strangers' datagrams did not reach the coach proves nothing.
+# Those from the server's address are dropped by the coach (the first one said, all counted),
+# those from another one by its socket.
+check_forged() {
+  local err="$1/coach-$match_coach_first.err" entry same_host=0
+  for entry in "${match_forge[@]}"; do
+    [ "${entry%% *}" != 127.0.0.1 ] || same_host=$((same_host + 1))
+  done
+  grep -qx ".* messages dropped because they came before the server's init reply: $same_host" "$err" ||
+    match_faults+="the coach did not drop the $same_host strangers' messages from the server's address (see $err)"$'\n'
+  grep -q "dropped a datagram from 127.0.0.2:" "$err" ||
+    match_faults+="the coach did not drop the init reply from 127.0.0.2 (see $err)"$'\n'
+}
+
 matches=()
 for seed in $seeds; do
   matches+=("seed-$seed")
@@ -148,7 +184,7 @@ for name in $extra; do
   matches+=("$name")
 done
 
-say "server $server_bin; matches ${matches[*]}; $((half_time * 20)) cycles a match ($((extra_half_time * 20)) for the faulted and lost-start ones)$([ "$coaches" = 1 ] || echo "; no coaches")"
+say "server $server_bin; matches ${matches[*]}; $((half_time * 20)) cycles a match ($((extra_half_time * 20)) for the faulted, lost-start and changes ones)$([ "$coaches" = 1 ] || echo "; no coaches")"
 failed=0
 status=0
 score_args=()
@@ -160,6 +196,7 @@ for name in "${matches[@]}"; do
   start=$SECONDS
   play_match "$match_seed" "$dir"
   [ "$match_style" = hazards ] && [ -f "$dir/match.rcg" ] && check_hazards "$dir"
+  [ -z "$match_coach_first" ] || check_forged "$dir"
   if [ -n "$match_faults" ]; then
     failed=1
     say "$name: FAILED after $((SECONDS - start))s ($(cat "$dir/rate" 2>/dev/null || echo "not timed")); every file is in $dir"
@@ -169,6 +206,10 @@ for name in "${matches[@]}"; do
   fi
   if [ "$coaches" = 1 ] && [ -f "$dir/match.rcg" ] && [ -f "$dir/coach-l.out" ] && [ -f "$dir/coach-r.out" ]; then
     score_args+=(--game "$dir/match.rcg" "$dir/coach-l.out" "$dir/coach-r.out")
+    # What each team's players heard of their coach.
+    for side in l r; do
+      [ -f "$dir/team-$side.out" ] && score_args+=("$dir/team-$side.out")
+    done
     played+=("$name")
   fi
   [ -n "$match_faults" ] && touch "$dir/FAILED"

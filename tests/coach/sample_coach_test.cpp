@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/output_capture.h"
@@ -27,9 +29,14 @@ using test::View;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// Its steady time stands still unless a test moves it.
 class TestCoach : public SampleCoach {
   public:
     using SampleCoach::changeGroupType;
+    std::chrono::steady_clock::time_point clock{};
+
+  protected:
+    std::chrono::steady_clock::time_point steadyTime() const override { return clock; }
 };
 
 struct TypeShape {
@@ -305,21 +312,109 @@ TEST_F(AnnouncementTest, ChangesHeldBackDuringPlayGoOutTogetherInOneMessage) {
         "(player_types (1 0)(2 0)(3 0)(4 -1)(5 0)(6 0)(7 1)(8 0)(9 0)(10 0)(11 0))";
     EXPECT_EQ(out, "Hawks Coach: [103, 0] send freeform " + msg + "\n");
     EXPECT_THAT(freeforms(), ElementsAre("(say (freeform \"" + msg + "\"))"));
+    EXPECT_EQ(M_coach->world().freeform_sent(), 0) << "counted once the server takes it";
+    EXPECT_THAT(M_coach->announced_opponent_types(), ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    M_coach->parseMessage("(ok say)");
     EXPECT_EQ(M_coach->world().freeform_sent(), 1);
+    EXPECT_THAT(M_coach->announced_opponent_types(), ElementsAre(0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0));
 }
 
-TEST_F(AnnouncementTest, ChangeBackToUnknownIsStoredButNotSentByItself) {
+const std::string SEVEN_IS_ONE =
+    "(player_types (1 0)(2 0)(3 0)(4 0)(5 0)(6 0)(7 1)(8 0)(9 0)(10 0)(11 0))";
+
+std::string freeform(const std::string& msg) { return "(say (freeform \"" + msg + "\"))"; }
+
+// An opponent whose change was announced before anything was said is no news: the players
+// were told nothing. Once they were told its type, its loss is: they must not keep it.
+TEST_F(AnnouncementTest, AnOpponentNoLongerKnownIsRetractedEvenWithNothingElseNew) {
     hear(1, "kick_in_r");
     M_coach->parseMessage("(change_player_type 7)");
     test::OutputCapture stdout_capture(test::Captured::STDOUT);
     opponentSevenRuns();
-    EXPECT_EQ(freeforms().size(), 1u);
+    ASSERT_THAT(freeforms(), ElementsAre(freeform(SEVEN_IS_ONE)));
+    M_coach->parseMessage("(ok say)");
 
     M_coach->parseMessage("(change_player_type 7)");
     stdout_capture.clear();
     M_coach->decideAction();
-    EXPECT_EQ(stdout_capture.stdoutText(), "");
+    const std::string retraction =
+        "(player_types (1 0)(2 0)(3 0)(4 0)(5 0)(6 0)(7 -1)(8 0)(9 0)(10 0)(11 0))";
+    EXPECT_EQ(stdout_capture.stdoutText(),
+              "Hawks Coach: [102, 0] send freeform " + retraction + "\n");
+    EXPECT_THAT(freeforms(), ElementsAre(freeform(retraction)));
+    M_coach->parseMessage("(ok say)");
     EXPECT_EQ(M_coach->announced_opponent_types()[6], -1);
+    M_coach->decideAction();
+    EXPECT_TRUE(freeforms().empty()) << "told once";
+}
+
+// The opponent's coach changed a player after this coach's decision, while the stop still lets it
+// speak: the retraction goes at once, not at the next decision, when play may have gone on.
+TEST_F(AnnouncementTest, AChangeNoticeBetweenDecisionsIsToldAtOnce) {
+    hear(1, "kick_in_r");
+    M_coach->parseMessage("(change_player_type 7)");
+    test::OutputCapture capture;
+    opponentSevenRuns();
+    ASSERT_THAT(freeforms(), ElementsAre(freeform(SEVEN_IS_ONE)));
+    M_coach->parseMessage("(ok say)");
+
+    // Synchronous: no decision comes before the next "(think)".
+    test::setServerParam("synch_mode", "true");
+    M_server.send("(change_player_type 7)");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    M_coach->handleMessage();
+    EXPECT_THAT(freeforms(),
+                ElementsAre(freeform(
+                    "(player_types (1 0)(2 0)(3 0)(4 0)(5 0)(6 0)(7 -1)(8 0)(9 0)(10 0)(11 0))")));
+}
+
+// The set play was taken in the cycle the message was said: the server refuses it, and what it
+// told goes out at the next moment the server allows, with what is known then.
+TEST_F(AnnouncementTest, ARefusedAnnouncementGoesOutAgainAtTheNextMomentAllowed) {
+    hear(1, "kick_in_r");
+    M_coach->parseMessage("(change_player_type 7)");
+    test::OutputCapture capture;
+    opponentSevenRuns();
+    ASSERT_THAT(freeforms(), ElementsAre(freeform(SEVEN_IS_ONE)));
+    hear(102, "play_on");
+    M_coach->parseMessage("(error cannot_say_freeform_while_playon)");
+    EXPECT_EQ(M_coach->world().freeform_sent(), 0);
+    EXPECT_EQ(M_coach->world().freeform_unanswered(), 0);
+    EXPECT_EQ(M_coach->announced_opponent_types()[6], 0);
+    M_coach->decideAction();
+    EXPECT_TRUE(freeforms().empty()) << "no window early in play";
+
+    hear(140, "kick_in_l");
+    M_coach->parseMessage("(change_player_type 4)");
+    M_coach->decideAction();
+    const std::string now_known =
+        "(player_types (1 0)(2 0)(3 0)(4 -1)(5 0)(6 0)(7 1)(8 0)(9 0)(10 0)(11 0))";
+    EXPECT_THAT(freeforms(), ElementsAre(freeform(now_known)));
+    M_coach->parseMessage("(ok say)");
+    EXPECT_EQ(M_coach->world().freeform_sent(), 1);
+    EXPECT_EQ(M_coach->announced_opponent_types()[6], 1);
+}
+
+// No answer: the players may have heard it or not. The next moment allowed tells all again; it
+// still counts against the allowance, since the server may have taken it.
+TEST_F(AnnouncementTest, AnAnnouncementLeftUnansweredIsToldAgain) {
+    hear(1, "kick_in_r");
+    M_coach->parseMessage("(change_player_type 7)");
+    test::OutputCapture capture;
+    opponentSevenRuns();
+    ASSERT_THAT(freeforms(), ElementsAre(freeform(SEVEN_IS_ONE)));
+    M_coach->decideAction();
+    EXPECT_TRUE(freeforms().empty()) << "waits for the answer";
+
+    M_coach->clock += std::chrono::seconds(2);
+    M_coach->handleTimeout(1, 100);
+    EXPECT_EQ(M_coach->world().freeform_unanswered(), 1);
+    M_coach->decideAction();
+    EXPECT_THAT(freeforms(), ElementsAre(freeform(SEVEN_IS_ONE)));
+    M_coach->parseMessage("(ok say)");
+    EXPECT_EQ(M_coach->world().freeform_sent(), 1);
+    EXPECT_EQ(M_coach->world().freeform_unanswered(), 1);
+    M_coach->decideAction();
     EXPECT_TRUE(freeforms().empty());
 }
 

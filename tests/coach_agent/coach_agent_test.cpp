@@ -801,8 +801,11 @@ TEST_F(CoachAgentTest, ChangePlayerTypeChecksNumberAndType) {
     EXPECT_EQ(std::vector<std::string>{wire("(change_player_type 5 17)")}, sent());
     EXPECT_EQ(0, coach.world().playerTypeOf(LEFT, 5)) << "only the confirmation changes it";
 
+    // The server's online coach knows no command for several players: one change each.
     EXPECT_TRUE(coach.doChangePlayerTypes({{2, 3}, {4, 1}}));
-    EXPECT_EQ(std::vector<std::string>{wire("(change_player_types (2 3)(4 1))")}, sent());
+    EXPECT_EQ((std::vector<std::string>{wire("(change_player_type 2 3)"),
+                                        wire("(change_player_type 4 1)")}),
+              sent());
     capture.clear();
     EXPECT_FALSE(coach.doChangePlayerTypes({{0, 3}}));
     EXPECT_TRUE(sent().empty());
@@ -878,6 +881,7 @@ TEST_F(CoachAgentTest, FreeformLengthIsCheckedAgainstTheServerLimit) {
     sent();
     EXPECT_TRUE(coach.sayFreeform("abcdefghij"));
     EXPECT_EQ(std::vector<std::string>{wire("(say (freeform \"abcdefghij\"))")}, sent());
+    deliver({"(ok say)"});
     EXPECT_EQ(1, coach.world().freeform_sent());
 
     test::OutputCapture capture(test::Captured::STDERR);
@@ -896,13 +900,19 @@ TEST_F(CoachAgentTest, FreeformStopsWhenTheAllowanceIsUsedUp) {
     coach.parseMessage("(server_param (say_coach_cnt_max 2))");
     ASSERT_EQ(2, coach.world().freeform_allowed());
     sent();
+    // Messages whose answer has not come count against the allowance: the server may take them.
     EXPECT_TRUE(coach.sayFreeform("abc"));
     EXPECT_TRUE(coach.sayFreeform("abc"));
     test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.sayFreeform("abc"));
     EXPECT_EQ("TALVEN_base coach: [-1, 0] ***WARNING*** cannot send freeform now. \n",
               capture.stderrText());
+    EXPECT_EQ(0, coach.world().freeform_sent());
+    EXPECT_EQ(2, coach.world().freeform_unanswered());
+    deliver({"(ok say)", "(ok say)"});
     EXPECT_EQ(2, coach.world().freeform_sent());
+    EXPECT_EQ(0, coach.world().freeform_unanswered());
+    EXPECT_FALSE(coach.sayFreeform("abc"));
     EXPECT_EQ(2u, sent().size());
 }
 
@@ -919,6 +929,8 @@ TEST_F(CoachAgentTest, OldProtocolSaysPlainlyAndNotDuringPlayOn) {
     EXPECT_FALSE(coach.sayFreeform("abc"));
     EXPECT_EQ("TALVEN_base coach: [1, 0] ***WARNING*** cannot send message while playon. \n",
               capture.stderrText());
+    EXPECT_EQ(0, coach.world().freeform_sent());
+    deliver({"(ok say)"});
     EXPECT_EQ(1, coach.world().freeform_sent());
 }
 

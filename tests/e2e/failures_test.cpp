@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,29 +51,40 @@ std::string lastLine(std::string text) {
     return newline == std::string::npos ? text : text.substr(newline + 1);
 }
 
-// One run of the coach against a peer that answers each init with `answers`, from a port
-// of its own as the server does; what it heard from the coach is kept.
+// One run of the coach against a server on loopback that answers each init with `answers`
+// as rcssserver does: a refusal from the port the init went to, the rest from the port of
+// the connection it makes for the coach. What it heard from the coach is kept.
 struct CoachRun {
     CoachRun(const std::vector<std::string>& args, const std::vector<std::string>& answers,
-             int stdout_fd = -1)
-        : peer(UdpPeer::AnswerFrom::OTHER_PORT) {
+             int stdout_fd = -1) {
         std::vector<std::string> all{"-t", "Hawks"};
         for (const std::string& a : args) all.push_back(replaced(a, "{PORT}", port()));
         coach = std::make_unique<ChildProcess>(ZELK_SAMPLE_COACH_BIN, all, stdout_fd);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while ((status = coach->wait(0)) < 0 && std::chrono::steady_clock::now() < deadline) {
-            const auto d = peer.receive(20);
-            if (!d) continue;
-            heard.push_back(d->bytes.substr(0, d->bytes.find('\0')));
-            if (d->bytes.rfind("(init ", 0) == 0) {
-                for (const std::string& a : answers) peer.send(a);
+            take(connection.receive(5));
+            const auto d = init_port.receive(15);
+            take(d);
+            if (d && d->bytes.rfind("(init ", 0) == 0) {
+                for (const std::string& a : answers) {
+                    if (a.rfind("(error ", 0) == 0) {
+                        init_port.send(a);
+                    } else {
+                        connection.sendTo(d->from_port, a + std::string(1, '\0'));
+                    }
+                }
             }
         }
-        for (const std::string& t : peer.receiveTexts(20)) heard.push_back(t);
+        for (const std::string& t : init_port.receiveTexts(20)) heard.push_back(t);
+        for (const std::string& t : connection.receiveTexts(20)) heard.push_back(t);
     }
-    std::string port() const { return std::to_string(peer.port()); }
+    void take(const std::optional<zelk::test::Datagram>& d) {
+        if (d) heard.push_back(d->bytes.substr(0, d->bytes.find('\0')));
+    }
+    std::string port() const { return std::to_string(init_port.port()); }
 
-    UdpPeer peer;
+    UdpPeer init_port;
+    UdpPeer connection;
     std::unique_ptr<ChildProcess> coach;
     int status = -1;
     std::vector<std::string> heard;

@@ -164,6 +164,26 @@ TEST(ServerSilence, MidMatchTheCoachGivesUpWithoutBye) {
         << match.report;
 }
 
+// Started before its team's players, the coach waits for the server; meanwhile strangers on the
+// server's host send it a reply from 127.0.0.2, and a refusal and the end of the match from
+// another port of the server's address. It drops them all and joins when the server answers.
+TEST(Strangers, BeforeTheReplyTheCoachHearsOnlyTheServer) {
+    Match match(with(seededMatch(5), {"--strangers"}));
+    match.finish(MATCH_TIMEOUT_MS);
+    expectCleanExit(match);
+    EXPECT_NE(std::string::npos, match.report.find("ended at cycle 600 by bye")) << match.report;
+    for (const char* line :
+         {"Zelk coach: waiting for team Zelk to join the server",
+          "***WARNING*** dropped a datagram from 127.0.0.2:",
+          "***WARNING*** datagrams dropped because they did not come from the server's address: 2",
+          "Zelk coach: ***WARNING*** messages dropped because they came before the server's init "
+          "reply: 2"}) {
+        EXPECT_EQ(1u, linesWith(match.coach_err, line).size()) << line << "\n"
+                                                               << match.tail(match.coach_err);
+    }
+    EXPECT_GT(rightCount(opponentTable(match.report)), 0) << match.report;
+}
+
 class JunkFlood : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Links, JunkFlood, ::testing::Values(false, true),

@@ -60,8 +60,9 @@ TEST_F(UDPSocketTest, DatagramsGoToTheConfiguredPortUntilThePinThenToTheReplyPor
     EXPECT_FALSE(server.receive(50)) << "nothing more goes to the configured port";
 }
 
-// Before the pin: a server on loopback answers from whichever loopback address the system
-// picks, on any port; elsewhere only the addresses of its host name are the server's.
+// Before the pin: a server on loopback answers from its own address or from the loopback
+// address this host sends from towards it, on any port, and no other loopback address is the
+// server's; elsewhere only the addresses of its host name are.
 TEST(UDPSocketSenderTest, BeforeThePinTheSenderIsTakenOrDroppedByWhereTheServerIs) {
     const std::string own = test::nonLoopbackAddress();  // "" on a machine without one
     struct Case {
@@ -71,8 +72,11 @@ TEST(UDPSocketSenderTest, BeforeThePinTheSenderIsTakenOrDroppedByWhereTheServerI
     };
     const Case cases[] = {
         {"127.0.1.1", "127.0.0.1", true},  // a host name mapped to 127.0.1.1, answered from .0.1
-        {"127.0.1.1", "127.0.1.1", true}, {"localhost", "127.0.0.2", true},
-        {"127.0.1.1", own, false},        {own, own, true},
+        {"127.0.1.1", "127.0.1.1", true},
+        {"localhost", "127.0.0.2", false},
+        {"127.0.1.1", "127.0.0.2", false},
+        {"127.0.1.1", own, false},
+        {own, own, true},
         {own, "127.0.0.1", false},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The scorer of a coach's output: small game logs and coach lines with known right and wrong
 // conclusions, and one whole replayed match through the programs.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -246,6 +247,152 @@ TEST(ScoreSum, AddsCountsAndTakesTheMedianOverAll) {
     EXPECT_EQ("150", a.medianText()) << "1 2 100 200 250 300: unsorted input";
     a.cycles_to_determination = {1, 2};
     EXPECT_EQ("1.5", a.medianText());
+}
+
+// What the players heard, against a log of 80 cycles in which right player 2 is type 3 until the
+// stop at cycle 20, where the opponent's coach changes it to 5 on the stop's second step, and right
+// player 3 keeps type 4. The coach's lines say when each message was said; the team's when it was
+// heard.
+std::vector<Step> stopAtTwenty() {
+    std::vector<Step> steps;
+    for (long c = 1; c <= 80; ++c) {
+        steps.push_back({c, {0, 0}, {0, c < 20 ? 3 : 5, 4}});
+        if (c == 20) {
+            steps.back().right[1] = 3;
+            steps.push_back({20, {0, 0}, {0, 5, 4}});
+            steps.push_back({20, {0, 0}, {0, 5, 4}});
+        }
+    }
+    return steps;
+}
+
+const char* const SAID_AT_TEN =
+    "[5, 0] Alpha Coach: determined opponent 3 type = 4\n"
+    "Alpha Coach: [10, 0] send freeform (player_types (1 0)(2 3)(3 4))\n";
+const char* const HEARD_AT_TEN =
+    "scripted_team: Alpha heard the coach at 10 after [10, 0]: (freeform \"(player_types (1 0)(2 "
+    "3)(3 4))\")\n";
+
+struct HearingCase {
+    const char* name;
+    std::string lines;
+    int right;
+    int wrong;
+    int stale;
+    int holds;
+    long hold_max;
+    const char* to_hearing;  // median cycles from determination to hearing
+};
+
+TEST(HearingScore, PairsCountAsTheyWereHeardAtTheirStep) {
+    const HearingCase cases[] = {
+        // The players keep type 3 from the change to the end of the log.
+        {"heard as said, never told of the change", std::string(SAID_AT_TEN) + HEARD_AT_TEN, 3, 0,
+         0, 1, 60, "5"},
+        // Said on the stop's first step, heard on its second, after the change: no coach could
+        // have known. The retraction heard on the third step ends it.
+        {"said before the change in its cycle, heard after it",
+         std::string(SAID_AT_TEN) + HEARD_AT_TEN +
+             "Alpha Coach: [20, 0] send freeform (player_types (1 0)(2 3)(3 4))\n"
+             "scripted_team: Alpha heard the coach at 20 after [20, 0]: (freeform \"(player_types "
+             "(1 0)(2 3)(3 4))\")\n"
+             "Alpha Coach: [20, 1] send freeform (player_types (1 0)(2 -1)(3 4))\n"
+             "scripted_team: Alpha heard the coach at 20 after [20, 1]: (freeform \"(player_types "
+             "(1 0)(2 -1)(3 4))\")\n",
+         3 + 2 + 2, 0, 1, 1, 0, "5"},
+        // Said after the change was there to see: wrong.
+        {"said again once the change was known",
+         std::string(SAID_AT_TEN) + HEARD_AT_TEN +
+             "Alpha Coach: [30, 0] send freeform (player_types (1 0)(2 3)(3 4))\n"
+             "scripted_team: Alpha heard the coach at 30 after [30, 0]: (freeform \"(player_types "
+             "(1 0)(2 3)(3 4))\")\n",
+         3 + 2, 1, 0, 1, 60, "5"},
+    };
+    for (const HearingCase& c : cases) {
+        const Score s = scoreLines(stopAtTwenty(), c.lines);
+        EXPECT_TRUE(s.hearing_checked) << c.name;
+        EXPECT_EQ(c.right, s.heard_right) << c.name;
+        EXPECT_EQ(c.wrong, s.heard_wrong) << c.name;
+        EXPECT_EQ(c.stale, s.heard_stale) << c.name;
+        EXPECT_EQ(c.holds, s.stale_holds) << c.name;
+        EXPECT_EQ(c.hold_max, s.stale_hold_max) << c.name;
+        EXPECT_EQ(c.wrong > 0, s.hearingFailed()) << c.name;
+        EXPECT_NE(std::string::npos, s.summary().find("median cycles from determination to "
+                                                      "hearing " +
+                                                      std::string(c.to_hearing)))
+            << c.name << ": " << s.summary();
+    }
+}
+
+// The server's answers to the announcements, as the probe coach writes them, and the library's
+// count of messages said: a message it counts must be one the server confirmed and the players
+// heard.
+TEST(HearingScore, CountedMessagesAreConfirmedAndHeard) {
+    const std::string confirmed =
+        "Alpha probe: [10, 0] freeform CONFIRMED (player_types (1 0)(2 3)(3 4))\n";
+    const std::string team = "scripted_team: Alpha first player connected\n";
+    const struct {
+        const char* name;
+        std::string lines;
+        int unheard;
+        bool failed;
+    } cases[] = {
+        {"confirmed and heard",
+         std::string(SAID_AT_TEN) + HEARD_AT_TEN + confirmed +
+             "Alpha probe: freeform messages counted 1\n",
+         0, false},
+        {"refused and not counted",
+         std::string(SAID_AT_TEN) + team +
+             "Alpha probe: [10, 0] freeform REFUSED (player_types (1 0)(2 3)(3 4))\n"
+             "Alpha probe: freeform messages counted 0\n",
+         0, false},
+        {"confirmed, never heard",
+         std::string(SAID_AT_TEN) + team + confirmed + "Alpha probe: freeform messages counted 1\n",
+         1, true},
+        {"counted though refused",
+         std::string(SAID_AT_TEN) + team +
+             "Alpha probe: [10, 0] freeform REFUSED (player_types (1 0)(2 3)(3 4))\n"
+             "Alpha probe: freeform messages counted 1\n",
+         0, true},
+        {"heard nothing but that the coach language is not the one declared",
+         std::string(SAID_AT_TEN) +
+             "scripted_team: Alpha heard the coach at 10 after [10, 0]: (unsupported_clang)\n",
+         0, true},
+    };
+    for (const auto& c : cases) {
+        const Score s = scoreLines(stopAtTwenty(), c.lines);
+        EXPECT_EQ(c.unheard, s.confirmed_unheard) << c.name;
+        EXPECT_EQ(c.failed, s.hearingFailed()) << c.name << ": " << s.summary();
+    }
+}
+
+// The team's output goes with its coach's: one line for the team, failing on a pair heard wrong.
+TEST(ScoreMatchProgram, ScoresWhatTheTeamHeardWithItsCoach) {
+    LogFile log(stopAtTwenty(), 1);
+    const std::string coach = zelk::test::tempPath();
+    const std::string team = zelk::test::tempPath();
+    const std::string score = zelk::test::tempPath();
+    std::ofstream(coach) << "Alpha coach: [-1, 0] recv (ok eye on)\n"
+                         << SAID_AT_TEN
+                         << "Alpha Coach: [30, 0] send freeform (player_types (1 0)(2 3)(3 4))\n";
+    std::ofstream(team) << HEARD_AT_TEN
+                        << "scripted_team: Alpha heard the coach at 30 after [30, 0]: (freeform "
+                           "\"(player_types (1 0)(2 3)(3 4))\")\n";
+    const std::string run = std::string(ZELK_SCORE_MATCH_BIN) + " --require-zero-wrong " +
+                            log.path() + " " + coach + " " + team + " >" + score;
+    EXPECT_EQ(1, WEXITSTATUS(std::system(run.c_str())));
+    std::ifstream in(score);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(std::string::npos, text.str().find("  Alpha (left): ")) << text.str();
+    EXPECT_EQ(std::string::npos, text.str().find("\ntotal: ")) << "one team scored";
+    EXPECT_NE(std::string::npos,
+              text.str().find("; heard: messages 2, pairs right 5 wrong 1 stale 0"))
+        << text.str();
+    EXPECT_NE(std::string::npos,
+              text.str().find("    heard at 30 (2 3), said at [30, 0]; the game log shows 5"))
+        << text.str();
+    for (const std::string& path : {coach, team, score}) std::remove(path.c_str());
 }
 
 // The recorded match replayed by the practice server to sample_coach, scored by the program.

@@ -42,13 +42,15 @@ class ScriptedTeamProgram : public ::testing::Test {
         }
         M_program = std::make_unique<ChildProcess>(ZELK_SCRIPTED_TEAM_BIN, args);
     }
-    // Answers the next init from a fresh port as player (side, unum).
+    // Answers the next init from a fresh port as player (side, unum), which declares the coach
+    // language it reads: without it the player would hear nothing of its coach.
     UdpPeer& accept(const std::string& expected_init, char side, int unum) {
         EXPECT_EQ(expected_init, take(M_init));
         M_players.push_back(std::make_unique<UdpPeer>());
         UdpPeer& p = *M_players.back();
         p.answerSenderOf(M_init);
         p.send(std::string("(init ") + side + " " + std::to_string(unum) + " before_kick_off)");
+        EXPECT_EQ("(clang (ver 7 8))", take(p));
         return p;
     }
     // Waits for the exit; -1 when it does not come within timeout_ms.
@@ -199,6 +201,37 @@ TEST_F(ScriptedTeamProgram, AHazardStyleMovesItsStatuesAndCountsItsScenes) {
               errors().find("scripted_team: Owls style hazards; failed kicks tried beside a foul "
                             "tackle 0, beside a catch 0\n"))
         << errors();
+}
+
+// Every player hears what its coach said; the team writes each message down once, with the last
+// step its player had seen before it.
+TEST_F(ScriptedTeamProgram, WhatThePlayersHearOfTheirCoachIsWrittenDownOnce) {
+    start({"--team", "Owls", "--players", "2"});
+    UdpPeer& goalie = accept("(init Owls (version 19) (goalie))", 'l', 1);
+    UdpPeer& back = accept("(init Owls (version 19))", 'l', 2);
+    ASSERT_TRUE(outputShows("scripted_team: Owls connected 2 players"));
+    const std::string said =
+        "(hear 40 online_coach_left (freeform \"(player_types (1 0)(2 3)(3 -1))\"))";
+    for (UdpPeer* p : {&goalie, &back}) {
+        p->send("(sense_body 39 (view_mode high normal))");
+        p->send("(sense_body 40 (view_mode high normal))");
+        p->send("(sense_body 40 (view_mode high normal))");
+        p->send(said);
+    }
+    goalie.send("(hear 41 referee play_on)");
+    goalie.send("(sense_body 41 (view_mode high normal))");
+    goalie.send("(hear 41 online_coach_left (unsupported_clang))");
+    goalie.send("(hear 42 referee time_over)");
+    EXPECT_EQ(0, wait());
+    const std::string heard =
+        "scripted_team: Owls heard the coach at 40 after [40, 1]: (freeform \"(player_types (1 "
+        "0)(2 3)(3 -1))\")\n";
+    EXPECT_NE(std::string::npos, output().find(heard)) << output();
+    EXPECT_EQ(output().find(heard), output().rfind(heard)) << "once: " << output();
+    EXPECT_NE(std::string::npos,
+              output().find("scripted_team: Owls heard the coach at 41 after [41, 0]: "
+                            "(unsupported_clang)\n"))
+        << output();
 }
 
 TEST_F(ScriptedTeamProgram, BadCommandLinesExitWithTwo) {

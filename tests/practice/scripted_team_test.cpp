@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scripted_team_hearing.h"
 #include "scripted_team_script.h"
 #include "scripted_team_world.h"
 
@@ -120,6 +121,37 @@ TEST(ScriptedMessages, InitRepliesAndRefereeCalls) {
 
     EXPECT_EQ(42, messageTime("(sense_body 42 (view_mode high normal))"));
     EXPECT_EQ(-1, messageTime("(think)"));
+}
+
+// What the coach said reaches a player as the coach-language message it declared it reads, or as
+// "(unsupported_clang)"; anyone else's words are not the coach's.
+TEST(ScriptedMessages, CoachSpeechIsTheOnlineCoachsWords) {
+    struct Case {
+        const char* msg;
+        bool coach;
+        int time;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"(hear 120 online_coach_left (freeform \"(player_types (1 0)(2 3))\"))", true, 120,
+         "(freeform \"(player_types (1 0)(2 3))\")"},
+        {"(hear 7 online_coach_right (unsupported_clang))", true, 7, "(unsupported_clang)"},
+        {"(hear 1500 referee half_time)", false, 0, ""},
+        {"(hear 12 self \"hi\")", false, 0, ""},
+        {"(hear 10 -30 our 5 \"pass\")", false, 0, ""},
+        {"(hear x online_coach_left (freeform \"a\"))", false, 0, ""},
+        {"(hear 3 online_coach_left", false, 0, ""},
+        {"(hear 3 coach \"hi\")", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        int time = 0;
+        std::string content;
+        EXPECT_EQ(c.coach, parseCoachSpeech(c.msg, &time, &content)) << c.msg;
+        if (c.coach) {
+            EXPECT_EQ(c.time, time) << c.msg;
+            EXPECT_EQ(c.content, content) << c.msg;
+        }
+    }
 }
 
 TEST(ScriptedMessages, RefereeCallsBecomePlayModes) {

@@ -35,17 +35,6 @@ constexpr scan::Overflow STRICT = scan::Overflow::REFUSE;
 // How long a request the session depends on waits for its answer before it goes again.
 constexpr std::chrono::milliseconds RESEND_AFTER(1000);
 
-// The server's refusals of one "(change_player_type U T)"; each answers one request.
-constexpr std::string_view CHANGE_REFUSALS[] = {
-    "(warning cannot_sub_while_playon)",
-    "(warning cannot_sub_while_penalty_shootouts)",
-    "(warning no_subs_left)",
-    "(error out_of_range_player_type)",
-    "(warning no_left_of_that_type)",
-    "(warning no_such_player)",
-    "(warning max_of_that_type_on_field)",
-};
-
 // The init port refuses a coach whose team has no player yet with this.
 constexpr std::string_view NO_SUCH_TEAM = "(error no_such_team)";
 
@@ -55,6 +44,15 @@ constexpr std::string_view INIT_ON_CONNECTION[] = {
     "(error only_init_allowed_on_init_port)",
     "(error unknown_command)",
 };
+
+bool isInitOnConnection(const std::string& msg) {
+    for (const std::string_view answer : INIT_ON_CONNECTION) {
+        if (startsWith(msg, answer)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -88,7 +86,7 @@ constexpr Route MESSAGE_ROUTES[] = {
 
 // The replies "(ok ..." to the coach's commands that are more than echoed.
 constexpr Route OK_REPLY_ROUTES[] = {
-    {"(ok say)", &CoachAgentImpl::ignore},
+    {"(ok say)", &CoachAgentImpl::parseOkSay},
     {"(ok team_graphic ", &CoachAgentImpl::parseOkTeamGraphic},
     {"(ok look ", &CoachAgentImpl::noteOkLook},
     {"(ok check_ball ", &CoachAgentImpl::noteOkCheckBall},
@@ -128,6 +126,23 @@ const PlayMode& CoachAgent::playMode() const { return M_impl->play_mode; }
 const FieldViewSensor& CoachAgent::visualSensor() const { return M_impl->visual_sensor; }
 
 std::shared_ptr<CoachAudioSensor> CoachAgent::audioSensor() const { return M_impl->audio_sensor; }
+
+const RequestAnswer* CoachAgent::lastAnswer(CoachCommand::Kind kind) const {
+    const auto it = M_impl->last_answers.find(kind);
+    return it == M_impl->last_answers.end() ? nullptr : &it->second;
+}
+
+const char* toString(RequestAnswer::Outcome outcome) {
+    switch (outcome) {
+        case RequestAnswer::CONFIRMED:
+            return "CONFIRMED";
+        case RequestAnswer::REFUSED:
+            return "REFUSED";
+        case RequestAnswer::UNANSWERED:
+            return "UNANSWERED";
+    }
+    return "UNKNOWN";
+}
 
 std::chrono::steady_clock::time_point CoachAgent::steadyTime() const {
     return std::chrono::steady_clock::now();
@@ -210,6 +225,8 @@ bool CoachAgent::neverTookPart() const {
 
 void CoachAgent::onOpponentTypeEvent(const OpponentTypeEvent& /*event*/) {}
 
+void CoachAgent::onRequestAnswer(const RequestAnswer& /*answer*/) {}
+
 bool CoachAgent::reportUnknownOptions(const CmdLineParser& cmd_parser) {
     if (cmd_parser.args().size() == cmd_parser.positionalArgs().size()) return true;
     reportErr() << "coach: ***WARNING*** detected invalid options: ";
@@ -252,11 +269,9 @@ void CoachAgent::handleMessage() {
     // What comes after the session ended (game over, a start refused) is left unread.
     while (client()->isServerAlive() && client()->recvMessage() > 0) {
         ++count;
-        parseMessage(client()->message());
+        M_impl->takeDatagram(client()->message());
     }
-    if (M_impl->awaitsAnswers()) {
-        M_impl->resendDue(steadyTime());
-    }
+    M_impl->keepLedger(steadyTime());
     M_impl->deliverEvents();
 
     const MatchTime& now = M_impl->current_time;
@@ -314,11 +329,9 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
         reportErr() << "CoachAgent::handleTimeout(). Client is not registered." << std::endl;
         return;
     }
-    if (M_impl->awaitsAnswers()) {
-        M_impl->resendDue(steadyTime());
-        if (!client()->isServerAlive()) {
-            return;
-        }
+    M_impl->keepLedger(steadyTime());
+    if (!client()->isServerAlive()) {
+        return;
     }
     // 64-bit so that a large configured wait cannot overflow.
     const long long limit = static_cast<long long>(M_config.server_wait_seconds()) * 1000;
@@ -341,44 +354,69 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
     client()->setServerAlive(false);
 }
 
-void CoachAgent::noteSent(const CoachCommand& com) {
-    CoachAgentImpl& impl = *M_impl;
-    switch (com.kind()) {
+Refusal CoachAgentImpl::transmit(CoachCommand::Kind kind, const std::string& key,
+                                 const std::string& text, SteadyTime now) {
+    BasicClient* client = agent.client();
+    if (client == nullptr) {
+        return Refusal::SEND_FAILED;
+    }
+    const bool sent = client->sendMessage(text.c_str()) > 0;
+    // A datagram the system refused is as good as lost: it waits for its answer too.
+    if (RequestLedger::answered(kind)) {
+        if (kind == CoachCommand::INIT && handshake == Handshake::NONE) {
+            handshake = Handshake::WAITING;
+        }
+        if (kind == CoachCommand::SAY) {
+            world.noteFreeformSent();
+        }
+        ledger.sent(kind, key, text, resendPolicy(kind, key, now), now);
+    }
+    return sent ? Refusal::NONE : Refusal::SEND_FAILED;
+}
+
+RequestLedger::Resend CoachAgentImpl::resendPolicy(CoachCommand::Kind kind, const std::string& key,
+                                                   SteadyTime now) const {
+    RequestLedger::Resend resend;
+    switch (kind) {
         case CoachCommand::INIT:
-            if (impl.handshake == CoachAgentImpl::Handshake::NONE) {
-                impl.handshake = CoachAgentImpl::Handshake::WAITING;
-                impl.first_init_sent = steadyTime();
-                impl.init_sent = impl.first_init_sent;
-            } else if (impl.handshake == CoachAgentImpl::Handshake::WAITING) {
-                impl.init_sent = steadyTime();
-            }
+            // Also while the init port says the team has no player yet.
+            resend.every = RESEND_AFTER;
+            resend.tries = INT_MAX;
+            resend.until = now + std::chrono::seconds(agent.config().server_wait_seconds());
             break;
         case CoachCommand::EYE:
-            if (const auto* eye = dynamic_cast<const CoachEyeCommand*>(&com)) {
-                impl.eye_unconfirmed = eye->on();
-                if (eye->on()) {
-                    impl.eye_sent = steadyTime();
-                }
+            // Without it the server sends no views.
+            if (key == "on") {
+                resend.every = RESEND_AFTER;
+                resend.tries = INT_MAX;
             }
             break;
         case CoachCommand::TEAM_NAMES:
-            if (impl.side_unknown) {
-                impl.team_names_sent = steadyTime();
-            }
-            break;
-        case CoachCommand::COMPRESSION:
-            if (const auto* compression = dynamic_cast<const CoachCompressionCommand*>(&com)) {
-                impl.compression_asked = compression->level();
+            if (side_unknown) {
+                resend.every = RESEND_AFTER;
+                resend.tries = INT_MAX;
             }
             break;
         case CoachCommand::CHANGE_PLAYER_TYPE:
-            if (const auto* change = dynamic_cast<const CoachChangePlayerTypeCommand*>(&com)) {
-                impl.noteChangeSent(change->unum(), change->type(), steadyTime());
+            // One that may have been lost goes again once, while changes cost nothing.
+            if (changeIsFree()) {
+                resend.every = RESEND_AFTER;
+                resend.tries = 2;
             }
             break;
         default:
             break;
     }
+    return resend;
+}
+
+void CoachAgentImpl::keepLedger(SteadyTime now) {
+    if (ledger.empty()) {
+        return;
+    }
+    resendDue(now);
+    ledger.expire(now, current_time);
+    deliverAnswers();
 }
 
 void CoachAgentImpl::resendDue(SteadyTime now) {
@@ -387,27 +425,61 @@ void CoachAgentImpl::resendDue(SteadyTime now) {
         return;
     }
     if (handshake == Handshake::WAITING) {
+        const RequestLedger::Request* init = ledger.find(CoachCommand::INIT);
         const std::chrono::seconds wait(agent.config().server_wait_seconds());
-        if (now - first_init_sent >= wait) {
+        if (init != nullptr && now - init->first_sent >= wait) {
             handshake = Handshake::OVER;
             if (told_no_such_team) {
                 failStart(StartFailure::TEAM_ABSENT);
                 return;
             }
             // Never answered at all: the silence limit ends the session.
-        } else if (now - init_sent >= RESEND_AFTER) {
-            agent.doInit();
         }
     }
-    if (side_unknown && now - team_names_sent >= RESEND_AFTER) {
-        agent.doTeamNames();
+    for (const RequestLedger::Due& due : ledger.due(now)) {
+        switch (due.kind) {
+            case CoachCommand::INIT:
+                if (handshake == Handshake::WAITING) {
+                    agent.doInit();
+                }
+                break;
+            case CoachCommand::TEAM_NAMES:
+                if (side_unknown) {
+                    transmit(due.kind, due.key, due.text, now);
+                }
+                break;
+            case CoachCommand::CHANGE_PLAYER_TYPE:
+                // After the kick-off a change costs a substitution: never twice.
+                if (changeIsFree()) {
+                    transmit(due.kind, due.key, due.text, now);
+                }
+                break;
+            default:
+                transmit(due.kind, due.key, due.text, now);
+                break;
+        }
     }
-    if (eye_unconfirmed && now - eye_sent >= RESEND_AFTER) {
-        agent.doEye(true);
+}
+
+void CoachAgentImpl::deliverAnswers() {
+    for (;;) {
+        const std::vector<RequestAnswer> answers = ledger.takeSettled();
+        if (answers.empty()) {
+            return;
+        }
+        for (const RequestAnswer& answer : answers) {
+            takeAnswer(answer);
+        }
     }
-    if (!pending_changes.empty()) {
-        resendChanges(now);
+}
+
+void CoachAgentImpl::takeAnswer(const RequestAnswer& answer) {
+    // One never answered keeps counting against the allowance: the server may have taken it.
+    if (answer.kind == CoachCommand::SAY && answer.outcome != RequestAnswer::UNANSWERED) {
+        world.noteFreeformAnswered(answer.outcome == RequestAnswer::CONFIRMED);
     }
+    last_answers[answer.kind] = answer;
+    agent.onRequestAnswer(answer);
 }
 
 // A change before the first kick-off costs no substitution (the server counts them only once
@@ -416,77 +488,20 @@ bool CoachAgentImpl::changeIsFree() const {
     return current_time.cycle == 0 && play_mode.type() != PLAY_ON;
 }
 
-// The same change asked again is its second try, answered after everything sent before it.
-void CoachAgentImpl::noteChangeSent(int unum, int type, SteadyTime now) {
-    if (!changeIsFree()) {
-        return;
-    }
-    PendingChange change{unum, type, now, false, false};
-    const auto same = std::find_if(
-        pending_changes.begin(), pending_changes.end(),
-        [&](const PendingChange& other) { return other.unum == unum && other.type == type; });
-    if (same != pending_changes.end()) {
-        change.resent = true;
-        pending_changes.erase(same);
-    }
-    pending_changes.push_back(change);
-}
-
-void CoachAgentImpl::resendChanges(SteadyTime now) {
-    const bool free = changeIsFree();
-    std::vector<std::pair<int, int>> again;
-    for (auto it = pending_changes.begin(); it != pending_changes.end();) {
-        if (now - it->sent < RESEND_AFTER) {
-            ++it;
-        } else if (it->resent || !free) {
-            it = pending_changes.erase(it);
-        } else {
-            again.emplace_back(it->unum, it->type);
-            ++it;
-        }
-    }
-    for (const auto& [unum, type] : again) {
-        agent.sendCommand(CoachChangePlayerTypeCommand(unum, type));
-    }
-}
-
-// The server answers the requests in the order it reads them: the changes asked before an
-// answered one and still waiting were lost on the way, or their answers were.
-void CoachAgentImpl::changeAnswered(int unum, int type) {
-    const auto it = std::find_if(
-        pending_changes.begin(), pending_changes.end(),
-        [&](const PendingChange& change) { return change.unum == unum && change.type == type; });
-    if (it == pending_changes.end()) {
-        return;
-    }
-    for (auto before = pending_changes.begin(); before != it; ++before) {
-        before->passed = true;
-    }
-    pending_changes.erase(it);
-}
-
-// A refusal names no player: it answers the oldest change whose answer may still come. Refused
-// is final.
-void CoachAgentImpl::takeChangeRefusal(const std::string& msg) {
-    if (pending_changes.empty()) {
-        return;
-    }
-    for (const std::string_view refusal : CHANGE_REFUSALS) {
-        if (startsWith(msg, refusal)) {
-            const auto oldest =
-                std::find_if(pending_changes.begin(), pending_changes.end(),
-                             [](const PendingChange& change) { return !change.passed; });
-            if (oldest != pending_changes.end()) {
-                pending_changes.erase(oldest);
-            }
-            return;
-        }
-    }
-}
-
 void CoachAgent::finishSession() {
     if (client() && client()->isServerAlive()) {
         doBye();
+    }
+    CoachAgentImpl& impl = *M_impl;
+    for (const CoachAgentImpl::Held& held : impl.held_before_join) {
+        impl.dropBeforeJoin(held.text);
+    }
+    impl.held_before_join.clear();
+    if (impl.dropped_before_join > 0) {
+        impl.teamPrefix(reportErr())
+            << "***WARNING*** messages dropped because they came before the server's init "
+               "reply: "
+            << impl.dropped_before_join << std::endl;
     }
     M_impl->teamPrefix(reportOut()) << "finished." << std::endl;
 }
@@ -500,6 +515,60 @@ void CoachAgent::parseMessage(const std::string& msg) {
         return;
     }
     (impl.*handler)(msg);
+    impl.deliverAnswers();
+}
+
+// Before the reply anyone on the server's host can send: only the reply itself is read (from
+// the connection the server makes, on a port of its own), and the refusals of the init port,
+// which is the port configured, or of that connection to an init sent again. The rest is kept
+// aside until the reply shows which connection is the server's.
+void CoachAgentImpl::takeDatagram(const std::string& msg) {
+    if (handshake == Handshake::JOINED || startsWith(msg, "(init ")) {
+        agent.parseMessage(msg);
+        return;
+    }
+    const BasicClient* client = agent.client();
+    if (startsWith(msg, "(error ")) {
+        const bool from_init_port =
+            client != nullptr && client->senderPort() == agent.config().port();
+        if (from_init_port || isInitOnConnection(msg)) {
+            agent.parseMessage(msg);
+        } else {
+            dropBeforeJoin(msg);
+        }
+        return;
+    }
+    constexpr std::size_t MAX_HELD = 64;
+    if (client != nullptr && held_before_join.size() < MAX_HELD) {
+        held_before_join.push_back(Held{msg, client->senderPort()});
+    } else {
+        dropBeforeJoin(msg);
+    }
+}
+
+void CoachAgentImpl::readHeldFromServer() {
+    std::vector<Held> held;
+    held.swap(held_before_join);
+    const BasicClient* client = agent.client();
+    const int server_port = client != nullptr ? client->serverPort() : 0;
+    for (const Held& h : held) {
+        if (server_port != 0 && h.port == server_port) {
+            agent.parseMessage(h.text);
+        } else {
+            dropBeforeJoin(h.text);
+        }
+    }
+}
+
+void CoachAgentImpl::dropBeforeJoin(const std::string& msg) {
+    if (dropped_before_join < LONG_MAX) {
+        ++dropped_before_join;
+    }
+    if (dropped_before_join == 1) {
+        teamPrefix(reportErr())
+            << "***WARNING*** dropped a message that came before the server's init reply: ["
+            << Printable{msg} << "]; further ones are counted." << std::endl;
+    }
 }
 
 void CoachAgentImpl::takeThink(const std::string& /*msg*/) { think_received = true; }
@@ -512,40 +581,52 @@ void CoachAgentImpl::echoReceived(const std::string& msg) {
 
 void CoachAgentImpl::parseError(const std::string& msg) {
     if (handshake == Handshake::WAITING) {
-        if (startsWith(msg, NO_SUCH_TEAM)) {
-            // The team's players are not there yet: the init goes again until they are.
-            if (!told_no_such_team) {
-                told_no_such_team = true;
-                echoReceived(msg);
-                const CoachConfig& config = agent.config();
-                teamPrefix(reportErr())
-                    << "waiting for team " << config.team_name()
-                    << " to join the server: sending the init again each second for up to "
-                    << config.server_wait_seconds() << " seconds" << std::endl;
-            }
-            return;
-        }
-        echoReceived(msg);
-        for (const std::string_view answer : INIT_ON_CONNECTION) {
-            if (startsWith(msg, answer)) {
-                joinWithoutReply();
-                return;
-            }
-        }
-        handshake = Handshake::OVER;
-        refuseStart(msg);
+        takeInitRefusal(msg);
         return;
     }
     if (handshake == Handshake::JOINED && startsWith(msg, INIT_ON_CONNECTION[0])) {
-        return;  // an init sent again crossed the reply to the one before
+        // An init sent again crossed the reply to the one before.
+        ledger.refuse({CoachCommand::INIT}, msg, current_time);
+        return;
     }
-    takeChangeRefusal(msg);
+    takeRefusal(msg);
+}
+
+void CoachAgentImpl::parseWarning(const std::string& msg) { takeRefusal(msg); }
+
+void CoachAgentImpl::takeRefusal(const std::string& msg) {
+    const KindSet kinds = refusalKinds(msg);
+    if (!kinds.empty()) {
+        ledger.refuse(kinds, msg, current_time);
+    }
     echoReceived(msg);
 }
 
-void CoachAgentImpl::parseWarning(const std::string& msg) {
-    takeChangeRefusal(msg);
+void CoachAgentImpl::takeInitRefusal(const std::string& msg) {
+    if (startsWith(msg, NO_SUCH_TEAM)) {
+        // The team's players are not there yet: the init goes again until they are.
+        ledger.refuse({CoachCommand::INIT}, msg, current_time, false);
+        if (!told_no_such_team) {
+            told_no_such_team = true;
+            echoReceived(msg);
+            const CoachConfig& config = agent.config();
+            teamPrefix(reportErr())
+                << "waiting for team " << config.team_name()
+                << " to join the server: sending the init again each second for up to "
+                << config.server_wait_seconds() << " seconds" << std::endl;
+        }
+        return;
+    }
     echoReceived(msg);
+    if (isInitOnConnection(msg)) {
+        // The connection the server made for this coach: it took an earlier init.
+        ledger.confirm(CoachCommand::INIT, std::string(), msg, current_time);
+        joinWithoutReply();
+        return;
+    }
+    ledger.refuse({CoachCommand::INIT}, msg, current_time);
+    handshake = Handshake::OVER;
+    refuseStart(msg);
 }
 
 void CoachAgentImpl::parsePlayerType(const std::string& msg) {
@@ -593,7 +674,9 @@ void CoachAgentImpl::updateCurrentTime(long new_cycle, bool counts_stopped) {
 }
 
 void CoachAgentImpl::parseSeeGlobal(const std::string& msg) {
-    eye_unconfirmed = false;  // a view shows the eye is on
+    if (!ledger.empty()) {
+        ledger.evidence(CoachCommand::EYE, "on", "(see_global ...)", current_time);
+    }
     if (!parseTime(msg, true)) {
         return;
     }
@@ -657,7 +740,8 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
             scan.integer(&type, STRICT)) {
             if (!ownTypePossible(type, msg)) return;
             world.setPlayerType(world.our_side(), unum, type);
-            changeAnswered(unum, type);
+            ledger.confirm(CoachCommand::CHANGE_PLAYER_TYPE, changeKey(unum, type), msg,
+                           current_time);
             return;
         }
     }
@@ -666,10 +750,11 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         if (scan.integer(&type, STRICT)) {
             // The server names the type only to the player's own coach: it changed one of our
             // players, on our request or by itself (its assignment at the kick-off) or a
-            // trainer did.
+            // trainer did. Its confirmation follows.
             if (!ownTypePossible(type, msg)) return;
             world.setPlayerType(world.our_side(), unum, type);
-            changeAnswered(unum, type);
+            ledger.evidence(CoachCommand::CHANGE_PLAYER_TYPE, changeKey(unum, type), msg,
+                            current_time);
             return;
         }
         world.setPlayerType(opposite(world.our_side()), unum, -1);
@@ -726,12 +811,14 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
     }
     handshake = Handshake::JOINED;
     side_unknown = false;
+    ledger.confirm(CoachCommand::INIT, std::string(), msg, current_time);
     // The reply comes from the connection the server made for this coach; from now on
     // nothing else is heard.
     if (agent.client()) {
         agent.client()->pinServer();
     }
     joinAs(side);
+    readHeldFromServer();
 }
 
 void CoachAgentImpl::joinAs(Side side) {
@@ -759,6 +846,7 @@ void CoachAgentImpl::joinWithoutReply() {
         agent.client()->pinServer();
     }
     agent.doTeamNames();
+    readHeldFromServer();
 }
 
 void CoachAgentImpl::parseOkReply(const std::string& msg) {
@@ -777,22 +865,31 @@ void CoachAgentImpl::parseOkTeamGraphic(const std::string& msg) {
     if (scan.words({"(ok", "team_graphic"}) && scan.integer(&x, STRICT) &&
         scan.integer(&y, STRICT) && x >= 0 && y >= 0) {
         team_graphic_ok_tiles.insert(std::make_pair(x, y));
+        ledger.confirm(CoachCommand::TEAM_GRAPHIC, tileKey(x, y), msg, current_time);
     } else {
         prefix(reportOut()) << " recv illegal message. " << Printable{msg} << '\n';
     }
 }
 
-void CoachAgentImpl::noteOkLook(const std::string& /*msg*/) {
-    prefix(reportOut()) << "recv (ok look ..." << '\n';
+void CoachAgentImpl::parseOkSay(const std::string& msg) {
+    ledger.confirm(CoachCommand::SAY, std::string(), msg, current_time);
 }
 
-void CoachAgentImpl::noteOkCheckBall(const std::string& /*msg*/) {
+void CoachAgentImpl::noteOkLook(const std::string& msg) {
+    prefix(reportOut()) << "recv (ok look ..." << '\n';
+    ledger.confirm(CoachCommand::LOOK, std::string(), msg, current_time);
+}
+
+void CoachAgentImpl::noteOkCheckBall(const std::string& msg) {
     prefix(reportOut()) << " recv (ok check_ball ..." << '\n';
+    ledger.confirm(CoachCommand::CHECK_BALL, std::string(), msg, current_time);
 }
 
 void CoachAgentImpl::noteOkEye(const std::string& msg) {
     if (startsWith(msg, "(ok eye on)")) {
-        eye_unconfirmed = false;
+        ledger.confirm(CoachCommand::EYE, "on", msg, current_time);
+    } else if (startsWith(msg, "(ok eye off)")) {
+        ledger.confirm(CoachCommand::EYE, "off", msg, current_time);
     }
     echoOk(msg);
 }
@@ -802,12 +899,11 @@ void CoachAgentImpl::parseOkCompression(const std::string& msg) {
     int level = 0;
     if (scan.words({"(ok", "compression"}) && scan.integer(&level, STRICT)) {
         // Switched on unasked, the coach could read nothing more.
-        if (level != compression_asked) {
+        if (!ledger.confirm(CoachCommand::COMPRESSION, std::to_string(level), msg, current_time)) {
             prefix(reportErr()) << " ***WARNING*** ignored a reply the coach did not ask for: "
                                 << Printable{msg} << std::endl;
             return;
         }
-        compression_asked = -1;
         prefix(reportOut()) << " set compression level " << level << '\n';
         if (agent.client()) {
             agent.client()->setCompressionLevel(level);
@@ -817,6 +913,12 @@ void CoachAgentImpl::parseOkCompression(const std::string& msg) {
 
 void CoachAgentImpl::parseOkTeamNames(const std::string& msg) {
     echoOk(msg);
+    takeTeamNames(msg);
+    // While our name is not there the request stays open, and goes again.
+    ledger.confirm(CoachCommand::TEAM_NAMES, std::string(), msg, current_time, !side_unknown);
+}
+
+void CoachAgentImpl::takeTeamNames(const std::string& msg) {
     scan::Scanner scan(msg);
     std::string_view left;
     std::string_view right;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "zelk/coach_agent/coach_command.h"
 #include "zelk/coach_agent/coach_config.h"
 #include "zelk/coach_agent/global_world_model.h"
 #include "zelk/common/soccer_agent.h"
@@ -19,7 +20,6 @@ namespace zelk {
 class CmdLineParser;
 class ParamMap;
 class CoachAudioSensor;
-class CoachCommand;
 class CoachAgentImpl;
 class FieldViewSensor;
 class PlayMode;
@@ -33,23 +33,49 @@ enum class Refusal {
     INVALID_PLAYER_NUMBER,   ///< a uniform number outside 1 to 11
     INVALID_PLAYER_TYPE,     ///< a type id outside 0 to player_types - 1
     INVALID_MESSAGE_LENGTH,  ///< an empty message, or one longer than say_coach_msg_size
-    PLAY_ON,                 ///< below protocol 7 the coach cannot speak during play on
+    PLAY_ON,                 ///< not during play on: a type change, and below protocol 7 a message
     FREEFORM_NOT_ALLOWED,    ///< no free-form message is allowed now (canSendFreeform)
     TOO_MANY_TILES,          ///< over max_team_graphic_per_cycle tiles in this game time
     UNKNOWN_TILE,            ///< the team graphic has no such tile
+    PENALTY_SHOOTOUTS,       ///< the halves are over: no type change from then on
 };
 
 /// The name of a refusal, e.g. "INVALID_PLAYER_TYPE".
 const char* toString(Refusal refusal);
 
+/// What became of a request the server answers: every command but "(done)" and "(bye)".
+struct RequestAnswer {
+    enum Outcome {
+        CONFIRMED,   ///< the server took it: its "(ok ...", the init reply, or a sign as good
+        REFUSED,     ///< the server refused it: `reply` holds its words
+        UNANSWERED,  ///< no answer came within two seconds of the last try: the request or
+                     ///< its answer was lost, and the server may have taken it
+    };
+    CoachCommand::Kind kind;
+    std::string request;  ///< the text sent, e.g. "(change_player_type 3 5)"
+    Outcome outcome;
+    std::string reply;  ///< the server's words, e.g. "(warning cannot_sub_while_playon)"; empty
+                        ///< when UNANSWERED
+    int tries;          ///< how many times the request was sent
+    MatchTime time;     ///< the agent's clock when the answer came
+};
+
+/// The name of an outcome, e.g. "REFUSED".
+const char* toString(RequestAnswer::Outcome outcome);
+
 /// SoccerAgent speaking the online coach protocol. A strategy derives from
 /// it and supplies decideAction, which runs at most once per game time.
 /// Reports go to reportErr() / reportOut() (zelk/util/report.h), one line each. Not copyable.
 ///
-/// The requests a session depends on go again while the server has not
-/// answered them, about once a second: the init (within server_wait_seconds,
-/// also while the server answers "(error no_such_team)"), "(eye on)", and an
-/// own type change made before the first kick-off (once).
+/// Every request the server answers waits in a ledger until its answer comes, which
+/// onRequestAnswer() and lastAnswer() tell. The requests a session depends on go again
+/// while the server has not answered them, about once a second: the init (within
+/// server_wait_seconds, also while the server answers "(error no_such_team)"), "(eye on)",
+/// and an own type change made before the first kick-off (once).
+///
+/// Until the server's init reply the agent reads only an init reply or an "(error ...)";
+/// anything else that came before it is dropped (the first one reported, all counted),
+/// but for what came from the connection the reply then pins, which is read after it.
 class CoachAgent : public SoccerAgent {
   public:
     CoachAgent();
@@ -98,6 +124,15 @@ class CoachAgent : public SoccerAgent {
     /// Does nothing unless overridden.
     virtual void onOpponentTypeEvent(const OpponentTypeEvent& event);
 
+    /// Called once for each request the server answered, refused or left unanswered, as
+    /// soon as that is known (while the datagrams of a wake-up are taken, or when the wait
+    /// for an answer ran out), after the agent took the answer in: a confirmed free-form
+    /// message counts in world().freeform_sent(), a confirmed type change is in the world
+    /// model. Does nothing unless overridden.
+    virtual void onRequestAnswer(const RequestAnswer& answer);
+    /// The last answer to a request of this kind, or null before the first.
+    const RequestAnswer* lastAnswer(CoachCommand::Kind kind) const;
+
     /// Routes one server message by its leading keyword.
     void parseMessage(const std::string& msg);
 
@@ -112,13 +147,21 @@ class CoachAgent : public SoccerAgent {
     bool doCheckBall();
     bool doLook();
     bool doTeamNames();
-    /// Refuses unums outside 1..11 and unknown type ids (reported). The
-    /// requests that take `why` set it, when given, to the reason beside the
-    /// result: NONE when it returns true. A caller that gives `why` reports a
-    /// refusal itself: the request then writes no line for it.
+    /// Refuses unums outside 1..11 and unknown type ids (reported), and what the
+    /// server refuses: a change during play on (PLAY_ON) or once the halves are over
+    /// (PENALTY_SHOOTOUTS). The requests that take `why` set it, when given, to the
+    /// reason beside the result: NONE when it returns true. True means sent: the
+    /// server's answer comes later (onRequestAnswer). A caller that gives `why` reports
+    /// a refusal itself: the request then writes no line for it.
     bool doChangePlayerType(int unum, int type, Refusal* why = nullptr);
+    /// One "(change_player_type U T)" per valid pair (the server's online coach knows
+    /// no command for several); bad pairs are reported and left out. True when every
+    /// valid pair went out; `why` is the first reason one did not.
     bool doChangePlayerTypes(const std::vector<std::pair<int, int>>& types, Refusal* why = nullptr);
-    /// Sends a free-form message when its length and the rules allow.
+    /// Sends a free-form message when its length and the rules allow: the allowance
+    /// (messages confirmed and those whose answer has not come count) and, during play
+    /// on, the server's windows. It counts in world().freeform_sent() once the server
+    /// confirms it.
     bool sayFreeform(const std::string& msg, Refusal* why = nullptr);
     /// Sends tile (x, y) of `graphic`, at most max_team_graphic_per_cycle
     /// calls per game time (refused calls count too).
@@ -146,8 +189,6 @@ class CoachAgent : public SoccerAgent {
     virtual std::chrono::steady_clock::time_point steadyTime() const;
 
   private:
-    // Notes a request sent that waits for the server's answer.
-    void noteSent(const CoachCommand& com);
     // sendCommand with the reason when nothing went out.
     Refusal send(const CoachCommand& com);
 

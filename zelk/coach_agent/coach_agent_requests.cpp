@@ -5,6 +5,7 @@
 #include "zelk/coach_agent/coach_agent.h"
 #include "zelk/coach_agent/coach_command.h"
 #include "zelk/coach_agent/internal/coach_agent_impl.h"
+#include "zelk/coach_agent/internal/request_ledger.h"
 #include "zelk/coach_agent/team_graphic.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
@@ -33,6 +34,44 @@ std::ostream& refusalReport(const Refusal* why) {
     return why ? unheard : reportErr();
 }
 
+// What tells requests of one kind apart: the player and type of a change, the mode of the eye,
+// the level of compression, the place of a tile. Empty for the others.
+std::string keyOf(const CoachCommand& com) {
+    if (const auto* change = dynamic_cast<const CoachChangePlayerTypeCommand*>(&com)) {
+        return changeKey(change->unum(), change->type());
+    }
+    if (const auto* eye = dynamic_cast<const CoachEyeCommand*>(&com)) {
+        return eye->on() ? "on" : "off";
+    }
+    if (const auto* compression = dynamic_cast<const CoachCompressionCommand*>(&com)) {
+        return std::to_string(compression->level());
+    }
+    if (const auto* tile = dynamic_cast<const CoachTeamGraphicTileCommand*>(&com)) {
+        return tileKey(tile->x(), tile->y());
+    }
+    if (const auto* graphic = dynamic_cast<const CoachTeamGraphicCommand*>(&com)) {
+        return tileKey(graphic->x(), graphic->y());
+    }
+    return std::string();
+}
+
+// The first cycle of the penalty shoot-outs, where the server takes no type change any more:
+// the end of the normal and extra halves, counted as the server counts them (their lengths
+// are in seconds of simulator_step milliseconds). -1 when a negative half time lets the server
+// take changes at any time.
+long long firstPenaltyCycle() {
+    const ServerParam& sp = ServerParam::instance();
+    if (sp.half_time() < 0 || sp.simulator_step() <= 0) {
+        return -1;
+    }
+    const double cycles_per_second = 1000.0 / sp.simulator_step();
+    const auto cycles = [&](int seconds) {
+        return static_cast<long long>(seconds * cycles_per_second + 0.5);
+    };
+    return cycles(sp.half_time()) * sp.nr_normal_halfs() +
+           cycles(sp.extra_half_time()) * sp.nr_extra_halfs();
+}
+
 }  // namespace
 
 const char* toString(Refusal refusal) {
@@ -57,6 +96,8 @@ const char* toString(Refusal refusal) {
             return "TOO_MANY_TILES";
         case Refusal::UNKNOWN_TILE:
             return "UNKNOWN_TILE";
+        case Refusal::PENALTY_SHOOTOUTS:
+            return "PENALTY_SHOOTOUTS";
     }
     return "UNKNOWN";
 }
@@ -79,13 +120,18 @@ Refusal CoachAgent::send(const CoachCommand& com) {
     if (text.empty()) {
         return Refusal::NOTHING_TO_SEND;
     }
-    if (!client()) {
-        return Refusal::SEND_FAILED;
+    return M_impl->transmit(com.kind(), keyOf(com), text, steadyTime());
+}
+
+Refusal CoachAgentImpl::changeRefusal() const {
+    if (play_mode.type() == PLAY_ON) {
+        return Refusal::PLAY_ON;
     }
-    const bool sent = client()->sendMessage(text.c_str()) > 0;
-    // A datagram the system refused is as good as lost: it waits for its answer too.
-    noteSent(com);
-    return sent ? Refusal::NONE : Refusal::SEND_FAILED;
+    const long long first_penalty_cycle = firstPenaltyCycle();
+    if (first_penalty_cycle >= 0 && current_time.cycle >= first_penalty_cycle) {
+        return Refusal::PENALTY_SHOOTOUTS;
+    }
+    return Refusal::NONE;
 }
 
 void CoachAgent::doInit() {
@@ -128,11 +174,40 @@ bool CoachAgent::doChangePlayerType(int unum, int type, Refusal* why) {
             << "doChangePlayerType. invalid player type = " << type << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_TYPE);
     }
+    // The server would refuse it: said here, with the reason.
+    const Refusal refused = M_impl->changeRefusal();
+    if (refused == Refusal::PLAY_ON) {
+        M_impl->prefix(refusalReport(why))
+            << " ***WARNING*** cannot change player type while playon. " << std::endl;
+        return answer(why, refused);
+    }
+    if (refused == Refusal::PENALTY_SHOOTOUTS) {
+        M_impl->prefix(refusalReport(why))
+            << " ***WARNING*** cannot change player type after the halves. " << std::endl;
+        return answer(why, refused);
+    }
     return answer(why, send(CoachChangePlayerTypeCommand(unum, type)));
 }
 
 bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& types, Refusal* why) {
-    return answer(why, send(CoachChangePlayerTypesCommand(types)));
+    // The pairs as the command takes them: bad ones reported and left out, a repeated player
+    // overwritten.
+    const CoachChangePlayerTypesCommand pairs(types);
+    if (pairs.types().empty()) {
+        return answer(why, send(pairs));  // reports that there is nothing to send
+    }
+    // The server's online coach reads no command for several players: one change each. Each
+    // refusal is told here unless the caller asked why.
+    bool all_sent = true;
+    for (const auto& [unum, type] : pairs.types()) {
+        Refusal each = Refusal::NONE;
+        if (!doChangePlayerType(unum, type, why ? &each : nullptr) && all_sent) {
+            all_sent = false;
+            if (why) *why = each;
+        }
+    }
+    if (all_sent && why) *why = Refusal::NONE;
+    return all_sent;
 }
 
 bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
@@ -149,7 +224,6 @@ bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
                 << " ***WARNING*** cannot send message while playon. " << std::endl;
             return answer(why, Refusal::PLAY_ON);
         }
-        M_impl->world.incFreeformSent();
         return answer(why, send(CoachSayCommand(msg)));
     }
 
@@ -158,7 +232,6 @@ bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
             << " ***WARNING*** cannot send freeform now. " << std::endl;
         return answer(why, Refusal::FREEFORM_NOT_ALLOWED);
     }
-    M_impl->world.incFreeformSent();
     return answer(why, send(CoachFreeformCommand(msg)));
 }
 

@@ -130,6 +130,8 @@ class CoachChangePlayerTypesCommand : public CoachCommand {
     /// Adds a pair, or replaces the type of an already registered unum (its
     /// position kept). Bad unums and type ids are reported and not added.
     void add(int unum, int type);
+    /// The pairs taken, in their order.
+    const std::vector<std::pair<int, int>>& types() const { return M_types; }
 
   private:
     std::vector<std::pair<int, int>> M_types;
@@ -170,6 +172,8 @@ class CoachTeamGraphicCommand : public CoachCommand {
     std::string keyword() const override { return "team_graphic"; }
 
     const std::vector<std::string>& lines() const { return M_lines; }
+    unsigned int x() const { return M_x; }
+    unsigned int y() const { return M_y; }
 
   private:
     unsigned int M_x;
@@ -182,6 +186,8 @@ class CoachTeamGraphicCommand : public CoachCommand {
 class CoachTeamGraphicTileCommand : public CoachCommand {
   public:
     CoachTeamGraphicTileCommand(int x, int y, const XpmTile& tile) : M_x(x), M_y(y), M_tile(tile) {}
+    int x() const { return M_x; }
+    int y() const { return M_y; }
     Kind kind() const override { return TEAM_GRAPHIC; }
     std::ostream& toStr(std::ostream& os) const override;
     std::string keyword() const override { return "team_graphic"; }

@@ -146,7 +146,8 @@ CoachWorldState::CoachWorldState()
       M_change_count_right(0),
       M_play_on_start_cycle(0),
       M_freeform_allowed(ServerParam::instance().say_coach_cnt_max()),
-      M_freeform_sent(0) {
+      M_freeform_sent(0),
+      M_freeform_unanswered(0) {
     M_left_types.fill(0);
     M_right_types.fill(0);
     M_left_told.fill(false);
@@ -203,9 +204,19 @@ void CoachWorldState::resetFreeformAllowance() {
     M_freeform_allowed = ServerParam::instance().say_coach_cnt_max();
 }
 
+void CoachWorldState::noteFreeformSent() {
+    if (M_freeform_unanswered < INT_MAX) ++M_freeform_unanswered;
+}
+
+void CoachWorldState::noteFreeformAnswered(bool accepted) {
+    if (M_freeform_unanswered > 0) --M_freeform_unanswered;
+    if (accepted && M_freeform_sent < INT_MAX) ++M_freeform_sent;
+}
+
 int CoachWorldState::freeformLeft() const {
     if (M_freeform_allowed < 0) return NO_FREEFORM_LIMIT;
-    return M_freeform_sent >= M_freeform_allowed ? 0 : M_freeform_allowed - M_freeform_sent;
+    const long long counted = static_cast<long long>(M_freeform_sent) + M_freeform_unanswered;
+    return counted >= M_freeform_allowed ? 0 : M_freeform_allowed - static_cast<int>(counted);
 }
 
 long CoachWorldState::nextFreeformCycle() const {
@@ -235,7 +246,8 @@ long CoachWorldState::nextFreeformCycle() const {
 }
 
 bool CoachWorldState::canSendFreeform() const {
-    if (M_freeform_allowed >= 0 && M_freeform_sent >= M_freeform_allowed) return false;
+    const long long counted = static_cast<long long>(M_freeform_sent) + M_freeform_unanswered;
+    if (M_freeform_allowed >= 0 && counted >= M_freeform_allowed) return false;
     if (M_play_mode.type() != PLAY_ON) return true;
 
     const ServerParam& sp = ServerParam::instance();

@@ -93,10 +93,14 @@ class CoachWorldState {
     int change_count_right() const { return M_change_count_right; }
     long play_on_start_cycle() const { return M_play_on_start_cycle; }
     int freeform_allowed() const { return M_freeform_allowed; }
+    /// Free-form messages the server confirmed ("(ok say)").
     int freeform_sent() const { return M_freeform_sent; }
-    /// The free-form messages the allowance still leaves (freeform_allowed minus
-    /// freeform_sent, 0 at least); NO_FREEFORM_LIMIT when the server sets none
-    /// (say_coach_cnt_max below 0).
+    /// Free-form messages sent whose answer has not come: on their way, or lost with their
+    /// answer. They count against the allowance, since the server may have taken them.
+    int freeform_unanswered() const { return M_freeform_unanswered; }
+    /// The free-form messages the allowance still leaves: freeform_allowed less those
+    /// confirmed and those unanswered, 0 at least; NO_FREEFORM_LIMIT when the server sets
+    /// none (say_coach_cnt_max below 0).
     int freeformLeft() const;
     /// The first cycle, from the world model's time on, at which the server's rule lets
     /// the coach say a free-form message if play goes on as it is: the current cycle
@@ -135,10 +139,15 @@ class CoachWorldState {
     void updateAfterView(const FieldViewSensor& sensor, const MatchTime& now);
     /// freeform_allowed = say_coach_cnt_max (called when the server parameters arrive).
     void resetFreeformAllowance();
-    /// Whether the rules let the coach send a free-form message now.
+    /// Whether the rules let the coach send a free-form message now: the allowance
+    /// (messages confirmed and unanswered) and, during play on, the server's windows.
     bool canSendFreeform() const;
-    /// Counts one free-form message sent (or attempted).
+    /// Counts one free-form message as sent.
     void incFreeformSent() { ++M_freeform_sent; }
+    /// One free-form message went to the server: unanswered until noteFreeformAnswered.
+    void noteFreeformSent();
+    /// The server answered one: accepted, it counts as sent; refused, no more.
+    void noteFreeformAnswered(bool accepted);
     /// Debug dump: time, ball, one line per player.
     std::ostream& print(std::ostream& os) const;
 
@@ -178,6 +187,7 @@ class CoachWorldState {
     long M_play_on_start_cycle;
     int M_freeform_allowed;
     int M_freeform_sent;
+    int M_freeform_unanswered;
     bool M_kick_off_types_assigned = false;
     std::vector<int> M_own_types_used;
     int M_own_substitutions = 0;

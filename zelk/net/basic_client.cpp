@@ -240,6 +240,10 @@ int BasicClient::recvMessage() {
 
 bool BasicClient::pinServer() { return M_socket && M_socket->pinPeer(); }
 
+int BasicClient::senderPort() const { return M_socket ? M_socket->lastSenderPort() : 0; }
+
+int BasicClient::serverPort() const { return M_socket ? M_socket->pinnedPort() : 0; }
+
 void BasicClient::run(SoccerAgent* agent) {
     ZELK_ASSERT(agent);
     {

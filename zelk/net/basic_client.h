@@ -71,6 +71,10 @@ class BasicClient {
     /// every datagram goes to its port: the agent calls it on the server's
     /// init reply. False (nothing changed) without a socket or a datagram taken.
     bool pinServer();
+    /// The port the last datagram taken came from, 0 before the first (or without a socket).
+    int senderPort() const;
+    /// The port of the server's connection once pinned, else 0.
+    int serverPort() const;
 
     /// Runs the agent: startSession, one handleMessage or handleTimeout per wait
     /// while the server is alive, then finishSession, which a termination signal

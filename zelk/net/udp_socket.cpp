@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,11 +20,32 @@ namespace {
 
 bool isLoopback(in_addr_t address) { return (ntohl(address) >> 24) == 127; }
 
-// Before the pin, the server answers from one of the addresses its name
-// resolved to or, when reached on loopback, from whichever loopback address the
-// system picks (a host name mapped to 127.0.1.1 is answered from 127.0.0.1); its
-// refusals of an init come from the configured port and its reply from the port
-// of the new connection, so any port is taken. After it, only that connection.
+// The address this host sends from towards `to` (no datagram goes out); 0 when the system
+// names none.
+in_addr_t sourceAddressTowards(const sockaddr_in& to) {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return 0;
+    }
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof(local));
+    socklen_t length = sizeof(local);
+    in_addr_t source = 0;
+    if (::connect(probe, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+        local.sin_family == AF_INET) {
+        source = local.sin_addr.s_addr;
+    }
+    ::close(probe);
+    return source;
+}
+
+// Before the pin, the server answers from one of the addresses its name resolved
+// to or, when reached on loopback, from the loopback address this host sends
+// from towards it (a host name mapped to 127.0.1.1 is answered from 127.0.0.1),
+// and no other: any other loopback address is a stranger's. Its refusals of an
+// init come from the configured port and its reply from the port of the new
+// connection, so any port is taken. After it, only that connection.
 bool fromServer(const BasicSocket::AddrImpl& peer, const sockaddr_in& from) {
     if (from.sin_family != AF_INET) {
         return false;
@@ -40,7 +62,7 @@ bool fromServer(const BasicSocket::AddrImpl& peer, const sockaddr_in& from) {
             return true;
         }
     }
-    return isLoopback(peer.addr.sin_addr.s_addr) && isLoopback(sender);
+    return peer.loopback_reply_from != 0 && sender == peer.loopback_reply_from;
 }
 
 // Only the first datagram from elsewhere is named; the rest are counted.
@@ -114,6 +136,10 @@ struct UDPSocket::Batch {
 UDPSocket::UDPSocket(const std::string& host, int port) {
     if (!open(SOCK_DGRAM) || !bind(0) || !setAddr(host, port) || setNonBlocking() == -1) {
         close();
+        return;
+    }
+    if (isLoopback(M_peer->addr.sin_addr.s_addr)) {
+        M_peer->loopback_reply_from = sourceAddressTowards(M_peer->addr);
     }
 }
 
@@ -213,5 +239,11 @@ bool UDPSocket::pinPeer() {
 }
 
 bool UDPSocket::pinned() const { return M_peer->pinned; }
+
+int UDPSocket::lastSenderPort() const {
+    return M_peer->last_sender.sin_family == AF_INET ? ntohs(M_peer->last_sender.sin_port) : 0;
+}
+
+int UDPSocket::pinnedPort() const { return M_peer->pinned ? ntohs(M_peer->server.sin_port) : 0; }
 
 }  // namespace zelk

@@ -13,10 +13,10 @@ namespace zelk {
 /// step failed (each step reports itself).
 ///
 /// Only datagrams from the server are taken. Until pinPeer(): from an address
-/// the peer's host name resolved to, and from any loopback address when the
-/// peer is on loopback (127.0.0.0/8), whatever the port; datagrams go to the
-/// configured port. After pinPeer(): from the one address and port pinned, to
-/// which datagrams then go. One from elsewhere is dropped unread and changes
+/// the peer's host name resolved to and, when the peer is on loopback
+/// (127.0.0.0/8), from the loopback address this host sends from towards it,
+/// whatever the port; datagrams go to the configured port. After pinPeer(): from the one address
+/// and port pinned, to which datagrams then go. One from elsewhere is dropped unread and changes
 /// nothing. The first drop is reported on reportErr(), later ones are only
 /// counted (dropped_count()).
 class UDPSocket : public BasicSocket {
@@ -46,6 +46,10 @@ class UDPSocket : public BasicSocket {
     /// nothing changed, before any datagram was taken or from a port 0.
     bool pinPeer();
     bool pinned() const;
+    /// The port of the last datagram taken (host byte order), 0 before the first.
+    int lastSenderPort() const;
+    /// The port pinned (host byte order), 0 before the pin.
+    int pinnedPort() const;
 
     /// receive for a caller that drains the socket, in fewer system calls:
     /// takes up to BATCH waiting datagrams (of at most capacity bytes each) in

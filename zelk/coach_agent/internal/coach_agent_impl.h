@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -15,6 +16,7 @@
 #include "zelk/coach_agent/coach_audio_sensor.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/coach_agent/global_world_model.h"
+#include "zelk/coach_agent/internal/request_ledger.h"
 #include "zelk/coach_agent/internal/start_failure.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/util/types.h"
@@ -48,27 +50,25 @@ class CoachAgentImpl {
     MatchTime team_graphic_send_time = MatchTime(-1, 0);
     int team_graphic_send_count = 0;
 
-    // The requests the session depends on, sent again while unanswered (resendDue).
+    // Every request the server answers, until its answer settles it; the last answer of each
+    // kind (CoachAgent::lastAnswer).
+    RequestLedger ledger;
+    std::map<CoachCommand::Kind, RequestAnswer> last_answers;
+
     // OVER: no reply is waited for any more: the server refused the init, or the time is up.
     enum class Handshake { NONE, WAITING, OVER, JOINED };
     Handshake handshake = Handshake::NONE;
-    SteadyTime first_init_sent;
-    SteadyTime init_sent;
     bool told_no_such_team = false;
     // Joined, but the reply that names our side was lost: "(team_names)" tells it.
     bool side_unknown = false;
-    SteadyTime team_names_sent;
-    bool eye_unconfirmed = false;
-    SteadyTime eye_sent;
-    int compression_asked = -1;  // the level of a "(compression N)" not yet confirmed
-    struct PendingChange {
-        int unum;
-        int type;
-        SteadyTime sent;
-        bool resent;
-        bool passed;  // a change asked later was answered first: no answer is coming
+    // What came before the init reply, other than a reply or a refusal, with the port it came
+    // from: what the connection that the reply pins sent is read after it, the rest dropped.
+    struct Held {
+        std::string text;
+        int port;
     };
-    std::vector<PendingChange> pending_changes;  // in the order sent
+    std::vector<Held> held_before_join;
+    long dropped_before_join = 0;
 
     // Why the coach did not join a match, said once (failStart); NONE while it may still.
     StartFailure start_failure = StartFailure::NONE;
@@ -81,18 +81,29 @@ class CoachAgentImpl {
     // time after it.
     std::ostream& teamPrefix(std::ostream& os) const;
     std::ostream& prefix(std::ostream& os) const;
-    bool awaitsAnswers() const {
-        return handshake == Handshake::WAITING || side_unknown || eye_unconfirmed ||
-               !pending_changes.empty();
-    }
+    // Hands the text to the client as one datagram and notes it in the ledger when the server
+    // answers its kind; `key` tells requests of one kind apart.
+    Refusal transmit(CoachCommand::Kind kind, const std::string& key, const std::string& text,
+                     SteadyTime now);
+    // How a request of this kind goes again while unanswered, when it does.
+    RequestLedger::Resend resendPolicy(CoachCommand::Kind kind, const std::string& key,
+                                       SteadyTime now) const;
+    // Sends again what is due, settles what waited too long, and hands out the answers.
+    void keepLedger(SteadyTime now);
     void resendDue(SteadyTime now);
-    void resendChanges(SteadyTime now);
+    // Takes in and hands to the agent's hook every answer the ledger settled.
+    void deliverAnswers();
+    void takeAnswer(const RequestAnswer& answer);
     bool changeIsFree() const;
-    void noteChangeSent(int unum, int type, SteadyTime now);
-    void changeAnswered(int unum, int type);
-    void takeChangeRefusal(const std::string& msg);
+    // Whether a type change now would be refused: PLAY_ON, PENALTY_SHOOTOUTS, or NONE.
+    Refusal changeRefusal() const;
     void joinAs(Side side);
     void joinWithoutReply();
+    // One datagram of a drain: before the init reply only a reply or a refusal is read.
+    void takeDatagram(const std::string& msg);
+    // The client pinned the server's connection: what it sent before is read, the rest dropped.
+    void readHeldFromServer();
+    void dropBeforeJoin(const std::string& msg);
     // Reads the coach's and its own options from a configuration file; says each line it
     // could not use with the file and the line. Returns how many values it refused.
     int readConfigFile(const std::string& path, ParamMap& coach_options, ParamMap& own_options);
@@ -123,17 +134,25 @@ class CoachAgentImpl {
     void echoReceived(const std::string& msg);
     void parseError(const std::string& msg);
     void parseWarning(const std::string& msg);
+    // A refusal (or another "(error"/"(warning" text) from a joined server: answers the request
+    // it fits, and is echoed.
+    void takeRefusal(const std::string& msg);
+    // An "(error" while the init waits for its reply: the init port's refusal, or the sign that
+    // the server took an earlier init.
+    void takeInitRefusal(const std::string& msg);
     void parsePlayerType(const std::string& msg);
     void parsePlayerParam(const std::string& msg);
     void parseServerParam(const std::string& msg);
     void parseInitReply(const std::string& msg);
     void parseOkReply(const std::string& msg);
+    void parseOkSay(const std::string& msg);
     void parseOkTeamGraphic(const std::string& msg);
     void noteOkLook(const std::string& msg);
     void noteOkCheckBall(const std::string& msg);
     void noteOkEye(const std::string& msg);
     void parseOkCompression(const std::string& msg);
     void parseOkTeamNames(const std::string& msg);
+    void takeTeamNames(const std::string& msg);
     void echoOk(const std::string& msg);
 };
 

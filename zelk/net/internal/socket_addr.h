@@ -16,6 +16,10 @@ struct BasicSocket::AddrImpl {
     /// Every IPv4 address the host name resolved to (network byte order): a
     /// server with several may answer from any of them.
     std::vector<in_addr_t> resolved;
+    /// With the server on loopback, the address its replies come from: the one this host
+    /// sends from towards it (a name mapped to 127.0.1.1 is answered from 127.0.0.1). 0 when
+    /// none, or the server is elsewhere.
+    in_addr_t loopback_reply_from = 0;
     /// The sender of the last datagram taken (family 0 before the first).
     sockaddr_in last_sender;
     /// Once pinned, the one sender heard: the server's per-client port.
@@ -29,6 +33,7 @@ struct BasicSocket::AddrImpl {
         std::memset(&last_sender, 0, sizeof(last_sender));
         std::memset(&server, 0, sizeof(server));
         resolved.clear();
+        loopback_reply_from = 0;
         pinned = false;
     }
 };
