@@ -13,6 +13,7 @@
 #include "zelk/net/basic_client.h"
 #include "zelk/param/cmd_line_parser.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/player_types_message.h"
 
 namespace zelk {
 
@@ -182,15 +183,8 @@ void SampleCoach::announceOpponentTypes() {
     }
     if (!news) return;
 
-    std::string msg = "(player_types ";
-    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
-        // Room for any int: a server with 100 or more player types would
-        // otherwise get a cut, malformed pair.
-        char pair[32];
-        std::snprintf(pair, sizeof(pair), "(%d %d)", unum, types[unum - 1]);
-        msg += pair;
-    }
-    msg += ")";
+    // The form the players read with zelk/util/player_types_message.h.
+    const std::string msg = writePlayerTypesMessage(types);
 
     if (sayFreeform(msg)) {
         M_said.push_back(Said{msg, types});

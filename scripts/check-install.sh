@@ -74,6 +74,11 @@ for hdr in $installed_headers; do
         c++ -std=c++17 -fsyntax-only -I"$PREFIX/include" -x c++ - 2>"$WORK/header.log" ||
         { cat "$WORK/header.log" >&2; fail "installed header does not compile alone: $hdr"; }
 done
+# The players' side of the announcement stands alone: C++11 and no other header of the library.
+printf '#include "zelk/util/player_types_message.h"\n' |
+    c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$PREFIX/include" -x c++ - \
+        2>"$WORK/header.log" ||
+    { cat "$WORK/header.log" >&2; fail "zelk/util/player_types_message.h does not compile alone as C++11"; }
 for f in zelkConfig.cmake zelkConfigVersion.cmake zelkTargets.cmake; do
     [ -f "$LIBDIR/cmake/zelk/$f" ] || fail "missing $(basename "$LIBDIR")/cmake/zelk/$f"
 done
@@ -190,5 +195,14 @@ grep -Eq '^\[[0-9]+, [0-9]+\] opponent [0-9]+: type [0-9]+$' "$WORK/coach.out" |
     { show_logs; fail "type_watcher printed no opponent's type"; }
 ! grep -Evq '^\[[0-9]+, [0-9]+\] opponent [0-9]+: type [0-9]+$' "$WORK/coach.out" ||
     { show_logs; fail "type_watcher's library wrote on standard output"; }
+
+# With no server it says why in one line, which the silencing leaves on, and fails.
+nobody="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null || echo 9)"
+coach_status=0
+timeout 60 "$WORK/type_watcher" --host 127.0.0.1 --port "$nobody" --server_wait_seconds 1 \
+    >"$WORK/coach.out" 2>"$WORK/coach.err" || coach_status=$?
+[ "$coach_status" -eq 2 ] || { show_logs; fail "type_watcher with no server exited with $coach_status, not 2"; }
+[ "$(wc -l <"$WORK/coach.err")" -eq 1 ] && grep -q ' coach: \*\*\*ERROR\*\*\* did not join a match: no answer from ' "$WORK/coach.err" ||
+    { show_logs; fail "type_watcher with no server did not say why in one line"; }
 
 step "ok"

@@ -46,6 +46,14 @@ sed -n '/^id speed step/,/^[^0-9i]/p' "$work/coach.err" | grep -E '^(id|[0-9])'
 echo
 echo "-- the coach's substitutions, determinations and announcements (standard output) --"
 cat "$work/coach.out"
+# The server's refusals are on the coach's standard error: say in one line why there are any.
+asked="$(grep -c ' coach: change player ' "$work/coach.out" || true)"
+refused="$(grep -cE 'recv \(warning (max_of_that_type_on_field|no_left_of_that_type)\)' "$work/coach.err" || true)"
+if [ "${refused:-0}" -gt 0 ]; then
+  echo "-- the server refused $refused of these $asked changes: it allows at most pt_max players of" \
+    "a team on one type (1 by default), and the sample coach puts each of its groups of two or" \
+    "three players on one type; the server gave those players types of its own at the kick-off --"
+fi
 
 server_status=0
 wait "$server_pid" || server_status=$?

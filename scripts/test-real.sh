@@ -43,6 +43,8 @@
 #   ZELK_REAL_COACHES              0: the same matches without coaches, to time what coaches cost
 #   ZELK_REAL_TAP                  0: coaches talk to the server directly (for timing; no faults);
 #                                  their farewell is then not checked
+#   ZELK_REAL_START                0: skip the start checks (scripts/real-start-checks.sh: the
+#                                  example coach's whole-team plan, the wrong ports, no server)
 #
 # Fails on protocol faults: a coach that does not join, leaves before the end, does not end with
 # status 0 or whose last datagram is not "(bye)", a report on a coach's standard error other than
@@ -232,6 +234,12 @@ if [ "${ZELK_REAL_KEEP:-0}" != 1 ]; then
   for name in "${played[@]}"; do
     [ -f "$out_root/$name/FAILED" ] || [ "$status" -ne 0 ] || rm -rf "$out_root/$name"
   done
+fi
+
+# The start: the example coach's whole-team plan in the game log, the wrong ports and the other
+# starts that do not become a match (scripts/real-start-checks.sh; ZELK_REAL_START=0 skips it).
+if [ "${ZELK_REAL_START:-1}" = 1 ]; then
+  ZELK_REAL_OUT="$out_root" "$here/scripts/real-start-checks.sh" "$build" || failed=1
 fi
 
 if [ "$failed" -ne 0 ]; then

@@ -4,6 +4,7 @@
 #define ZELK_ZELK_H
 
 #include "zelk/util/debug_log.h"
+#include "zelk/util/player_types_message.h"
 #include "zelk/util/report.h"
 #include "zelk/util/types.h"
 #include "zelk/geom/angle_deg.h"

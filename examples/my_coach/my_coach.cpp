@@ -1,6 +1,6 @@
-// A coach of one's own on the zelk library: before the kick-off it gives its field
-// players the fastest types the server accepts; then it watches the opponents' player
-// types, prints them each time they change and announces them to its players.
+// A coach of one's own on the zelk library: before the kick-off it gives the whole team
+// the fastest types the server accepts; then it watches the opponents' player types,
+// prints them each time they change and announces them to its players.
 #include <array>
 #include <cstdio>
 #include <iostream>
@@ -12,8 +12,10 @@
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
-#include "zelk/util/types.h"
 #include "zelk/net/program_entry.h"
+#include "zelk/param/param_map.h"
+#include "zelk/util/player_types_message.h"
+#include "zelk/util/types.h"
 
 namespace {
 
@@ -23,6 +25,13 @@ class MyCoach : public zelk::CoachAgent {
         // The world model starts with every player on the default type (0).
         M_printed.fill(0);
         M_announced.fill(0);
+    }
+
+    // Options of this coach, beside the library's: listed by --help ("my_coach
+    // options"), read from the configuration file and the command line.
+    void registerOwnOptions(zelk::ParamMap& options) override {
+        options.add()("plan_goalie", "", &M_plan_goalie,
+                      "also choose the goalie's type before the kick-off");
     }
 
     // Called by the agent at most once per game time, after the messages of
@@ -35,7 +44,7 @@ class MyCoach : public zelk::CoachAgent {
         planOwnTypesOnce();
         const zelk::Side their_side = zelk::opposite(wm.our_side());
 
-        std::array<int, zelk::TEAM_SIZE> types;
+        zelk::PlayerTypeIds types;
         for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
             types[unum - 1] = wm.playerTypeOf(their_side, unum);
         }
@@ -50,7 +59,10 @@ class MyCoach : public zelk::CoachAgent {
 
   private:
     // Before the kick-off, once every player is on the field and every type is known:
-    // the forwards first, then the midfield, then the defence; the goalie keeps his.
+    // the forwards first, then the midfield, then the defence, each the best type left.
+    // The server limits the default type too (pt_max), so every field player is given a
+    // type; one left unchanged would get whatever low id the server hands out at the
+    // kick-off.
     void planOwnTypesOnce() {
         const zelk::CoachWorldState& wm = world();
         if (M_planned || wm.play_mode().type() != zelk::BEFORE_KICK_OFF) {
@@ -63,14 +75,19 @@ class MyCoach : public zelk::CoachAgent {
             return;  // the server refuses a change for a player not yet connected
         }
         M_planned = true;
-        const std::vector<zelk::TypeChange> plan = zelk::planPlayerTypes(
-            types, zelk::TypePlanRules::beforeKickOff(), {9, 10, 11, 7, 8, 2, 3, 6, 4, 5});
-        for (const zelk::TypeChange& change : plan) {
+        std::vector<int> order{9, 10, 11, 7, 8, 2, 3, 6, 4, 5};
+        if (M_plan_goalie) {
+            order.push_back(1);
+        }
+        for (const zelk::TypeChange& change :
+             zelk::planPlayerTypes(types, zelk::TypePlanRules::fromWorld(wm), order)) {
+            std::cout << "my_coach " << wm.time() << " player " << change.unum << " to type "
+                      << change.type << std::endl;
             doChangePlayerType(change.unum, change.type);
         }
     }
 
-    void printTypes(const std::array<int, zelk::TEAM_SIZE>& types) const {
+    void printTypes(const zelk::PlayerTypeIds& types) const {
         std::cout << "my_coach " << world().time() << " opponent types:";
         for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
             std::cout << ' ' << unum << ':' << types[unum - 1];
@@ -92,25 +109,30 @@ class MyCoach : public zelk::CoachAgent {
         std::fflush(stdout);
     }
 
-    // One free-form message with all eleven pairs, when the rules allow one.
-    void announce(const std::array<int, zelk::TEAM_SIZE>& types) {
-        if (!world().canSendFreeform()) {
-            return;  // tried again at the next decision
+    // One free-form message with all eleven pairs, in the form the players read with
+    // zelk/util/player_types_message.h; when the rules allow none now, it is tried again
+    // at the decision of the cycle the next window opens.
+    void announce(const zelk::PlayerTypeIds& types) {
+        const zelk::CoachWorldState& wm = world();
+        if (wm.nextFreeformCycle() != wm.time().cycle) {
+            return;  // no window now (or none left: -1)
         }
-        std::string msg = "(player_types ";
-        for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
-            msg += '(' + std::to_string(unum) + ' ' + std::to_string(types[unum - 1]) + ')';
-        }
-        msg += ')';
-        if (sayFreeform(msg)) {
+        const std::string msg = zelk::writePlayerTypesMessage(types);
+        zelk::Refusal why = zelk::Refusal::NONE;
+        if (sayFreeform(msg, &why)) {
             M_announced = types;
-            std::cout << "my_coach " << world().time() << " announced " << msg << std::endl;
+            std::cout << "my_coach " << wm.time() << " announced " << msg << " ("
+                      << wm.freeformLeft() << " left)" << std::endl;
+        } else if (why != zelk::Refusal::FREEFORM_NOT_ALLOWED) {
+            std::cout << "my_coach " << wm.time() << " could not announce: " << zelk::toString(why)
+                      << std::endl;
         }
     }
 
+    bool M_plan_goalie = false;
     bool M_planned = false;
-    std::array<int, zelk::TEAM_SIZE> M_printed;
-    std::array<int, zelk::TEAM_SIZE> M_announced;
+    zelk::PlayerTypeIds M_printed;
+    zelk::PlayerTypeIds M_announced;
 };
 
 // Process-wide, like the sample coach: the program entry's signal handling

@@ -22,6 +22,6 @@ TypeWatcher g_coach;  // process-wide: the signal handling reaches it until exit
 }  // namespace
 
 int main(int argc, char** argv) {
-    zelk::setReportSink(nullptr, nullptr);  // the library says nothing
+    zelk::setReportSink(nullptr, nullptr);  // quiet, but for why it could not play
     return zelk::runProgram(g_coach, argc, argv);
 }

@@ -130,7 +130,12 @@ TEST(MainCoachTest, SignalAfterTheServerWasDeclaredDownSendsNothingAndExitsOne) 
     // The unanswered eye went again before the coach gave up; nothing else was sent.
     EXPECT_THAT(peer.receiveTexts(300), AllOf(Not(IsEmpty()), Each(Eq("(eye on)"))))
         << "no bye to a server taken to be down";
-    EXPECT_EQ(text, "Hawks coach: waited 1 seconds. server down??\nHawks coach: finished.\n");
+    EXPECT_EQ(text,
+              "Hawks coach: waited 1 seconds. server down??\n"
+              "Hawks coach: the server at 127.0.0.1:" +
+                  std::to_string(peer.port()) +
+                  " sent nothing for 1 seconds; the session ends\n"
+                  "Hawks coach: finished.\n");
     EXPECT_THAT(coach.err(), EndsWith("Killed. Exiting...\n"));
 }
 
@@ -168,14 +173,6 @@ TEST(MainCoachTest, StrangerOnAnotherLocalPortIsNeitherObeyedNorAnswered) {
     EXPECT_THAT(coach.err(),
                 HasSubstr("***WARNING*** datagrams dropped because they did not come from the "
                           "server's address: 2\n"));
-}
-
-TEST(MainCoachTest, UnresolvableHostEndsTheRunWithStatusZero) {
-    CoachProcess coach({"--host", "no.such.host.invalid", "-t", "Hawks"});
-    EXPECT_EQ(coach.wait(30000), 0);
-    EXPECT_THAT(coach.err(), HasSubstr("Hawks coach: ***ERROR*** Failed to connect.\n"));
-    EXPECT_THAT(coach.err(), HasSubstr("Hawks coach: server is not alive\n"));
-    EXPECT_THAT(coach.out(), EndsWith("Hawks coach: finished.\n"));
 }
 
 TEST(MainCoachTest, RunsWithNoArgumentsAgainstTheDefaultPort) {

@@ -144,15 +144,43 @@ TEST_F(CoachAgentTest, HandshakeHonoursEyeAndHearSayOptions) {
     EXPECT_TRUE(sent().empty());
 }
 
+// The end of every line that sends the user to the online coach port.
+const std::string ONLINE_PORT_HINT =
+    "; a coach connects to the server's online coach port, olcoach_port (6002 unless the server "
+    "was started with another); give it with --port\n";
+
+// Replies no online coach port gives end the start at once, each with the line that says
+// which port it was; a player the server put on the field for the coach is taken off.
 TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
     struct Case {
         const char* reply;
-        const char* err;
+        std::string err;  // {WHERE} stands for 127.0.0.1:<the peer's port>
+        std::vector<std::string> then_sent;
     };
+    const std::string joined_not = "TALVEN_base coach: ***ERROR*** did not join a match: ";
     const Case cases[] = {
         {"(init x ok)",
-         "TALVEN_base coach: [-1, 0] received unexpected init message. (init x ok)\n"},
-        {"(init ", ""},
+         "TALVEN_base coach: [-1, 0] received unexpected init message. (init x ok)\n" + joined_not +
+             "{WHERE} answered the init with (init x ok), which is no online coach's "
+             "reply" +
+             ONLINE_PORT_HINT,
+         {}},
+        {"(init ",
+         joined_not + "{WHERE} answered the init with (init , which is no online coach's reply" +
+             ONLINE_PORT_HINT,
+         {}},
+        {"(init ok)",
+         "TALVEN_base coach: [-1, 0] received unexpected init message. (init ok)\n" + joined_not +
+             "{WHERE} is the server's trainer port, coach_port (it answered as to the trainer: "
+             "(init ok))" +
+             ONLINE_PORT_HINT,
+         {}},
+        {"(init l 1 before_kick_off)",
+         joined_not +
+             "{WHERE} is the server's players' port (it answered as to a player: (init l "
+             "1 before_kick_off))" +
+             ONLINE_PORT_HINT,
+         {wire("(bye)")}},
     };
     for (const auto& c : cases) {
         test::UdpPeer server{test::UdpPeer::AnswerFrom::OTHER_PORT};
@@ -164,12 +192,17 @@ TEST_F(CoachAgentTest, BadInitRepliesEndTheSession) {
         ASSERT_TRUE(co.startSession());
         server.receiveOne();
         server.send(c.reply);
+        server.send("(sense_body 0 (view_mode high normal))");  // what a player hears next
         settle();
         test::OutputCapture capture(test::Captured::STDERR);
         co.handleMessage();
-        EXPECT_EQ(c.err, capture.stderrText()) << "reply: " << c.reply;
+        std::string err = c.err;
+        err.replace(err.find("{WHERE}"), 7, "127.0.0.1:" + port);
+        EXPECT_EQ(err, capture.stderrText()) << "reply: " << c.reply;
         EXPECT_FALSE(cl.isServerAlive()) << "reply: " << c.reply;
+        EXPECT_TRUE(co.neverTookPart()) << "reply: " << c.reply;
         EXPECT_EQ(NEUTRAL, co.world().our_side());
+        EXPECT_EQ(c.then_sent, server.receiveAll(30)) << "reply: " << c.reply;
     }
 }
 
@@ -411,7 +444,12 @@ TEST_F(CoachAgentTest, SilenceWithTheEyeOnEndsAfterTheWaitLimit) {
     coach.handleTimeout(100, 5000);
     EXPECT_TRUE(client.isServerAlive());
     coach.handleTimeout(101, 5050);
-    EXPECT_EQ("TALVEN_base coach: waited 5 seconds. server down??\n", stdout_capture.stdoutText());
+    EXPECT_EQ(
+        "TALVEN_base coach: waited 5 seconds. server down??\n"
+        "TALVEN_base coach: the server at 127.0.0.1:" +
+            std::to_string(peer.port()) + " sent nothing for 5 seconds; the session ends\n",
+        stdout_capture.stdoutText());
+    EXPECT_FALSE(coach.neverTookPart()) << "it joined";
     EXPECT_FALSE(client.isServerAlive());
     EXPECT_TRUE(sent().empty()) << "no bye after silence";
 }
@@ -430,7 +468,11 @@ TEST_F(CoachAgentTest, SilenceWithTheEyeOffProbesWithCheckBallFirst) {
 
     stdout_capture.clear();
     coach.handleTimeout(++count, 10050);
-    EXPECT_EQ("TALVEN_base coach: waited 10 seconds. server down??\n", stdout_capture.stdoutText());
+    EXPECT_EQ(
+        "TALVEN_base coach: waited 10 seconds. server down??\n"
+        "TALVEN_base coach: the server at 127.0.0.1:" +
+            std::to_string(peer.port()) + " sent nothing for 10 seconds; the session ends\n",
+        stdout_capture.stdoutText());
     EXPECT_FALSE(client.isServerAlive());
 }
 
@@ -450,9 +492,13 @@ TEST_F(CoachAgentTest, EmptyHostStopsBeforeConnecting) {
     ASSERT_TRUE(coach.init(&client, 3, argv));
     test::OutputCapture capture(test::Captured::STDERR);
     EXPECT_FALSE(coach.startSession());
-    EXPECT_EQ("TALVEN_base coach: ***ERROR*** coach: server host name is empty\n",
-              capture.stderrText());
+    EXPECT_EQ(
+        "TALVEN_base coach: ***ERROR*** coach: server host name is empty\n"
+        "TALVEN_base coach: ***ERROR*** did not join a match: the host name is empty; give "
+        "the server's host with --host (localhost by default)\n",
+        capture.stderrText());
     EXPECT_FALSE(client.isServerAlive());
+    EXPECT_TRUE(coach.neverTookPart());
 }
 
 TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
@@ -470,6 +516,64 @@ TEST_F(CoachAgentTest, PlayerTypeChangeNoticesAndConfirmations) {
         " ***ERROR*** parse error. (change_player_type x)\n"
         " ***ERROR*** parse error. (ok change_player_type 3)\n",
         capture.stderrText());
+}
+
+// A type no player of the server can have is not stored: the first is told, the rest not.
+TEST_F(CoachAgentTest, ImpossibleOwnTypesAreToldOnceAndNotStored) {
+    setPlayerTypes(18);
+    handshake();
+    test::OutputCapture capture(test::Captured::STDERR);
+    deliver({"(change_player_type 3 10000)", "(ok change_player_type 4 -3)",
+             "(change_player_type 5 18)", "(ok change_player_type 6 17)"});
+    EXPECT_EQ(capture.stderrText(),
+              "TALVEN_base coach: [-1, 0] ***WARNING*** ignored a type no player of this server "
+              "can have: (change_player_type 3 10000) (types 0 to 17)\n");
+    EXPECT_EQ(coach.world().playerTypeOf(LEFT, 3), 0);
+    EXPECT_EQ(coach.world().playerTypeOf(LEFT, 4), 0);
+    EXPECT_EQ(coach.world().playerTypeOf(LEFT, 5), 0);
+    EXPECT_EQ(coach.world().playerTypeOf(LEFT, 6), 17);
+}
+
+// The same reply twice is a duplicate; one that says otherwise is told once, and changes
+// nothing.
+TEST_F(CoachAgentTest, ASecondInitReplyThatSaysOtherwiseIsToldOnce) {
+    handshake();
+    sent();
+    test::OutputCapture capture(test::Captured::STDERR);
+    deliver({"(init l ok)"});
+    EXPECT_EQ(capture.stderrText(), "");
+    deliver({"(init r ok)", "(init x ok)"});
+    EXPECT_EQ(capture.stderrText(),
+              "TALVEN_base coach: [-1, 0] ***WARNING*** ignored a second init reply: (init r ok) "
+              "(the side stays LEFT)\n");
+    EXPECT_EQ(coach.world().our_side(), LEFT);
+    EXPECT_TRUE(client.isServerAlive());
+    EXPECT_TRUE(sent().empty()) << "no second eye, no end";
+}
+
+// What the server sends is quoted escaped: it can neither end the coach's line nor start
+// one that reads like the coach's own.
+TEST_F(CoachAgentTest, ServerTextInReportsIsEscaped) {
+    handshake();
+    test::OutputCapture capture;
+    deliver({"(ok x\n[5, 0] Alpha Coach: determined opponent 3 type = 9)",
+             "(warning \x1b[2J)", "(what\r)"});
+    EXPECT_EQ(capture.stdoutText(),
+              "TALVEN_base coach: [-1, 0] recv (ok x\\n[5, 0] Alpha Coach: determined opponent 3 "
+              "type = 9)\n");
+    EXPECT_EQ(capture.stderrText(),
+              "TALVEN_base coach: [-1, 0] recv (warning \\x1b[2J)\n"
+              "TALVEN_base coach: [-1, 0] received unsupported Message : [(what\\r)]\n");
+}
+
+// Once the session is over, what was still waiting is left unread.
+TEST_F(CoachAgentTest, NothingIsReadAfterTheGameOver) {
+    handshake();
+    sent();
+    test::OutputCapture capture(test::Captured::STDERR);
+    deliver({"(hear 0 referee time_over)", "(junk)", "(think)"});
+    EXPECT_EQ(capture.stderrText(), "");
+    EXPECT_EQ(sent(), std::vector<std::string>{wire("(bye)")});
 }
 
 TEST_F(CoachAgentTest, OpponentTypeEventsReachTheHookAndTheNextDecision) {
@@ -764,6 +868,11 @@ TEST_F(CoachAgentTest, EveryRequestSaysWhyItSentNothing) {
         EXPECT_STREQ(toString(why), toString(c.why)) << c.what;
     }
     EXPECT_EQ(2u, sent().size());
+    // The caller who asked why tells it: the requests say nothing; the bad pair is the
+    // command's own report.
+    EXPECT_EQ(capture.stderrText(),
+              "CoachChangePlayerTypesCommand::add() Illegal player number 0\n"
+              "CoachChangePlayerTypesCommand::toStr()  Empty data!\n");
 }
 
 TEST_F(CoachAgentTest, FreeformLengthIsCheckedAgainstTheServerLimit) {
@@ -898,7 +1007,7 @@ struct Case {
     std::vector<Step> steps;
     bool alive;  // after the last step
     Side side;
-    std::string err;
+    std::string err;           // {PORT} stands for the init port
     std::string out_has = "";  // a line standard output must hold
 };
 
@@ -937,7 +1046,9 @@ const Case CASES[] = {
      {silence(1000, {INIT}), silence(1000, {}), silence(50, {})},
      false,
      NEUTRAL,
-     "",
+     "TALVEN_base coach: ***ERROR*** did not join a match: no answer from 127.0.0.1:{PORT} within "
+     "2 seconds; is rcssserver running? a coach connects to the server's online coach port, "
+     "olcoach_port (6002 unless the server was started with another); give it with --port\n",
      "TALVEN_base coach: waited 2 seconds. server down??"},
     {"the team joins after two refusals",
      {},
@@ -956,14 +1067,29 @@ const Case CASES[] = {
      NO_TEAM +
          "TALVEN_base coach: waiting for team TALVEN_base to join the server: sending the init "
          "again each second for up to 2 seconds\n"
-         "TALVEN_base coach: ***ERROR*** team TALVEN_base did not join the server within 2 "
-         "seconds\n"},
-    {"a refused init is not sent again",
+         "TALVEN_base coach: ***ERROR*** did not join a match: team TALVEN_base had no player on "
+         "the server at 127.0.0.1:{PORT} within 2 seconds; start the team's players before its "
+         "coach, or let the coach wait longer with --server_wait_seconds\n"},
+    {"a refused init is not sent again: the start ends at once",
      {},
      {initPortSays("(error already_have_coach)"), silence(1000, {}), silence(3000, {})},
-     true,
+     false,
      NEUTRAL,
-     "TALVEN_base coach: [-1, 0] recv (error already_have_coach)\n"},
+     "TALVEN_base coach: [-1, 0] recv (error already_have_coach)\n"
+     "TALVEN_base coach: ***ERROR*** did not join a match: the server at 127.0.0.1:{PORT} refused "
+     "the coach with (error already_have_coach); another coach of the team is connected; only "
+     "one may be\n"},
+    {"the trainer's port",
+     {},
+     {initPortSays("(error connected_offline_coach_without_coach_mode)")},
+     false,
+     NEUTRAL,
+     "TALVEN_base coach: [-1, 0] recv (error connected_offline_coach_without_coach_mode)\n"
+     "TALVEN_base coach: ***ERROR*** did not join a match: 127.0.0.1:{PORT} is the server's "
+     "trainer port, coach_port (it answered as to the trainer: (error "
+     "connected_offline_coach_without_coach_mode)); a coach connects to the server's online coach "
+     "port, olcoach_port (6002 unless the server was started with another); give it with "
+     "--port\n"},
     {"the reply is lost: the connection's refusal of the next init, then the team names",
      {},
      {silence(1000, {INIT}),
@@ -1102,7 +1228,12 @@ TEST(HandshakeTest, RequestsGoAgainUntilAnswered) {
         }
         EXPECT_EQ(c.alive, session.client.isServerAlive());
         EXPECT_EQ(c.side, session.coach.world().our_side());
-        EXPECT_EQ(c.err, capture.stderrText());
+        std::string err = c.err;
+        const std::size_t port_at = err.find("{PORT}");
+        if (port_at != std::string::npos) {
+            err.replace(port_at, 6, std::to_string(session.init_port.port()));
+        }
+        EXPECT_EQ(err, capture.stderrText());
         if (!c.out_has.empty()) {
             EXPECT_NE(std::string::npos, capture.stdoutText().find(c.out_has + "\n"))
                 << capture.stdoutText();
@@ -1139,18 +1270,21 @@ TEST_F(TeamGraphicSendTest, SendsTheTileText) {
 }
 
 TEST_F(TeamGraphicSendTest, LimitsSendsPerGameTimeCountingRefusedCalls) {
-    handshake({"--max_team_graphic_per_cycle", "3"});
+    handshake({"--max_team_graphic_per_cycle", "4"});
     deliver({view(0)});
     sent();
 
     test::OutputCapture capture(test::Captured::STDERR);
-    Refusal why = Refusal::NONE;
-    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic, &why));
-    EXPECT_EQ(Refusal::UNKNOWN_TILE, why);
+    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic));
     EXPECT_EQ(
         "TALVEN_base coach: [0, 1] ***WARNING*** The xpm tile (5,5) does not found in the team "
         "graphic.\n",
         capture.stderrText());
+    capture.clear();
+    Refusal why = Refusal::NONE;
+    EXPECT_FALSE(coach.doSendTeamGraphic(5, 5, graphic, &why));
+    EXPECT_EQ(Refusal::UNKNOWN_TILE, why);
+    EXPECT_EQ("", capture.stderrText()) << "the caller who asks why tells it";
     EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic, &why));
     EXPECT_EQ(Refusal::NONE, why);
     EXPECT_TRUE(coach.doSendTeamGraphic(0, 0, graphic));

@@ -87,7 +87,7 @@ TEST(CoachConfigTest, RegistersSeventeenOptionsInListingOrderWithShortNames) {
     EXPECT_EQ(map.findLongName("host"), map.findShortName("h"));
 }
 
-TEST(CoachConfigTest, HelpPrintsBothListingsClearsTheServerAndStops) {
+TEST(CoachConfigTest, HelpPrintsBothListingsWithTheValuesInForceClearsTheServerAndStops) {
     IdleCoach coach;
     BasicClient client;
     client.setServerAlive(true);
@@ -98,19 +98,35 @@ TEST(CoachConfigTest, HelpPrintsBothListingsClearsTheServerAndStops) {
 
     EXPECT_FALSE(ok);
     EXPECT_FALSE(client.isServerAlive());
+    EXPECT_FALSE(coach.neverTookPart()) << "help is no failed start";
 
-    bool help = true;  // the listing shows values as they stand, "help" switched on
-    std::string path;
-    ParamMap system_options("System options");
-    system_options.add()("help", "", BoolSwitch(&help), "print help message.")(
-        "coach-config", "", &path, "specifies coach config file.");
+    EXPECT_EQ(out.rfind("System options:\n"
+                        "    --help : (DefaultValue=\"off\")\n"
+                        "        print help message.\n"
+                        "    --coach-config <Value> : (DefaultValue=\"\")\n"
+                        "        specifies coach config file.\n"
+                        "Coach options:\n"
+                        "    --team_name [ -t ] <Value> : (DefaultValue=\"TALVEN_base\")\n"
+                        "        the team whose coach this is, as its players call it\n",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(out.find("    --port <Value> : (DefaultValue=\"6002\") (CurrentValue=\"6000\")\n"
+                       "        the server's online coach port (its olcoach_port)\n"),
+              std::string::npos)
+        << out;
+
+    // Every coach option is listed, in order, each with a description of one line.
     CoachConfig defaults;
     ParamMap coach_options("Coach options");
     defaults.registerOptions(coach_options);
-    std::ostringstream expected;
-    system_options.printHelp(expected);
-    coach_options.printHelp(expected);
-    EXPECT_EQ(expected.str(), out);
+    std::size_t at = 0;
+    for (const ParamPtr& entry : coach_options.entries()) {
+        at = out.find("    --" + entry->longName() + " ", at);
+        ASSERT_NE(at, std::string::npos) << entry->longName();
+        EXPECT_FALSE(entry->description().empty()) << entry->longName();
+        EXPECT_LE(entry->description().size(), 66u) << entry->longName();
+    }
 }
 
 TEST(CoachConfigTest, CommandLineWinsOverTheConfigurationFile) {

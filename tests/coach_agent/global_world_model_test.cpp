@@ -362,6 +362,84 @@ TEST_F(WorldModelTest, FreeformWindowsOpenEveryWaitPeriodAfterPlayResumed) {
     }
 }
 
+// The cycle the next window opens is the first from now on at which the rule itself
+// allows a message, whatever the periods, as long as play goes on.
+TEST_F(WorldModelTest, NextFreeformCycleIsTheFirstTheRuleAllows) {
+    const struct {
+        const char* wait;
+        const char* send;
+    } periods[] = {{"10", "3"}, {"1", "1"}, {"5", "10"}, {"7", "0"}, {"0", "5"}, {"4", "1"}};
+    for (const auto& p : periods) {
+        test::restoreParameterDefaults();
+        setServerParam("freeform_wait_period", p.wait);
+        setServerParam("freeform_send_period", p.send);
+        CoachWorldState w;
+        w.updatePlayMode(mode("play_on", MatchTime(100, 0)), MatchTime(100, 0));
+        std::vector<bool> allowed;
+        std::vector<long> next;
+        for (long cycle = 100; cycle < 150; ++cycle) {
+            merge(w, lineUp(cycle), MatchTime(cycle, 0));
+            allowed.push_back(w.canSendFreeform());
+            next.push_back(w.nextFreeformCycle());
+        }
+        for (std::size_t i = 0; i + 20 < allowed.size(); ++i) {
+            long first = -1;
+            for (std::size_t j = i; j < allowed.size() && first < 0; ++j) {
+                if (allowed[j]) first = 100 + static_cast<long>(j);
+            }
+            EXPECT_EQ(next[i], first) << "wait " << p.wait << " send " << p.send << " cycle "
+                                      << 100 + i;
+        }
+    }
+    CoachWorldState w;
+    w.updatePlayMode(mode("kick_in_l", MatchTime(40, 0)), MatchTime(40, 0));
+    EXPECT_EQ(w.nextFreeformCycle(), 40) << "any time outside play on";
+}
+
+TEST_F(WorldModelTest, FreeformMessagesLeftAndNoneWhenTheyAreUsedUp) {
+    setServerParam("say_coach_cnt_max", "2");
+    CoachWorldState w;
+    w.updatePlayMode(mode("kick_in_l", MatchTime(40, 0)), MatchTime(40, 0));
+    EXPECT_EQ(w.freeformLeft(), 2);
+    w.incFreeformSent();
+    EXPECT_EQ(w.freeformLeft(), 1);
+    w.incFreeformSent();
+    EXPECT_EQ(w.freeformLeft(), 0);
+    EXPECT_EQ(w.nextFreeformCycle(), -1);
+
+    setServerParam("say_coach_cnt_max", "-1");
+    w.resetFreeformAllowance();
+    EXPECT_EQ(w.freeformLeft(), CoachWorldState::NO_FREEFORM_LIMIT);
+    EXPECT_EQ(w.nextFreeformCycle(), 40);
+}
+
+// What the server counts against pt_max and subs_max from the first kick-off: the types it
+// left the team with, then every change after cycle 0, each once though our own are told
+// twice.
+TEST_F(WorldModelTest, OwnTypesUsedAndSubstitutionsFromTheKickOff) {
+    CoachWorldState w;
+    w.setOurSide(LEFT);
+    w.setPlayerType(LEFT, 9, 5);  // our change before the kick-off
+    w.setPlayerType(RIGHT, 4, -1);
+    EXPECT_FALSE(w.kickOffTypesAssigned());
+    EXPECT_TRUE(w.ownTypesUsed().empty());
+    // The server's assignment, told before the referee's kick-off.
+    w.setPlayerType(LEFT, 2, 1);
+    w.setPlayerType(LEFT, 3, 2);
+    w.updatePlayMode(mode("kick_off_l", MatchTime(0, 0)), MatchTime(0, 0));
+    EXPECT_TRUE(w.kickOffTypesAssigned());
+    EXPECT_THAT(w.ownTypesUsed(), ElementsAre(8, 1, 1, 0, 0, 1));
+    w.setPlayerType(LEFT, 4, 3);  // cycle 0: free, as the server counts
+    EXPECT_EQ(w.ownSubstitutions(), 0);
+
+    w.updatePlayMode(mode("kick_in_r", MatchTime(50, 0)), MatchTime(50, 0));
+    w.setPlayerType(LEFT, 5, 7);  // the notice
+    w.setPlayerType(LEFT, 5, 7);  // the confirmation of the same change
+    w.setPlayerType(LEFT, 6, 1000000);  // no server has it: not counted
+    EXPECT_EQ(w.ownSubstitutions(), 1);
+    EXPECT_THAT(w.ownTypesUsed(), ElementsAre(8, 1, 1, 0, 0, 1, 0, 1));
+}
+
 TEST_F(WorldModelTest, FreeformCountLimitsUnlessNegative) {
     setServerParam("say_coach_cnt_max", "2");
     CoachWorldState w;
@@ -430,6 +508,16 @@ TEST_F(WorldModelTest, PlayOnStartFollowsThePlayOnUpdates) {
     EXPECT_EQ(w.time(), MatchTime(90, 0));
     w.updatePlayMode(mode("play_on", MatchTime(95, 0)), MatchTime(95, 0));
     EXPECT_EQ(w.play_on_start_cycle(), 95);
+}
+
+TEST_F(WorldModelTest, NamesOfTheEventAndBeliefKinds) {
+    EXPECT_STREQ(toString(OpponentTypeEvent::DETERMINED), "DETERMINED");
+    EXPECT_STREQ(toString(OpponentTypeEvent::REOPENED), "REOPENED");
+    EXPECT_STREQ(toString(OpponentTypeEvent::CHANGED_BY_NOTICE), "CHANGED_BY_NOTICE");
+    EXPECT_STREQ(toString(TypeBelief::ASSUMED), "ASSUMED");
+    EXPECT_STREQ(toString(TypeBelief::OPEN), "OPEN");
+    EXPECT_STREQ(toString(TypeBelief::DETERMINED), "DETERMINED");
+    EXPECT_STREQ(toString(TypeBelief::TOLD), "TOLD");
 }
 
 TEST_F(WorldModelTest, PrintsTimeBallAndOnePlayerLinePerPlayer) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/parameters.h"
+#include "zelk/coach_agent/global_world_model.h"
+#include "zelk/common/play_mode.h"
 #include "zelk/common/player_type.h"
 #include "zelk/common/server_param.h"
 
@@ -63,6 +65,8 @@ TEST_F(TypePlanTest, EveryChosenTypeIsOneTheServerAccepts) {
     TypePlanRules one;  // before the kick-off, pt_max 1
     TypePlanRules two = one;
     two.pt_max = 2;
+    TypePlanRules any_default = one;  // allow_mult_default_type on
+    any_default.allow_mult_default_type = true;
     TypePlanRules already = one;
     already.current[8] = 5;  // 9 has the best type since a change before the kick-off
     TypePlanRules after = one;  // types 4 and 5 never used
@@ -78,8 +82,12 @@ TEST_F(TypePlanTest, EveryChosenTypeIsOneTheServerAccepts) {
         {"pt_max 1: one type each, best first", one, {9, 10, 11, 2}, {5, 4, 3, 2, 1, 0},
          "9:5 10:4 11:3 2:2 "},
         {"pt_max 2: two of each", two, {9, 10, 11, 2}, {5, 4, 3, 2, 1, 0}, "9:5 10:5 11:4 2:4 "},
-        {"nothing worse than the default type", one, {9, 10, 11, 2}, {5, 4, 0, 3, 2, 1},
-         "9:5 10:4 "},
+        {"the default type limited: the best left, default or worse", one, {9, 10, 11, 2},
+         {5, 4, 0, 3, 2, 1}, "9:5 10:4 11:0 2:3 "},
+        {"the default type for all: nothing worse than it", any_default, {9, 10, 11, 2},
+         {5, 4, 0, 3, 2, 1}, "9:5 10:4 "},
+        {"the default type limited: every player of ten gets one", one,
+         {9, 10, 11, 7, 8, 2, 3, 6, 4, 5}, {5, 4, 0, 3, 2, 1}, "9:5 10:4 11:0 7:3 8:2 2:1 "},
         {"a player keeps the best type it can have", already, {9, 10}, {5, 4, 3, 2, 1, 0},
          "10:4 "},
         {"the best type held by a player not in the plan", already, {10, 11}, {5, 4, 3, 2, 1, 0},
@@ -113,9 +121,14 @@ TEST_F(TypePlanTest, FasterTypeRanksBySpeedThenCyclesThenCost) {
     EXPECT_FALSE(fasterType(*set.get(2), *set.get(0)));
     EXPECT_FALSE(fasterType(*set.get(0), *set.get(0)));
 
-    // With the default order the default type is the best: nothing is changed.
+    // With the default order the default type is the best. When every player may keep
+    // it, nothing is changed; when only one may, the others take the next best rather
+    // than what the server would hand out at the kick-off.
     TypePlanRules rules;
+    rules.allow_mult_default_type = true;
     EXPECT_TRUE(planPlayerTypes(set, rules, {9, 10}).empty());
+    rules.allow_mult_default_type = false;
+    EXPECT_EQ(show(planPlayerTypes(set, rules, {9, 10})), "9:0 10:1 ");
 }
 
 TEST_F(TypePlanTest, RulesBeforeTheKickOffComeFromThePlayerParameters) {
@@ -128,6 +141,40 @@ TEST_F(TypePlanTest, RulesBeforeTheKickOffComeFromThePlayerParameters) {
     EXPECT_EQ(rules.subs_left, 5);
     EXPECT_TRUE(rules.before_kick_off);
     EXPECT_EQ(rules.current[0], -1);
+}
+
+// Before the kick-off only the types the server named count; from the kick-off the world
+// model's tally of types used and substitutions made decides what is left.
+TEST_F(TypePlanTest, RulesFromTheWorldModelFollowTheKickOff) {
+    setPlayerParam("subs_max", "3");
+    setPlayerParam("pt_max", "1");
+    CoachWorldState world;
+    world.setOurSide(RIGHT);
+    world.setPlayerType(RIGHT, 9, 5);
+    TypePlanRules before = TypePlanRules::fromWorld(world);
+    EXPECT_TRUE(before.before_kick_off);
+    EXPECT_EQ(before.current[8], 5);
+    EXPECT_EQ(before.current[1], -1) << "not named: counts for no type yet";
+    EXPECT_EQ(show(planPlayerTypes(PlayerTypeSet::instance(), before, {10, 9, 11},
+                                   rankedAs({5, 4, 3, 2, 1, 0}))),
+              "10:4 11:3 ");
+
+    world.setPlayerType(RIGHT, 2, 1);  // the server's assignment
+    PlayMode kick_in;
+    kick_in.update("kick_in_l", MatchTime(0, 0));
+    world.updatePlayMode(kick_in, MatchTime(0, 0));
+    kick_in.update("kick_in_l", MatchTime(40, 0));
+    world.updatePlayMode(kick_in, MatchTime(40, 0));
+    world.setPlayerType(RIGHT, 3, 4);
+    const TypePlanRules during = TypePlanRules::fromWorld(world);
+    EXPECT_FALSE(during.before_kick_off);
+    EXPECT_EQ(during.current[1], 1);
+    EXPECT_EQ(during.current[0], 0) << "not named after the assignment: the default type";
+    EXPECT_EQ(during.subs_left, 2);
+    EXPECT_EQ(during.used, (std::vector<int>{9, 1, 0, 0, 1, 1}));
+    EXPECT_EQ(show(planPlayerTypes(PlayerTypeSet::instance(), during, {7, 8, 10},
+                                   rankedAs({5, 4, 3, 2, 1, 0}))),
+              "7:3 8:2 ") << "5, 4 and 1 used; two substitutions left";
 }
 
 }  // namespace

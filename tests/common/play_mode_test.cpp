@@ -260,6 +260,17 @@ TEST(PlayModeTest, ServerNumbers) {
     }
 }
 
+TEST(PlayModeTest, NamesOfTheKinds) {
+    EXPECT_STREQ(toString(BEFORE_KICK_OFF), "BEFORE_KICK_OFF");
+    EXPECT_STREQ(toString(PLAY_ON), "PLAY_ON");
+    EXPECT_STREQ(toString(RESERVED_10), "RESERVED_10");
+    EXPECT_STREQ(toString(ILLEGAL_DEFENSE), "ILLEGAL_DEFENSE");
+    EXPECT_STREQ(toString(static_cast<PlayModeType>(99)), "UNKNOWN");
+    EXPECT_STREQ(toString(RIGHT), "RIGHT");
+    EXPECT_STREQ(toString(NEUTRAL), "NEUTRAL");
+    EXPECT_STREQ(toString(static_cast<Side>(5)), "UNKNOWN");
+}
+
 TEST(PlayModeTest, PrintWritesTimeTypeAndSide) {
     const struct {
         const char* text;

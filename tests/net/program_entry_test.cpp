@@ -54,6 +54,8 @@ class EntryAgent : public SoccerAgent {
   public:
     bool configure_result = true;
     bool signal_in_configure = false;
+    bool never_took_part = false;  // what neverTookPart answers
+    bool lines_to_closed_pipe = false;  // startSession writes to a pipe nobody reads
     std::string host = "127.0.0.1";
     int port = 0;
     int interval = 20000;
@@ -66,8 +68,19 @@ class EntryAgent : public SoccerAgent {
         return configure_result;
     }
     bool startSession() override {
+        if (lines_to_closed_pipe) {
+            int fds[2];
+            if (::pipe(fds) == 0) {
+                ::close(fds[0]);
+                for (int i = 0; i < 3; ++i) {
+                    if (::write(fds[1], "line\n", 5) != -1) std::cerr << "written?" << std::endl;
+                }
+                ::close(fds[1]);
+            }
+        }
         return client()->connectTo(host, port, interval) && client()->sendMessage("(init)") > 0;
     }
+    bool neverTookPart() const override { return never_took_part; }
     void handleMessage() override {
         while (client()->recvMessage() > 0) {
             const std::string& m = client()->message();
@@ -285,6 +298,34 @@ TEST_P(ProgramEntryTest, FailedInitExitsWithOneWithoutConnecting) {
     EXPECT_EQ(out(), "");
     EXPECT_EQ(err(), "");
     EXPECT_EQ(nextDatagram(50), "<nothing>");
+}
+
+// The status tells a script whether the agent ever took part: 1 stays the help's.
+TEST_P(ProgramEntryTest, AnAgentThatNeverTookPartExitsWithItsOwnStatus) {
+    agent.configure_result = false;
+    agent.never_took_part = true;  // its options were refused
+    start();
+    EXPECT_EQ(exitStatus(), EXIT_NEVER_TOOK_PART);
+    EXPECT_EQ(nextDatagram(50), "<nothing>");
+
+    agent.configure_result = true;  // it could not join
+    agent.interval = 20;
+    agent.give_up = 3;
+    startConnected();
+    EXPECT_EQ(exitStatus(), EXIT_NEVER_TOOK_PART);
+    EXPECT_EQ(out(), kFinished);
+    EXPECT_EQ(EXIT_NEVER_TOOK_PART, 2);
+}
+
+// A reader of the output that went away (`coach | head -c 1`) fails the writes and
+// nothing else: the session runs to its end.
+TEST_P(ProgramEntryTest, ABrokenPipeEndsNeitherTheProcessNorTheSession) {
+    agent.lines_to_closed_pipe = true;
+    startConnected();
+    server.sendTo(coach_port, std::string("(stop)\0", 7));
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_EQ(out(), "got (stop)\n" + kFinished);
+    EXPECT_EQ(err(), "");
 }
 
 TEST_P(ProgramEntryTest, EveryEndOfTheLoopExitsWithZeroAndFinishesOnce) {

@@ -11,6 +11,7 @@
 
 #include "support/output_capture.h"
 #include "support/udp_peer.h"
+#include "zelk/net/basic_client.h"
 
 namespace zelk {
 namespace {
@@ -281,6 +282,21 @@ TEST(UDPSocketHostTest, UnknownHostReportsTheResolverErrorAndLeavesNoDescriptor)
     ASSERT_TRUE(std::regex_match(second, m, std::regex("BasicSocket\\. error (-?[0-9]+)(.*)\n")))
         << second;
     EXPECT_EQ(m[2].str(), gai_strerror(std::stoi(m[1].str())));
+}
+
+// The step that failed, for a caller that says what the user can do about it.
+TEST(UDPSocketHostTest, FailureTellsAnIPv6HostFromANameThatDidNotResolve) {
+    test::OutputCapture capture(test::Captured::STDERR);
+    EXPECT_EQ(UDPSocket("no-such-host.invalid", 6002).failure(),
+              BasicSocket::Failure::NAME_NOT_RESOLVED);
+    EXPECT_EQ(UDPSocket("::1", 6002).failure(), BasicSocket::Failure::IPV6_ADDRESS);
+    EXPECT_EQ(UDPSocket("fe80::1", 6002).failure(), BasicSocket::Failure::IPV6_ADDRESS);
+    EXPECT_EQ(UDPSocket("127.0.0.1", 6002).failure(), BasicSocket::Failure::NONE);
+    BasicClient client;
+    EXPECT_FALSE(client.connectTo("::1", 6002, 50));
+    EXPECT_EQ(client.connectFailure(), BasicSocket::Failure::IPV6_ADDRESS);
+    EXPECT_TRUE(client.connectTo("127.0.0.1", 6002, 50));
+    EXPECT_EQ(client.connectFailure(), BasicSocket::Failure::NONE);
 }
 
 TEST(UDPSocketLocalTest, BoundFormTakesDatagramsFromAnySender) {

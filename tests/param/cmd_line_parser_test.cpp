@@ -140,6 +140,32 @@ TEST_F(CmdLineParseTest, EmptyNameIsReported) {
     EXPECT_EQ(port, 7);
 }
 
+// A refused or missing value of a known option is a mistake the caller can stop on; an
+// unknown option or a lone "--" is not.
+TEST_F(CmdLineParseTest, CountsTheMistakesInKnownOptions) {
+    const struct {
+        Strings args;
+        int mistakes;
+    } cases[] = {
+        {{"--port", "6001", "-t", "x"}, 0},
+        {{"--port", "abc"}, 1},
+        {{"--port", "abc", "--rate", "x", "-p"}, 3},
+        {{"--unknown", "5", "--"}, 0},
+    };
+    for (const auto& c : cases) {
+        parse(c.args);
+        EXPECT_EQ(parser->mistakes(), c.mistakes) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(CmdLineProgramName, IsTheFirstArgumentWithoutItsFolders) {
+    const char* with_path[] = {"/usr/local/bin/sample_coach", "--help"};
+    EXPECT_EQ(CmdLineParser(2, with_path).programName(), "sample_coach");
+    const char* plain[] = {"my_coach"};
+    EXPECT_EQ(CmdLineParser(1, plain).programName(), "my_coach");
+    EXPECT_EQ(CmdLineParser(0, nullptr).programName(), "");
+}
+
 TEST_F(CmdLineParseTest, RejectedValueIsExaminedAsTheNextArgument) {
     EXPECT_EQ(parse({"--port", "-v", "--port", "abc"}),
               "bad lexical cast: source type value could not be interpreted as target  [-v]\n"

@@ -110,6 +110,50 @@ TEST_F(ConfFileParserTest, SkippedLinesStillCountForLineNumbers) {
     EXPECT_EQ(port, 5);
 }
 
+// Lines the parser cannot use are kept with their place; told with the file and the line
+// on request, a mistyped name with the option it most likely meant.
+TEST_F(ConfFileParserTest, MistakesKeepTheirLineAndAreToldWithThePlaceOnRequest) {
+    {
+        std::ofstream out(path);
+        out << "# options\nprot 6001\nport: abc\n\nteam_name x\nfrobnicate 1\nuse_eye maybe\n";
+    }
+    ConfFileParser quiet(path, ":=", "");
+    {
+        test::OutputCapture capture(test::Captured::STDERR);
+        EXPECT_TRUE(quiet.parse(map));
+        EXPECT_EQ(capture.stderrText().find(path), std::string::npos) << "silent unless asked";
+    }
+    ASSERT_EQ(quiet.mistakes().size(), 4u);
+    const std::tuple<int, std::string, std::string, bool> expected[] = {
+        {2, "prot", "6001", true},
+        {3, "port", "abc", false},
+        {6, "frobnicate", "1", true},
+        {7, "use_eye", "maybe", false},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const ConfFileParser::Mistake& m = quiet.mistakes()[i];
+        EXPECT_EQ(std::make_tuple(m.line, m.name, m.value, m.unknown_name), expected[i]) << i;
+    }
+
+    ConfFileParser told(path, ":=", "");
+    told.tellMistakesWithPlace();
+    test::OutputCapture capture(test::Captured::STDERR);
+    told.parse(map);
+    const std::string err = capture.stderrText();
+    EXPECT_NE(err.find(path + ":2: ***WARNING*** no option is named [prot] (did you mean port?); "
+                              "the line is skipped\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Parse error at line 3 name=[port] value=[abc]\n" + path +
+                       ":3: ***ERROR*** the option port cannot take the value [abc]\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(path + ":6: ***WARNING*** no option is named [frobnicate]; the line is "
+                              "skipped\n"),
+              std::string::npos)
+        << err;
+}
+
 TEST_F(ConfFileParserTest, LaterLinesWinAndRejectedLinesChangeNothing) {
     const std::string err = parseText(
         "# comment\n"

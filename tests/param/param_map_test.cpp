@@ -67,6 +67,28 @@ TEST(ParamMapHelp, ShortNamesValuesAndDefaultsByKind) {
               "    --rate <Value>\n");
 }
 
+// The help shows the value in force beside the default once a source changed it.
+TEST(ParamMapHelp, ValueInForceFollowsTheDefaultWhenItDiffers) {
+    bool sw = false;
+    int port = 6002;
+    std::string name = "Base";
+    ParamMap map("Coach options");
+    map.add()("help", "", BoolSwitch(&sw))("port", "", &port, "the port")("team", "", &name);
+    ASSERT_TRUE(map.findLongName("port")->analyze("6000"));
+    ASSERT_TRUE(map.findLongName("team")->analyze("Base"));  // the default again
+
+    std::ostringstream os;
+    map.printHelp(os);
+    EXPECT_EQ(os.str(),
+              "Coach options:\n"
+              "    --help : (DefaultValue=\"off\")\n"
+              "    --port <Value> : (DefaultValue=\"6002\") (CurrentValue=\"6000\")\n"
+              "        the port\n"
+              "    --team <Value> : (DefaultValue=\"Base\")\n");
+    EXPECT_EQ(map.findLongName("port")->defaultText(), "6002");
+    EXPECT_EQ(map.findLongName("port")->valueText(), "6000");
+}
+
 TEST(ParamMapHelp, EmptyMapsPrintAtMostTheHeader) {
     std::ostringstream unnamed;
     ParamMap().printHelp(unnamed);
@@ -256,7 +278,9 @@ TEST(ParamGenericNumbers, WholeTextMustConvert) {
         double d = 99.5;
         ParamGeneric<int> int_entry("i", "", &i);
         ParamGeneric<double> double_entry("d", "", &d);
-        const std::string report = std::string(kCastError) + c.text + "]\n";
+        // The report quotes the text with its control characters escaped.
+        const std::string shown = c.text == std::string("\t12") ? "\\t12" : c.text;
+        const std::string report = std::string(kCastError) + shown + "]\n";
 
         test::OutputCapture capture(test::Captured::STDERR);
         EXPECT_EQ(int_entry.analyze(c.text), c.int_ok) << "input: [" << c.text << "]";

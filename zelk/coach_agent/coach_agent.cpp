@@ -20,6 +20,7 @@
 #include "zelk/param/cmd_line_parser.h"
 #include "zelk/param/conf_file_parser.h"
 #include "zelk/param/param_map.h"
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/internal/scan.h"
 #include "zelk/util/internal/text.h"
 #include "zelk/util/report.h"
@@ -166,25 +167,60 @@ bool CoachAgent::configure(CmdLineParser& cmd_parser) {
     ParamMap coach_options("Coach options");
     M_config.registerOptions(coach_options);
 
+    const std::string program =
+        cmd_parser.programName().empty() ? "coach" : cmd_parser.programName();
+    ParamMap own_options(program + " options");
+    registerOwnOptions(own_options);
+
     cmd_parser.parse(system_options);
 
+    // Read before the help too, so that it shows the values in force.
+    int refused = 0;
+    if (!config_path.empty()) {
+        // An unreadable file is reported by the parser; the command line still applies.
+        refused += M_impl->readConfigFile(config_path, coach_options, own_options);
+    }
+    cmd_parser.parse(coach_options);
+    cmd_parser.parse(own_options);
+    refused += cmd_parser.mistakes();
+
     if (help) {
+        help = false;  // listed as the switch stands when not given
         system_options.printHelp(std::cout);
         coach_options.printHelp(std::cout);
+        if (!own_options.entries().empty()) {
+            own_options.printHelp(std::cout);
+        }
+        M_impl->help_printed = true;
         if (client()) {
             client()->setServerAlive(false);
         }
         return false;
     }
 
-    if (!config_path.empty()) {
-        // An unreadable file is reported by the parser; the command line still applies.
-        ConfFileParser conf_parser(config_path, ":=", "");
-        conf_parser.parse(coach_options);
+    for (const std::string& text : M_config.unusableValues()) {
+        M_impl->teamPrefix(reportError()) << "***ERROR*** " << text << std::endl;
+        ++refused;
     }
-
-    cmd_parser.parse(coach_options);
+    if (refused > 0) {
+        M_impl->teamPrefix(reportError())
+            << "***ERROR*** did not start: the value" << (refused > 1 ? "s" : "")
+            << " above cannot be used. Usage: " << program
+            << " [--help] [--coach-config FILE] [--OPTION VALUE]... (--help lists every option)"
+            << std::endl;
+        M_impl->options_refused = true;
+        if (client()) {
+            client()->setServerAlive(false);
+        }
+        return false;
+    }
     return true;
+}
+
+void CoachAgent::registerOwnOptions(ParamMap& /*options*/) {}
+
+bool CoachAgent::neverTookPart() const {
+    return !M_impl->help_printed && M_impl->handshake != CoachAgentImpl::Handshake::JOINED;
 }
 
 void CoachAgent::onOpponentTypeEvent(const OpponentTypeEvent& /*event*/) {}
@@ -204,16 +240,21 @@ bool CoachAgent::startSession() {
         return false;
     }
     if (M_config.host().empty()) {
-        M_impl->teamPrefix(reportErr())
+        M_impl->teamPrefix(reportError())
             << "***ERROR*** coach: server host name is empty" << std::endl;
-        client()->setServerAlive(false);
+        M_impl->failStart(StartFailure::EMPTY_HOST);
         return false;
     }
-    if (!client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec())) {
-        M_impl->teamPrefix(reportErr()) << "***ERROR*** Failed to connect." << std::endl;
+    const bool connected =
+        client()->connectTo(M_config.host(), M_config.port(), M_config.interval_msec());
+    if (!connected) {
+        M_impl->teamPrefix(reportError()) << "***ERROR*** Failed to connect." << std::endl;
         client()->setServerAlive(false);
     }
     doInit();
+    if (!connected) {
+        M_impl->failStart(StartFailure::HOST);
+    }
     return true;
 }
 
@@ -225,7 +266,8 @@ void CoachAgent::handleMessage() {
 
     const MatchTime start_time = M_impl->current_time;
     int count = 0;
-    while (client()->recvMessage() > 0) {
+    // What comes after the session ended (game over, a start refused) is left unread.
+    while (client()->isServerAlive() && client()->recvMessage() > 0) {
         ++count;
         M_impl->takeDatagram(client()->message());
     }
@@ -302,6 +344,13 @@ void CoachAgent::handleTimeout(int /*timeout_count*/, int waited_msec) {
     }
     M_impl->teamPrefix(reportOut())
         << "waited " << waited_msec / 1000 << " seconds. server down??\n";
+    if (M_impl->handshake == CoachAgentImpl::Handshake::JOINED) {
+        M_impl->teamPrefix(reportOut())
+            << "the server at " << Printable{M_config.host()} << ':' << M_config.port()
+            << " sent nothing for " << waited_msec / 1000 << " seconds; the session ends\n";
+    } else {
+        M_impl->failStart(StartFailure::NO_ANSWER);
+    }
     client()->setServerAlive(false);
 }
 
@@ -381,11 +430,7 @@ void CoachAgentImpl::resendDue(SteadyTime now) {
         if (init != nullptr && now - init->first_sent >= wait) {
             handshake = Handshake::OVER;
             if (told_no_such_team) {
-                teamPrefix(reportErr())
-                    << "***ERROR*** team " << agent.config().team_name()
-                    << " did not join the server within " << agent.config().server_wait_seconds()
-                    << " seconds" << std::endl;
-                client->setServerAlive(false);
+                failStart(StartFailure::TEAM_ABSENT);
                 return;
             }
             // Never answered at all: the silence limit ends the session.
@@ -465,7 +510,8 @@ void CoachAgent::parseMessage(const std::string& msg) {
     CoachAgentImpl& impl = *M_impl;
     const Handler handler = routeOf(MESSAGE_ROUTES, msg);
     if (handler == nullptr) {
-        impl.prefix(reportErr()) << " received unsupported Message : [" << msg << "]" << std::endl;
+        impl.prefix(reportErr()) << " received unsupported Message : [" << Printable{msg} << "]"
+                                 << std::endl;
         return;
     }
     (impl.*handler)(msg);
@@ -520,8 +566,8 @@ void CoachAgentImpl::dropBeforeJoin(const std::string& msg) {
     }
     if (dropped_before_join == 1) {
         teamPrefix(reportErr())
-            << "***WARNING*** dropped a message that came before the server's init reply: [" << msg
-            << "]; further ones are counted." << std::endl;
+            << "***WARNING*** dropped a message that came before the server's init reply: ["
+            << Printable{msg} << "]; further ones are counted." << std::endl;
     }
 }
 
@@ -530,7 +576,7 @@ void CoachAgentImpl::takeThink(const std::string& /*msg*/) { think_received = tr
 void CoachAgentImpl::ignore(const std::string& /*msg*/) {}
 
 void CoachAgentImpl::echoReceived(const std::string& msg) {
-    prefix(reportErr()) << " recv " << msg << std::endl;
+    prefix(reportErr()) << " recv " << Printable{msg} << std::endl;
 }
 
 void CoachAgentImpl::parseError(const std::string& msg) {
@@ -580,6 +626,7 @@ void CoachAgentImpl::takeInitRefusal(const std::string& msg) {
     }
     ledger.refuse({CoachCommand::INIT}, msg, current_time);
     handshake = Handshake::OVER;
+    refuseStart(msg);
 }
 
 void CoachAgentImpl::parsePlayerType(const std::string& msg) {
@@ -597,7 +644,8 @@ bool CoachAgentImpl::parseTime(const std::string& msg, bool counts_stopped) {
     long cycle = 0;
     if (!scan.literal("(") || !scan.word(15, &keyword) || !scan.integer(&cycle, STRICT)) {
         reportErr() << agent.config().team_name() << " coach:" << world.time()
-                    << " ***ERROR*** failed to parse time msg=[" << msg << "]" << std::endl;
+                    << " ***ERROR*** failed to parse time msg=[" << Printable{msg} << "]"
+                    << std::endl;
         return false;
     }
     updateCurrentTime(cycle, counts_stopped);
@@ -646,7 +694,8 @@ void CoachAgentImpl::parseHear(const std::string& msg) {
     long cycle = 0;
     std::string_view sender;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.word(127, &sender)) {
-        prefix(reportErr()) << " Error. failed to parse audio sender. [" << msg << std::endl;
+        prefix(reportErr()) << " Error. failed to parse audio sender. [" << Printable{msg}
+                            << std::endl;
         return;
     }
     if (sender == "referee") {
@@ -664,7 +713,8 @@ void CoachAgentImpl::parseRefereeHear(const std::string& msg) {
     std::string_view mode_text;
     if (!scan.literal("(hear") || !scan.integer(&cycle, STRICT) || !scan.words({"referee"}) ||
         !scan.skipBlank().until(')', 511, &mode_text)) {
-        prefix(reportErr()) << " ***ERROR*** Failed to scan playmode." << msg << std::endl;
+        prefix(reportErr()) << " ***ERROR*** Failed to scan playmode." << Printable{msg}
+                            << std::endl;
         return;
     }
     if (!play_mode.update(std::string(mode_text), current_time)) {
@@ -688,6 +738,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         scan::Scanner scan(msg);
         if (scan.words({"(", "ok", "change_player_type"}) && scan.integer(&unum, STRICT) &&
             scan.integer(&type, STRICT)) {
+            if (!ownTypePossible(type, msg)) return;
             world.setPlayerType(world.our_side(), unum, type);
             ledger.confirm(CoachCommand::CHANGE_PLAYER_TYPE, changeKey(unum, type), msg,
                            current_time);
@@ -700,6 +751,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
             // The server names the type only to the player's own coach: it changed one of our
             // players, on our request or by itself (its assignment at the kick-off) or a
             // trainer did. Its confirmation follows.
+            if (!ownTypePossible(type, msg)) return;
             world.setPlayerType(world.our_side(), unum, type);
             ledger.evidence(CoachCommand::CHANGE_PLAYER_TYPE, changeKey(unum, type), msg,
                             current_time);
@@ -708,7 +760,7 @@ void CoachAgentImpl::parseChangePlayerType(const std::string& msg) {
         world.setPlayerType(opposite(world.our_side()), unum, -1);
         return;
     }
-    reportErr() << " ***ERROR*** parse error. " << msg << std::endl;
+    reportErr() << " ***ERROR*** parse error. " << Printable{msg} << std::endl;
 }
 
 void CoachAgentImpl::parseServerParam(const std::string& msg) {
@@ -727,7 +779,11 @@ void CoachAgentImpl::parseServerParam(const std::string& msg) {
 
 void CoachAgentImpl::parseInitReply(const std::string& msg) {
     if (handshake == Handshake::JOINED && !side_unknown) {
-        return;  // only a duplicated datagram brings a second reply
+        noteSecondInitReply(msg);
+        return;
+    }
+    if (endStartOnPlayersReply(msg)) {
+        return;
     }
     scan::Scanner scan(msg);
     char side_char = '\0';
@@ -735,6 +791,7 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
         if (agent.client()) {
             agent.client()->setServerAlive(false);
         }
+        failStart(StartFailure::UNEXPECTED_REPLY, msg);
         return;
     }
     Side side = NEUTRAL;
@@ -743,10 +800,13 @@ void CoachAgentImpl::parseInitReply(const std::string& msg) {
     } else if (side_char == 'r') {
         side = RIGHT;
     } else {
-        prefix(reportErr()) << " received unexpected init message. " << msg << std::endl;
+        prefix(reportErr()) << " received unexpected init message. " << Printable{msg} << std::endl;
         if (agent.client()) {
             agent.client()->setServerAlive(false);
         }
+        failStart(answererOf(msg) == InitAnswerer::TRAINER ? StartFailure::TRAINER_PORT
+                                                           : StartFailure::UNEXPECTED_REPLY,
+                  msg);
         return;
     }
     handshake = Handshake::JOINED;
@@ -807,7 +867,7 @@ void CoachAgentImpl::parseOkTeamGraphic(const std::string& msg) {
         team_graphic_ok_tiles.insert(std::make_pair(x, y));
         ledger.confirm(CoachCommand::TEAM_GRAPHIC, tileKey(x, y), msg, current_time);
     } else {
-        prefix(reportOut()) << " recv illegal message. " << msg << '\n';
+        prefix(reportOut()) << " recv illegal message. " << Printable{msg} << '\n';
     }
 }
 
@@ -841,7 +901,7 @@ void CoachAgentImpl::parseOkCompression(const std::string& msg) {
         // Switched on unasked, the coach could read nothing more.
         if (!ledger.confirm(CoachCommand::COMPRESSION, std::to_string(level), msg, current_time)) {
             prefix(reportErr()) << " ***WARNING*** ignored a reply the coach did not ask for: "
-                                << msg << std::endl;
+                                << Printable{msg} << std::endl;
             return;
         }
         prefix(reportOut()) << " set compression level " << level << '\n';
@@ -866,10 +926,10 @@ void CoachAgentImpl::takeTeamNames(const std::string& msg) {
         !scan.skipBlank().until(')', 31, &left)) {
         return;
     }
-    world.setTeamName(LEFT, std::string(left));
+    world.setTeamName(LEFT, printable(left));
     if (scan.literal(")") && scan.words({"(team", "r"}) &&
         scan.skipBlank().until(')', 31, &right)) {
-        world.setTeamName(RIGHT, std::string(right));
+        world.setTeamName(RIGHT, printable(right));
     }
     if (side_unknown) {
         // The server shows our own team under its real name.
@@ -882,7 +942,7 @@ void CoachAgentImpl::takeTeamNames(const std::string& msg) {
 }
 
 void CoachAgentImpl::echoOk(const std::string& msg) {
-    prefix(reportOut()) << " recv " << msg << '\n';
+    prefix(reportOut()) << " recv " << Printable{msg} << '\n';
 }
 
 }  // namespace zelk

@@ -18,6 +18,7 @@
 namespace zelk {
 
 class CmdLineParser;
+class ParamMap;
 class CoachAudioSensor;
 class CoachAgentImpl;
 class FieldViewSensor;
@@ -87,9 +88,24 @@ class CoachAgent : public SoccerAgent {
     /// The world model, written only by the agent as the server's messages arrive.
     const CoachWorldState& world() const;
 
-    /// Reads "help"/"coach-config", then the file, then the coach options.
-    /// False (after printing both listings) when "help" was given.
+    /// Reads "help"/"coach-config", then the file, then the coach options and the
+    /// coach's own (registerOwnOptions) from the command line. False after printing the
+    /// listings, with the values in force, when "help" was given; false after a usage
+    /// line when a value was refused or cannot be used (a port outside 1 to 65535, a
+    /// version below CoachConfig::MIN_VERSION). Each line of the file it could not use is
+    /// reported with the file and the line ("coach.conf:3: ...").
     bool configure(CmdLineParser& cmd_parser) override;
+
+    /// Registers the coach's own options in `options` (named after the program:
+    /// "my_coach options"). configure lists them in the help after the coach options
+    /// and reads them from the configuration file and the command line with them.
+    /// Does nothing unless overridden.
+    virtual void registerOwnOptions(ParamMap& options);
+
+    /// True when the coach never joined a match: configure refused its options, or the
+    /// session ended before the server's init reply (the reason was said in one line:
+    /// "<team> coach: ***ERROR*** did not join a match: ..."). False after "help".
+    bool neverTookPart() const override;
     /// Connects and sends the init command; false only without a client or host.
     bool startSession() override;
     /// Takes every waiting datagram, then decides at most once.
@@ -135,7 +151,8 @@ class CoachAgent : public SoccerAgent {
     /// server refuses: a change during play on (PLAY_ON) or once the halves are over
     /// (PENALTY_SHOOTOUTS). The requests that take `why` set it, when given, to the
     /// reason beside the result: NONE when it returns true. True means sent: the
-    /// server's answer comes later (onRequestAnswer).
+    /// server's answer comes later (onRequestAnswer). A caller that gives `why` reports
+    /// a refusal itself: the request then writes no line for it.
     bool doChangePlayerType(int unum, int type, Refusal* why = nullptr);
     /// One "(change_player_type U T)" per valid pair (the server's online coach knows
     /// no command for several); bad pairs are reported and left out. True when every

@@ -27,6 +27,13 @@ bool answer(Refusal* why, Refusal reason) {
     return reason == Refusal::NONE;
 }
 
+// Where a refusal is told: nowhere when the caller asked for the reason, which then
+// leaves the telling to the caller (a retry at every decision would say it every time).
+std::ostream& refusalReport(const Refusal* why) {
+    static std::ostream unheard(nullptr);
+    return why ? unheard : reportErr();
+}
+
 // What tells requests of one kind apart: the player and type of a change, the mode of the eye,
 // the level of compression, the place of a tile. Empty for the others.
 std::string keyOf(const CoachCommand& com) {
@@ -129,14 +136,14 @@ Refusal CoachAgentImpl::changeRefusal() const {
 
 void CoachAgent::doInit() {
     if (!client() || !client()->isServerAlive()) {
-        M_impl->teamPrefix(reportErr()) << "server is not alive" << std::endl;
+        M_impl->teamPrefix(reportError()) << "server is not alive" << std::endl;
         return;
     }
     const bool with_name = M_config.use_coach_name() && !M_config.coach_name().empty();
     const CoachInitCommand com(M_config.team_name(), M_config.version(),
                                with_name ? M_config.coach_name() : std::string());
     if (!sendCommand(com)) {
-        M_impl->teamPrefix(reportErr()) << "Failed to init coach...\nExit ..." << std::endl;
+        M_impl->teamPrefix(reportError()) << "Failed to init coach...\nExit ..." << std::endl;
         client()->setServerAlive(false);
     }
 }
@@ -158,24 +165,24 @@ bool CoachAgent::doTeamNames() { return sendCommand(CoachTeamNamesCommand()); }
 
 bool CoachAgent::doChangePlayerType(int unum, int type, Refusal* why) {
     if (!isUnum(unum)) {
-        reportErr() << M_config.team_name() << "coach: :" << world().time()
-                    << " doChangePlayerType. invalid player number = " << unum << std::endl;
+        refusalReport(why) << M_config.team_name() << "coach: :" << world().time()
+                           << " doChangePlayerType. invalid player number = " << unum << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_NUMBER);
     }
     if (!serverHasPlayerType(type)) {
-        M_impl->prefix(reportErr())
+        M_impl->prefix(refusalReport(why))
             << "doChangePlayerType. invalid player type = " << type << std::endl;
         return answer(why, Refusal::INVALID_PLAYER_TYPE);
     }
     // The server would refuse it: said here, with the reason.
     const Refusal refused = M_impl->changeRefusal();
     if (refused == Refusal::PLAY_ON) {
-        M_impl->prefix(reportErr())
+        M_impl->prefix(refusalReport(why))
             << " ***WARNING*** cannot change player type while playon. " << std::endl;
         return answer(why, refused);
     }
     if (refused == Refusal::PENALTY_SHOOTOUTS) {
-        M_impl->prefix(reportErr())
+        M_impl->prefix(refusalReport(why))
             << " ***WARNING*** cannot change player type after the halves. " << std::endl;
         return answer(why, refused);
     }
@@ -189,29 +196,31 @@ bool CoachAgent::doChangePlayerTypes(const std::vector<std::pair<int, int>>& typ
     if (pairs.types().empty()) {
         return answer(why, send(pairs));  // reports that there is nothing to send
     }
-    // The server's online coach reads no command for several players: one change each.
-    Refusal first = Refusal::NONE;
+    // The server's online coach reads no command for several players: one change each. Each
+    // refusal is told here unless the caller asked why.
+    bool all_sent = true;
     for (const auto& [unum, type] : pairs.types()) {
         Refusal each = Refusal::NONE;
-        doChangePlayerType(unum, type, &each);
-        if (first == Refusal::NONE) {
-            first = each;
+        if (!doChangePlayerType(unum, type, why ? &each : nullptr) && all_sent) {
+            all_sent = false;
+            if (why) *why = each;
         }
     }
-    return answer(why, first);
+    if (all_sent && why) *why = Refusal::NONE;
+    return all_sent;
 }
 
 bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
     const int max_size = ServerParam::instance().say_coach_msg_size();
     if (msg.empty() || static_cast<long long>(msg.size()) > max_size) {
-        M_impl->prefix(reportErr())
+        M_impl->prefix(refusalReport(why))
             << " ***WARNING** invalid free form message length = " << msg.size() << std::endl;
         return answer(why, Refusal::INVALID_MESSAGE_LENGTH);
     }
 
     if (M_config.version() < FREEFORM_VERSION) {
         if (world().play_mode().type() == PLAY_ON) {
-            M_impl->prefix(reportErr())
+            M_impl->prefix(refusalReport(why))
                 << " ***WARNING*** cannot send message while playon. " << std::endl;
             return answer(why, Refusal::PLAY_ON);
         }
@@ -219,7 +228,8 @@ bool CoachAgent::sayFreeform(const std::string& msg, Refusal* why) {
     }
 
     if (!world().canSendFreeform()) {
-        M_impl->prefix(reportErr()) << " ***WARNING*** cannot send freeform now. " << std::endl;
+        M_impl->prefix(refusalReport(why))
+            << " ***WARNING*** cannot send freeform now. " << std::endl;
         return answer(why, Refusal::FREEFORM_NOT_ALLOWED);
     }
     return answer(why, send(CoachFreeformCommand(msg)));
@@ -241,8 +251,8 @@ bool CoachAgent::doSendTeamGraphic(int x, int y, const TeamGraphic& graphic, Ref
 
     const auto it = graphic.tiles().find(std::make_pair(x, y));
     if (it == graphic.tiles().end() || !it->second) {
-        impl.prefix(reportErr()) << " ***WARNING*** The xpm tile (" << x << "," << y
-                                 << ") does not found in the team graphic." << std::endl;
+        impl.prefix(refusalReport(why)) << " ***WARNING*** The xpm tile (" << x << "," << y
+                                        << ") does not found in the team graphic." << std::endl;
         return answer(why, Refusal::UNKNOWN_TILE);
     }
 

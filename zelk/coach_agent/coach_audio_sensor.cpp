@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "zelk/util/debug_log.h"
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
 
@@ -65,12 +66,12 @@ bool readPlayerSender(scan::Scanner& scan, PlayerSender* from) {
 
 void reportUnsupported(const MatchTime& now, std::string_view message) {
     reportErr() << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage()"
-                << " heard unsupported message. [" << message << "]" << std::endl;
+                << " heard unsupported message. [" << Printable{message} << "]" << std::endl;
 }
 
 void reportIllegalQuoted(const MatchTime& now, std::string_view text) {
     reportErr() << now << " ***ERROR*** CoachAudioSensor::parsePlayerMessage."
-                << " Illegal quated message. [" << text << "]" << std::endl;
+                << " Illegal quated message. [" << Printable{text} << "]" << std::endl;
 }
 
 // What a player said: from the blank after the sender on, up to the last
@@ -167,8 +168,8 @@ void CoachAudioSensor::readTrainerMessage(const std::string& message, const Matc
         ok = scan.literal("hear") && scan.integer(&time) && scan.word(31, &sender);
     }
     if (!ok) {
-        reportErr() << now << " ***ERRORR*** failed to parse trainer message. [" << msg << "]"
-                    << std::endl;
+        reportErr() << now << " ***ERRORR*** failed to parse trainer message. [" << Printable{msg}
+                    << "]" << std::endl;
         return;
     }
     scan.blank();

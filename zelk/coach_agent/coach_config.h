@@ -3,6 +3,7 @@
 #define ZELK_COACH_AGENT_COACH_CONFIG_H
 
 #include <string>
+#include <vector>
 
 namespace zelk {
 
@@ -18,8 +19,18 @@ class CoachConfig {
     void setDefaults();
 
     /// Registers the seventeen options in `param_map`, in listing order, each
-    /// bound to its field. REQUIRES: this record outlives the map's use.
+    /// bound to its field and with a one-line description. REQUIRES: this record
+    /// outlives the map's use.
     void registerOptions(ParamMap& param_map);
+
+    /// The values no server could take, one text each ("port 70000 is not a port
+    /// number: give 1 to 65535"): a port outside 1 to 65535, a protocol version below
+    /// MIN_VERSION. Empty when every value can be used.
+    std::vector<std::string> unusableValues() const;
+
+    /// The oldest protocol the coach speaks: from it on the server's init reply names
+    /// the coach's side.
+    static constexpr double MIN_VERSION = 6.0;
 
     const std::string& team_name() const { return M_team_name; }
     double version() const { return M_version; }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "zelk/geom/angle_deg.h"
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
 
@@ -27,7 +28,8 @@ std::string_view rest(const char* from, const char* end) {
 // Assigns the name carried by a quoted team token, once.
 void learnName(std::string* name, std::string_view token) {
     if (name->empty() && token.size() > 2) {
-        name->assign(token.data() + 1, token.size() - 2);
+        // Escaped: the name goes into report lines (a server's names never need it).
+        *name = printable(token.substr(1, token.size() - 2));
     }
 }
 
@@ -152,7 +154,7 @@ const char* skipGoals(const std::string& text) {
         if (p == end) {
             // The goals never closed: the whole text is the evidence.
             reportPrefix(__LINE__)
-                << "***ERROR*** invalide message(2) " << text << "]" << std::endl;
+                << "***ERROR*** invalide message(2) " << Printable{text} << "]" << std::endl;
             return nullptr;
         }
         ++p;
@@ -165,8 +167,8 @@ const char* skipGoals(const std::string& text) {
 const char* readIdentity(const char* p, const char* end, std::string_view identity_head,
                          TeamTokens* teams, PlayerState* player) {
     const auto fail = [p, end] {
-        reportPrefix(__LINE__) << "***ERROR*** invalide message(3) [" << rest(p, end) << "]"
-                               << std::endl;
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(3) [" << Printable{rest(p, end)}
+                               << "]" << std::endl;
         return nullptr;
     };
     const char* q = skipBlanks(p);
@@ -197,8 +199,8 @@ const char* readIdentity(const char* p, const char* end, std::string_view identi
     // A new token is learnt only once the identity has been read whole.
     player->side = side != NEUTRAL ? side : teams->sideOf(token);
     if (player->side == NEUTRAL) {
-        reportPrefix(__LINE__) << "***ERROR*** invalide message(4) [" << rest(p, end) << "]"
-                               << std::endl;
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(4) [" << Printable{rest(p, end)}
+                               << "]" << std::endl;
         return nullptr;
     }
     player->unum = unum;
@@ -209,8 +211,8 @@ const char* readIdentity(const char* p, const char* end, std::string_view identi
     const char* close = scan::find(q, end, ')');
     if (close == end) {
         // The identity never closed: report what was left to search.
-        reportPrefix(__LINE__) << "***ERROR*** invalide message(5) [" << rest(q, end) << "]"
-                               << std::endl;
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(5) [" << Printable{rest(q, end)}
+                               << "]" << std::endl;
         return nullptr;
     }
     return close + 1;
@@ -227,8 +229,8 @@ const char* readNumbers(const char* p, const char* end, PlayerState* player) {
           (q = readWithRounding(q, end, &vx, &rvx)) && (q = readWithRounding(q, end, &vy, &rvy)) &&
           (q = readWithRounding(q, end, &body, &player->body_rounding, true)) &&
           (q = scan::readRealBeforeNul(q, end, &neck, &neck_form)))) {
-        reportPrefix(__LINE__) << "***ERROR*** invalide message(5) [" << rest(p, end) << "]"
-                               << std::endl;
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(5) [" << Printable{rest(p, end)}
+                               << "]" << std::endl;
         return nullptr;
     }
     player->pos = PlaneVector(x, y);
@@ -386,8 +388,8 @@ const char* FieldViewSensor::readBall(const char* p, const char* end, bool curre
           (q = readWithRounding(q, end, &by, &rby)) &&
           (q = readWithRounding(q, end, &bvx, &rbvx)) &&
           (q = readWithRounding(q, end, &bvy, &rbvy)))) {
-        reportPrefix(__LINE__) << "***ERROR*** invalide message(2) " << rest(p, end) << "]"
-                               << std::endl;
+        reportPrefix(__LINE__) << "***ERROR*** invalide message(2) " << Printable{rest(p, end)}
+                               << "]" << std::endl;
         return nullptr;
     }
     M_ball_pos = PlaneVector(bx, by);
@@ -405,10 +407,10 @@ void FieldViewSensor::learnTeamNames(std::string_view first, std::string_view se
         learnName(&M_right_team_name, second);
     } else {
         if (!first.empty()) {
-            M_left_team_name.assign(first.data(), first.size());
+            M_left_team_name = printable(first);
         }
         if (!second.empty()) {
-            M_right_team_name.assign(second.data(), second.size());
+            M_right_team_name = printable(second);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <iostream>
 
+#include "zelk/common/player_param.h"
 #include "zelk/common/server_param.h"
 #include "zelk/util/report.h"
 
@@ -89,7 +90,43 @@ void takeAnalyzedTypes(const OpponentTypeAnalyzer& analyzer,
     }
 }
 
+// One more use of a type id in `used`; ids no server has (beyond the most player types
+// the coach takes) are not counted, so that no table grows with them.
+void countOwnUse(std::vector<int>& used, int type) {
+    if (type < 0 || type >= PlayerParam::MAX_PLAYER_TYPES) return;
+    if (static_cast<std::size_t>(type) >= used.size()) {
+        used.resize(static_cast<std::size_t>(type) + 1, 0);
+    }
+    ++used[static_cast<std::size_t>(type)];
+}
+
 }  // namespace
+
+const char* toString(OpponentTypeEvent::Kind kind) {
+    switch (kind) {
+        case OpponentTypeEvent::DETERMINED:
+            return "DETERMINED";
+        case OpponentTypeEvent::REOPENED:
+            return "REOPENED";
+        case OpponentTypeEvent::CHANGED_BY_NOTICE:
+            return "CHANGED_BY_NOTICE";
+    }
+    return "UNKNOWN";
+}
+
+const char* toString(TypeBelief::Kind kind) {
+    switch (kind) {
+        case TypeBelief::ASSUMED:
+            return "ASSUMED";
+        case TypeBelief::OPEN:
+            return "OPEN";
+        case TypeBelief::DETERMINED:
+            return "DETERMINED";
+        case TypeBelief::TOLD:
+            return "TOLD";
+    }
+    return "UNKNOWN";
+}
 
 CoachWorldState::CoachWorldState()
     : M_time(),
@@ -158,6 +195,9 @@ void CoachWorldState::updatePlayMode(const PlayMode& mode, const MatchTime& now)
     } else if (mode.type() == PLAY_ON) {
         M_play_on_start_cycle = now.cycle;
     }
+    if (mode.type() != BEFORE_KICK_OFF) {
+        takeKickOffTypes();
+    }
 }
 
 void CoachWorldState::resetFreeformAllowance() {
@@ -171,6 +211,38 @@ void CoachWorldState::noteFreeformSent() {
 void CoachWorldState::noteFreeformAnswered(bool accepted) {
     if (M_freeform_unanswered > 0) --M_freeform_unanswered;
     if (accepted && M_freeform_sent < INT_MAX) ++M_freeform_sent;
+}
+
+int CoachWorldState::freeformLeft() const {
+    if (M_freeform_allowed < 0) return NO_FREEFORM_LIMIT;
+    const long long counted = static_cast<long long>(M_freeform_sent) + M_freeform_unanswered;
+    return counted >= M_freeform_allowed ? 0 : M_freeform_allowed - static_cast<int>(counted);
+}
+
+long CoachWorldState::nextFreeformCycle() const {
+    if (freeformLeft() == 0) return -1;
+    const long now = M_time.cycle;
+    if (M_play_mode.type() != PLAY_ON) return now;
+
+    const ServerParam& sp = ServerParam::instance();
+    const long wait = sp.freeform_wait_period();
+    const long send = sp.freeform_send_period();
+    if (wait <= 0 || send <= 0) return -1;
+    const long start = M_play_on_start_cycle;
+    // Cycles come from the server: keep every difference and sum inside long.
+    if (start < 0 ? now > LONG_MAX + start : now < LONG_MIN + start) return -1;
+    const long played = now - start;
+    // The server opens a window at `played` cycles of play when played > wait and
+    // played % wait < send.
+    long at = played > wait ? played : (wait < LONG_MAX ? wait + 1 : wait);
+    if (at <= wait) return -1;
+    const long into = at % wait;
+    if (into >= send) {
+        if (at > LONG_MAX - (wait - into)) return -1;
+        at += wait - into;
+    }
+    if (start > 0 && at > LONG_MAX - start) return -1;
+    return start + at;
 }
 
 bool CoachWorldState::canSendFreeform() const {
@@ -197,6 +269,9 @@ void CoachWorldState::setPlayerType(Side side, int unum, int type) {
         return;
     }
 
+    if (side == M_our_side && type >= 0) {
+        countOwnChange(typesOf(side, M_left_types, M_right_types)[unum - 1], type);
+    }
     if (side == LEFT) {
         M_left_types[unum - 1] = type;
         M_left_told[unum - 1] = type >= 0;
@@ -234,7 +309,28 @@ int CoachWorldState::playerTypeOf(Side side, int unum) const {
     return typesOf(side, M_left_types, M_right_types)[unum - 1];
 }
 
+void CoachWorldState::takeKickOffTypes() {
+    if (M_kick_off_types_assigned || M_our_side == NEUTRAL) return;
+    M_kick_off_types_assigned = true;
+    M_own_types_used.clear();
+    for (const int type : typesOf(M_our_side, M_left_types, M_right_types)) {
+        countOwnUse(M_own_types_used, type);
+    }
+}
+
+// The server tells our own requests twice (the notice and the confirmation): a change is
+// counted when the type differs from the one held.
+void CoachWorldState::countOwnChange(int held, int type) {
+    if (!M_kick_off_types_assigned || M_time.cycle <= 0 || type == held) return;
+    if (type < 0 || type >= PlayerParam::MAX_PLAYER_TYPES) return;
+    countOwnUse(M_own_types_used, type);
+    if (M_own_substitutions < INT_MAX) ++M_own_substitutions;
+}
+
 void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const MatchTime& now) {
+    if (now.cycle > 0) {
+        takeKickOffTypes();
+    }
     if (!continuesViews(M_last_see_time, now)) {
         report(__LINE__) << " missed cycles? last updated time = " << M_last_see_time
                          << " current = " << now << std::endl;

@@ -29,6 +29,12 @@ struct OpponentTypeEvent {
     MatchTime time;  ///< the world model's time when it happened
 };
 
+/// The name of an event kind: "DETERMINED", "REOPENED" or "CHANGED_BY_NOTICE".
+const char* toString(OpponentTypeEvent::Kind kind);
+
+/// The name of a belief kind: "ASSUMED", "OPEN", "DETERMINED" or "TOLD".
+const char* toString(TypeBelief::Kind kind);
+
 /// Side, names, play mode, ball and players of the last view, each player's
 /// type, type change counts and the free-form message allowance. Owns the
 /// opponent type analyzer. Reports go to standard error, one line each.
@@ -92,6 +98,32 @@ class CoachWorldState {
     /// Free-form messages sent whose answer has not come: on their way, or lost with their
     /// answer. They count against the allowance, since the server may have taken them.
     int freeform_unanswered() const { return M_freeform_unanswered; }
+    /// The free-form messages the allowance still leaves: freeform_allowed less those
+    /// confirmed and those unanswered, 0 at least; NO_FREEFORM_LIMIT when the server sets
+    /// none (say_coach_cnt_max below 0).
+    int freeformLeft() const;
+    /// The first cycle, from the world model's time on, at which the server's rule lets
+    /// the coach say a free-form message if play goes on as it is: the current cycle
+    /// outside play on; during play on, windows of freeform_send_period cycles every
+    /// freeform_wait_period cycles of play, counted from its start, the first after a
+    /// whole wait. -1 when none will come: the allowance is used up, or the server's
+    /// periods open no window during play.
+    long nextFreeformCycle() const;
+    /// freeformLeft() when the server sets no limit.
+    static constexpr int NO_FREEFORM_LIMIT = 2147483647;
+
+    /// Whether the server has handed out the types of the first kick-off: from then on
+    /// every own player has a type (the default one where no change was told), and
+    /// changes from a cycle past 0 count as substitutions.
+    bool kickOffTypesAssigned() const { return M_kick_off_types_assigned; }
+    /// How many times each type id (index) was used by our team since the first
+    /// kick-off, as the server counts against pt_max: the types the players had then,
+    /// and every change to a type after cycle 0. Empty before that kick-off.
+    const std::vector<int>& ownTypesUsed() const { return M_own_types_used; }
+    /// Changes of our players' types told by the server after cycle 0 (the
+    /// substitutions the server counts against subs_max); each change once, though the
+    /// server tells our own requests twice.
+    int ownSubstitutions() const { return M_own_substitutions; }
 
     void setOurSide(Side side) { M_our_side = side; }
     /// Stores the name for LEFT or RIGHT; reports an empty name (still stored) and
@@ -122,6 +154,10 @@ class CoachWorldState {
   private:
     // Records the events of one view: `held` is what was held before it.
     void noteBeliefChanges(const std::array<TypeBelief, TEAM_SIZE>& held);
+    // Takes our players' types as the server's kick-off assignment left them, once.
+    void takeKickOffTypes();
+    // Counts a change of our player `unum` from `held` to `type` after the kick-off.
+    void countOwnChange(int held, int type);
 
     MatchTime M_time;
     MatchTime M_last_see_time;
@@ -152,6 +188,9 @@ class CoachWorldState {
     int M_freeform_allowed;
     int M_freeform_sent;
     int M_freeform_unanswered;
+    bool M_kick_off_types_assigned = false;
+    std::vector<int> M_own_types_used;
+    int M_own_substitutions = 0;
 };
 
 }  // namespace zelk

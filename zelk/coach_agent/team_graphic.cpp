@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
 
@@ -271,7 +272,7 @@ bool TeamGraphic::parseTileMessage(const std::string& message) {
     const std::string_view header_text = scan.rest();
     XpmValues v;
     if (!readTileValues(scan, &v)) {
-        reportErr() << "Illegal xpm header [" << header_text << "]" << std::endl;
+        reportErr() << "Illegal xpm header [" << Printable{header_text} << "]" << std::endl;
         return false;
     }
     auto tile = std::make_shared<XpmTile>(v.width, v.height, v.cpp);

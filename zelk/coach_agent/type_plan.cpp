@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zelk/coach_agent/global_world_model.h"
 #include "zelk/common/player_param.h"
 #include "zelk/common/player_type.h"
 
@@ -69,6 +70,21 @@ TypePlanRules TypePlanRules::beforeKickOff() {
     return rules;
 }
 
+TypePlanRules TypePlanRules::fromWorld(const CoachWorldState& world) {
+    TypePlanRules rules = beforeKickOff();
+    const bool assigned = world.kickOffTypesAssigned();
+    rules.before_kick_off = !assigned;
+    for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+        const TypeBelief held = world.belief(world.our_side(), unum);
+        rules.current[unum - 1] = held.kind == TypeBelief::TOLD ? held.type : (assigned ? 0 : -1);
+    }
+    if (assigned) {
+        rules.used = world.ownTypesUsed();
+        rules.subs_left = std::max(0, rules.subs_left - world.ownSubstitutions());
+    }
+    return rules;
+}
+
 bool fasterType(const PlayerType& a, const PlayerType& b) {
     if (a.reachable_speed_max() != b.reachable_speed_max()) {
         return a.reachable_speed_max() > b.reachable_speed_max();
@@ -103,8 +119,11 @@ std::vector<TypeChange> planPlayerTypes(const PlayerTypeSet& types, const TypePl
         if (!counts.changesLeft()) break;
         int& now = current[unum - 1];
         for (const PlayerType* t : ranked) {
-            // The list is ordered: nothing after a type no better than the default is.
-            if (default_type && !order(*t, *default_type)) break;
+            // The list is ordered: nothing after a type no better than the default is,
+            // where every player may keep the default type.
+            if (rules.allow_mult_default_type && default_type && !order(*t, *default_type)) {
+                break;
+            }
             if (t->id() == now) break;
             if (!counts.accepts(t->id())) continue;
             counts.change(now, t->id());

@@ -268,6 +268,78 @@ int PlayMode::serverNumber() const {
     return 50;
 }
 
+const char* toString(PlayModeType type) {
+    switch (type) {
+        case BEFORE_KICK_OFF:
+            return "BEFORE_KICK_OFF";
+        case GAME_OVER:
+            return "GAME_OVER";
+        case PLAY_ON:
+            return "PLAY_ON";
+        case KICK_OFF:
+            return "KICK_OFF";
+        case KICK_IN:
+            return "KICK_IN";
+        case FREE_KICK:
+            return "FREE_KICK";
+        case CORNER_KICK:
+            return "CORNER_KICK";
+        case GOAL_KICK:
+            return "GOAL_KICK";
+        case AFTER_GOAL:
+            return "AFTER_GOAL";
+        case OFFSIDE:
+            return "OFFSIDE";
+        case RESERVED_10:
+            return "RESERVED_10";
+        case HALF_TIME:
+            return "HALF_TIME";
+        case RESERVED_12:
+            return "RESERVED_12";
+        case RESERVED_13:
+            return "RESERVED_13";
+        case RESERVED_14:
+            return "RESERVED_14";
+        case RESERVED_15:
+            return "RESERVED_15";
+        case RESERVED_16:
+            return "RESERVED_16";
+        case RESERVED_17:
+            return "RESERVED_17";
+        case BACK_PASS:
+            return "BACK_PASS";
+        case FREE_KICK_FAULT:
+            return "FREE_KICK_FAULT";
+        case CATCH_FAULT:
+            return "CATCH_FAULT";
+        case INDIRECT_FREE_KICK:
+            return "INDIRECT_FREE_KICK";
+        case PENALTY_SETUP:
+            return "PENALTY_SETUP";
+        case PENALTY_READY:
+            return "PENALTY_READY";
+        case PENALTY_TAKEN:
+            return "PENALTY_TAKEN";
+        case PENALTY_MISS:
+            return "PENALTY_MISS";
+        case PENALTY_SCORE:
+            return "PENALTY_SCORE";
+        case PENALTY_ONFIELD:
+            return "PENALTY_ONFIELD";
+        case PENALTY_FOUL:
+            return "PENALTY_FOUL";
+        case GOALIE_CATCH:
+            return "GOALIE_CATCH";
+        case TIME_EXTEND:
+            return "TIME_EXTEND";
+        case MODE_UNKNOWN:
+            return "MODE_UNKNOWN";
+        case ILLEGAL_DEFENSE:
+            return "ILLEGAL_DEFENSE";
+    }
+    return "UNKNOWN";
+}
+
 void PlayMode::print(std::ostream& os) const {
     os << M_time << typeText(M_type);
     const int side = M_side;

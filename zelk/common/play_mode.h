@@ -52,6 +52,10 @@ enum PlayModeType : int {
     ILLEGAL_DEFENSE,
 };
 
+/// The name of a kind of play mode, as in the enumeration: "BEFORE_KICK_OFF", "PLAY_ON",
+/// "RESERVED_10", ...; "UNKNOWN" for a value outside it.
+const char* toString(PlayModeType type);
+
 /// A play mode as announced by the referee, with the time of the last
 /// accepted announcement and the running score. A plain value.
 class PlayMode {

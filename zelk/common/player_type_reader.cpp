@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "zelk/common/player_type.h"
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
 
@@ -102,7 +103,7 @@ void PlayerType::parseNamed(const std::string& msg) {
     scan::Scanner scan(std::string_view(msg.c_str()));
     int id = -1;
     if (!readTypeHead(scan, &id)) {
-        reportErr() << "PlayerType id read error. " << msg << std::endl;
+        reportErr() << "PlayerType id read error. " << Printable{msg} << std::endl;
         return;
     }
     M_id = id;
@@ -143,13 +144,14 @@ void PlayerType::parseNamed(const std::string& msg) {
         std::string_view name;
         double value = 0.0;
         if (!readParameterPair(scan, &name, &value)) {
-            reportErr() << "PlayerType parameter read error: " << msg.substr(pair_start)
-                        << std::endl;
+            reportErr() << "PlayerType parameter read error: "
+                        << Printable{std::string_view(msg).substr(pair_start)} << std::endl;
             return;
         }
         double* const target = findField(fields, name);
         if (target == nullptr) {
-            reportErr() << "player_type: param name error " << msg.substr(offsetIn(msg, scan))
+            reportErr() << "player_type: param name error "
+                        << Printable{std::string_view(msg).substr(offsetIn(msg, scan))}
                         << std::endl;
             return;
         }

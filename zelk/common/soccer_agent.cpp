@@ -7,6 +7,8 @@ namespace zelk {
 
 SoccerAgent::~SoccerAgent() = default;
 
+bool SoccerAgent::neverTookPart() const { return false; }
+
 bool SoccerAgent::init(BasicClient* client, int argc, const char* const* argv) {
     ZELK_ASSERT(client);
     M_client = client;

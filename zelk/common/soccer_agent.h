@@ -42,6 +42,11 @@ class SoccerAgent {
     /// Called once when the session ends, whatever the reason.
     virtual void finishSession() = 0;
 
+    /// Whether the agent never took part in a session: its options were malformed, or
+    /// it could not join the server. The program entry then ends with a status of its
+    /// own (EXIT_NEVER_TOOK_PART, zelk/net/program_entry.h). False unless overridden.
+    virtual bool neverTookPart() const;
+
   private:
     BasicClient* M_client = nullptr;
 };

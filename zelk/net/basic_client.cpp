@@ -91,7 +91,7 @@ enum class Wake { DATAGRAM, TIMEOUT, SIGNAL, FAILURE };
 // is reported ("select: " and the reason).
 Wake waitForDatagram(int fd, long long wait_usec, const TerminationSignalsHeld& held) {
     if (fd < 0 || fd >= FD_SETSIZE) {
-        reportErr() << "select: " << std::strerror(EBADF) << std::endl;
+        reportError() << "select: " << std::strerror(EBADF) << std::endl;
         return Wake::FAILURE;
     }
     const int signal_fd = held.fd();
@@ -113,7 +113,7 @@ Wake waitForDatagram(int fd, long long wait_usec, const TerminationSignalsHeld& 
         if (err == EINTR) {
             return Wake::SIGNAL;
         }
-        reportErr() << "select: " << std::strerror(err) << std::endl;
+        reportError() << "select: " << std::strerror(err) << std::endl;
         return Wake::FAILURE;
     }
     if (ret == 0) {
@@ -157,9 +157,13 @@ bool BasicClient::connectTo(const std::string& host, int port, int interval_msec
         setIntervalMSec(interval_msec);
         return true;
     }
-    reportErr() << "BasicClinet::connectTo() Failed to create connection." << std::endl;
+    reportError() << "BasicClinet::connectTo() Failed to create connection." << std::endl;
     M_server_alive = false;
     return false;
+}
+
+BasicSocket::Failure BasicClient::connectFailure() const {
+    return M_socket ? M_socket->failure() : BasicSocket::Failure::NONE;
 }
 
 void BasicClient::setIntervalMSec(int interval_msec) {
@@ -320,8 +324,9 @@ bool outputPending() {
 void BasicClient::flushOutput() {
     // One write for all the lines of a wake-up; a line-buffered terminal has
     // had each of them already. Most wake-ups write nothing, and then the
-    // flush is skipped.
-    if (outputPending()) {
+    // flush is skipped, as it is once a write has failed (a reader that went
+    // away): the session goes on without its output.
+    if (!std::cout.bad() && outputPending()) {
         std::cout.flush();
     }
     // A sink of the coach's own gets its reports at the same moments.

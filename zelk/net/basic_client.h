@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "zelk/net/basic_socket.h"
+
 namespace zelk {
 
 class GZCompressor;
@@ -34,6 +36,10 @@ class BasicClient {
     /// failure reports "BasicClinet::connectTo() Failed to create connection."
     /// and clears the server-alive flag.
     bool connectTo(const std::string& host, int port, int interval_msec);
+
+    /// Why the last connectTo failed (BasicSocket::Failure::NONE after a success or
+    /// before any).
+    BasicSocket::Failure connectFailure() const;
 
     void setServerAlive(bool alive) { M_server_alive = alive; }
     bool isServerAlive() const { return M_server_alive; }

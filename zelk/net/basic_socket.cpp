@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "zelk/net/internal/socket_addr.h"
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/report.h"
 
 namespace zelk {
@@ -32,6 +33,28 @@ void takeIPv4Addresses(const addrinfo* res, std::vector<in_addr_t>& addresses) {
     }
 }
 
+// Why a host gave no IPv4 address: an IPv6 address, a name with IPv6 addresses only,
+// or a name that does not resolve at all (or whose look-up failed).
+BasicSocket::Failure hostFailure(const std::string& host, int code) {
+    in6_addr six;
+    if (::inet_pton(AF_INET6, host.c_str(), &six) == 1) {
+        return BasicSocket::Failure::IPV6_ADDRESS;
+    }
+    if (code != EAI_NONAME && code != EAI_NODATA && code != EAI_ADDRFAMILY) {
+        return BasicSocket::Failure::NAME_NOT_RESOLVED;
+    }
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* res = nullptr;
+    const bool six_only = ::getaddrinfo(host.c_str(), nullptr, &hints, &res) == 0 && res;
+    if (res != nullptr) {
+        ::freeaddrinfo(res);
+    }
+    return six_only ? BasicSocket::Failure::IPV6_ONLY : BasicSocket::Failure::NAME_NOT_RESOLVED;
+}
+
 }  // namespace
 
 BasicSocket::BasicSocket() : M_fd(-1), M_peer(std::make_unique<AddrImpl>()) {}
@@ -42,9 +65,10 @@ bool BasicSocket::open(int type) {
     M_fd = ::socket(AF_INET, type, 0);
     if (M_fd == -1) {
         const int err = errno;
-        reportErr() << "BasicSocket::open() failed to open a socket." << std::endl;
-        reportErr() << "socket: " << std::strerror(err) << std::endl;
-        reportErr() << err << std::endl;
+        reportError() << "BasicSocket::open() failed to open a socket." << std::endl;
+        reportError() << "socket: " << std::strerror(err) << std::endl;
+        reportError() << err << std::endl;
+        M_failure = Failure::SOCKET;
         return false;
     }
     // The descriptor must not leak into programs this process may start.
@@ -62,8 +86,9 @@ bool BasicSocket::bind(int port) {
     local.sin_port = htons(static_cast<std::uint16_t>(port));
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(M_fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) < 0) {
-        reportErr() << "BasicSocket::bind(): failed to bind" << std::endl;
+        reportError() << "BasicSocket::bind(): failed to bind" << std::endl;
         close();
+        M_failure = Failure::BIND;
         return false;
     }
     return true;
@@ -81,12 +106,14 @@ bool BasicSocket::setAddr(const std::string& host, int port) {
     const int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &res);
     if (code != 0 || res == nullptr || res->ai_addr == nullptr ||
         res->ai_addrlen < static_cast<socklen_t>(sizeof(sockaddr_in))) {
-        reportErr() << "BasicSocket::setAddr() failed to find host [" << host << "]" << std::endl;
-        reportErr() << "BasicSocket. error " << code << ::gai_strerror(code) << std::endl;
+        reportError() << "BasicSocket::setAddr() failed to find host [" << Printable{host} << "]"
+                      << std::endl;
+        reportError() << "BasicSocket. error " << code << ::gai_strerror(code) << std::endl;
         if (res != nullptr) {
             ::freeaddrinfo(res);
         }
         close();
+        M_failure = hostFailure(host, code);
         return false;
     }
 

@@ -14,6 +14,16 @@ class BasicSocket {
     /// The peer's IPv4 socket address record (network byte order).
     struct AddrImpl;
 
+    /// The step that failed and left the socket closed.
+    enum class Failure {
+        NONE,               ///< no step failed
+        SOCKET,             ///< the system gave no socket
+        BIND,               ///< the socket could not be bound
+        NAME_NOT_RESOLVED,  ///< the host name resolved to no address
+        IPV6_ADDRESS,       ///< the host is an IPv6 address: this socket speaks IPv4 only
+        IPV6_ONLY,          ///< the host name has IPv6 addresses only
+    };
+
     BasicSocket();
     virtual ~BasicSocket();  ///< closes the socket
 
@@ -28,7 +38,8 @@ class BasicSocket {
     bool bind(int port);
 
     /// Resolves host (IPv4) and makes host:port the peer. On failure reports,
-    /// closes and returns false.
+    /// closes and returns false; failure() then tells an IPv6 address or a name with
+    /// IPv6 addresses only (a second look-up) from a name that did not resolve.
     bool setAddr(const std::string& host, int port);
 
     /// -1 on failure, otherwise the result of setting the non-blocking flag.
@@ -41,6 +52,9 @@ class BasicSocket {
     /// The descriptor, -1 while closed.
     int fd() const { return M_fd; }
 
+    /// Why the last failed step closed the socket (NONE when none failed).
+    Failure failure() const { return M_failure; }
+
     /// The peer's port in host byte order (0 while unset).
     int peerPort() const;
 
@@ -49,6 +63,7 @@ class BasicSocket {
 
   protected:
     int M_fd;
+    Failure M_failure = Failure::NONE;
     std::unique_ptr<AddrImpl> M_peer;  // never null
 };
 

@@ -48,15 +48,26 @@ bool setSignalHandlers() {
     return true;
 }
 
+// A write to a pipe whose reader went away then fails (and is dropped) instead of ending
+// the process: the coach plays on and says bye. A failure here changes nothing else.
+void ignoreBrokenPipes() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace
 
 int runProgram(SoccerAgent& agent, int argc, char** argv) {
     if (!setSignalHandlers()) {
         const int err = errno;  // writing the line may change errno
-        reportErr() << "main_coach: " << __LINE__
-                    << ": could not set signal handler: " << std::strerror(err) << std::endl;
+        reportError() << "main_coach: " << __LINE__
+                      << ": could not set signal handler: " << std::strerror(err) << std::endl;
         return 1;
     }
+    ignoreBrokenPipes();
 
     // From here on a signal is handled only where the flow can act on it: in
     // the loop's wait and at the check after init (see terminationArrived).
@@ -70,7 +81,7 @@ int runProgram(SoccerAgent& agent, int argc, char** argv) {
         exitKilled(agent);
     }
     if (!configured) {
-        return 1;
+        return agent.neverTookPart() ? EXIT_NEVER_TOOK_PART : 1;
     }
 
     client.run(&agent);
@@ -84,7 +95,7 @@ int runProgram(SoccerAgent& agent, int argc, char** argv) {
         reportErr() << "Killed. Exiting..." << std::endl;
         std::exit(1);
     }
-    return 0;
+    return agent.neverTookPart() ? EXIT_NEVER_TOOK_PART : 0;
 }
 
 }  // namespace zelk

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zelk/param/param_map.h"
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/internal/text.h"
 #include "zelk/util/report.h"
 
@@ -51,22 +52,24 @@ using ArgList = std::list<std::string>;
 // Gives param the option at it: a switch takes none, any other the argument
 // after it. A taken option leaves args with its value; a refused value stays,
 // and is looked at next as an argument of its own. Returns where to go on,
-// or args.end() when the value is missing.
+// or args.end() when the value is missing; counts a mistake in *mistakes.
 ArgList::iterator takeOption(ArgList& args, ArgList::iterator it, ParamEntry& param,
-                             const std::string& name) {
+                             const std::string& name, int* mistakes) {
     if (param.isSwitch()) {
         param.analyze("");
         return args.erase(it);
     }
     const auto value_it = std::next(it);
     if (value_it == args.end()) {
-        reportErr() << "***ERROR*** CmdLineParser. Value must be specified for [--" << name << "]"
-                    << std::endl;
+        reportError() << "***ERROR*** CmdLineParser. Value must be specified for [--" << name << "]"
+                      << std::endl;
+        ++*mistakes;
         return args.end();
     }
     if (!param.analyze(*value_it)) {
-        reportErr() << "***ERROR*** CmdLineParser. Invalid option. name=[" << name << "] value=["
-                    << *value_it << "]" << std::endl;
+        reportError() << "***ERROR*** CmdLineParser. Invalid option. name=[" << name << "] value=["
+                      << Printable{*value_it} << "]" << std::endl;
+        ++*mistakes;
         return value_it;
     }
     args.erase(it);
@@ -79,6 +82,11 @@ CmdLineParser::CmdLineParser(int argc, const char* const* argv, const std::strin
     : M_namespace(ns) {
     if (!argv) {
         return;
+    }
+    if (argc > 0 && argv[0]) {
+        const std::string path = argv[0];
+        const std::string::size_type slash = path.find_last_of('/');
+        M_program_name = slash == std::string::npos ? path : path.substr(slash + 1);
     }
     for (int i = 1; i < argc; ++i) {
         // Some callers hand a vector whose end marker is within argc.
@@ -110,7 +118,7 @@ bool CmdLineParser::parse(ParamMap& param_map) {
         }
         const ParamPtr param =
             long_name ? param_map.findLongName(name) : param_map.findShortName(name);
-        it = param ? takeOption(M_args, it, *param, name) : std::next(it);
+        it = param ? takeOption(M_args, it, *param, name, &M_mistakes) : std::next(it);
     }
 
     M_positional_args.clear();

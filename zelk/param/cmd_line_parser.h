@@ -16,7 +16,8 @@ namespace zelk {
 class CmdLineParser : public ParamParser {
   public:
     /// Takes argv[1..argc-1]; "=" alone is dropped and "-name=value" /
-    /// "--name=value" (no quote before the '=') is split in two.
+    /// "--name=value" (no quote before the '=') is split in two. argv[0] is kept as the
+    /// program's name.
     CmdLineParser(int argc, const char* const* argv, const std::string& ns = "");
 
     /// Takes args unchanged (no splitting).
@@ -35,7 +36,16 @@ class CmdLineParser : public ParamParser {
     /// Writes every remaining argument followed by one space; flushes.
     void print(std::ostream& os) const;
 
+    /// The program's name: argv[0] without its folders; empty when none was given.
+    const std::string& programName() const { return M_program_name; }
+
+    /// How many mistakes in known options the parses so far reported: an option without
+    /// its value, a value the option refused.
+    int mistakes() const { return M_mistakes; }
+
   private:
+    std::string M_program_name;
+    int M_mistakes = 0;
     std::list<std::string> M_args;
     std::string M_namespace;
     std::vector<std::string> M_positional_args;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/report.h"
 
 namespace zelk {
@@ -24,7 +25,7 @@ bool convertWholeText(const std::string& text, T* result) {
     is >> value;
     if (is.fail() || is.peek() != std::istringstream::traits_type::eof()) {
         reportErr() << "bad lexical cast: source type value could not be interpreted as target"
-                    << "  [" << text << "]" << std::endl;
+                    << "  [" << Printable{text} << "]" << std::endl;
         return false;
     }
     *result = value;
@@ -56,7 +57,8 @@ bool convertText(const std::string& text, bool* result) {
         return true;
     }
     reportErr() << "param_map.cpp:" << __LINE__
-                << " ***ERROR*** Unexpected value string: type bool. [" << text << "]" << std::endl;
+                << " ***ERROR*** Unexpected value string: type bool. [" << Printable{text} << "]"
+                << std::endl;
     return false;
 }
 
@@ -82,11 +84,18 @@ ParamEntry::~ParamEntry() = default;
 
 bool ParamEntry::isSwitch() const { return false; }
 
+std::string ParamEntry::valueText() const {
+    std::ostringstream os;
+    printValue(os);
+    return os.str();
+}
+
 template <typename T>
 ParamGeneric<T>::ParamGeneric(const std::string& long_name, const std::string& short_name,
                               T* value_ptr, const std::string& description)
     : ParamEntry(long_name, short_name, description), M_value_ptr(value_ptr) {
     assert(value_ptr);
+    rememberDefault();
 }
 
 template <typename T>
@@ -108,6 +117,7 @@ ParamSwitch::ParamSwitch(const std::string& long_name, const std::string& short_
                          bool* value_ptr, const std::string& description)
     : ParamEntry(long_name, short_name, description), M_value_ptr(value_ptr) {
     assert(value_ptr);
+    rememberDefault();
 }
 
 bool ParamSwitch::isSwitch() const { return true; }
@@ -122,8 +132,8 @@ bool ParamSwitch::analyze(const std::string& value_str) {
         return true;
     }
     reportErr() << "param_map.cpp:" << __LINE__
-                << " ***ERROR*** Unexpected value string: type switch. [" << value_str << "]"
-                << std::endl;
+                << " ***ERROR*** Unexpected value string: type switch. [" << Printable{value_str}
+                << "]" << std::endl;
     return false;
 }
 
@@ -294,9 +304,11 @@ std::ostream& ParamMap::printHelp(std::ostream& os, bool with_default) const {
             os << " <Value>";
         }
         if (with_default) {
-            os << " : (DefaultValue=\"";
-            p->printValue(os);
-            os << "\")";
+            os << " : (DefaultValue=\"" << p->defaultText() << "\")";
+            const std::string value = p->valueText();
+            if (value != p->defaultText()) {
+                os << " (CurrentValue=\"" << value << "\")";
+            }
         }
         if (!p->description().empty()) {
             printDescription(os, p->description());

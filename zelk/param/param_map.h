@@ -23,6 +23,11 @@ class ParamEntry {
     const std::string& longName() const { return M_long_name; }
     const std::string& shortName() const { return M_short_name; }
     const std::string& description() const { return M_description; }
+    /// The value as printValue wrote it when the entry was made: the bound variable's
+    /// default.
+    const std::string& defaultText() const { return M_default_text; }
+    /// The value as printValue writes it now.
+    std::string valueText() const;
 
     /// True only for value-less on/off options.
     virtual bool isSwitch() const;
@@ -34,10 +39,16 @@ class ParamEntry {
     /// Writes the bound variable's current value; returns os.
     virtual std::ostream& printValue(std::ostream& os) const = 0;
 
+  protected:
+    /// Takes the bound variable's value as the default; the constructors of the
+    /// entries call it once the variable is bound.
+    void rememberDefault() { M_default_text = valueText(); }
+
   private:
     std::string M_long_name;
     std::string M_short_name;
     std::string M_description;
+    std::string M_default_text;
 };
 
 /// Option bound to a variable of type T; instantiated for int, double, bool
@@ -162,7 +173,9 @@ class ParamMap {
     ParamPtr findLongName(const std::string& long_name) const;
     ParamPtr findShortName(const std::string& short_name) const;
 
-    /// Help listing in registration order; flushes. Returns os.
+    /// Help listing in registration order; flushes. Returns os. With with_default, each
+    /// entry shows its default, and after it the value in force when that differs
+    /// (' : (DefaultValue="6002") (CurrentValue="6000")').
     std::ostream& printHelp(std::ostream& os, bool with_default = true) const;
 
     /// One "long_name<TAB>value" line per entry; flushes. Returns os.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zelk/param/param_map.h"
+#include "zelk/util/internal/printable.h"
 #include "zelk/util/internal/scan.h"
 #include "zelk/util/report.h"
 
@@ -84,7 +85,7 @@ PairRead readPair(const std::string& msg, std::string::size_type* pos, std::stri
     const std::string::size_type space = msg.find(' ', open + 1);
     if (space == std::string::npos) {
         reportErr() << "***ERROR*** RCSSParamParser. "
-                    << "Failed to parse parameter name. " << msg << std::endl;
+                    << "Failed to parse parameter name. " << Printable{msg} << std::endl;
         return PairRead::FAILED;
     }
     *name = msg.substr(open + 1, space - open - 1);
@@ -92,8 +93,8 @@ PairRead readPair(const std::string& msg, std::string::size_type* pos, std::stri
     const std::string::size_type end = msg.find_first_of(")\"", space);
     if (end == std::string::npos) {
         reportErr() << "***ERROR*** RCSSParamParser. "
-                    << "Failed to parse parameter value for [" << *name << "] in " << msg
-                    << std::endl;
+                    << "Failed to parse parameter value for [" << Printable{*name} << "] in "
+                    << Printable{msg} << std::endl;
         return PairRead::FAILED;
     }
     if (msg[end] != '"') {
@@ -104,8 +105,8 @@ PairRead readPair(const std::string& msg, std::string::size_type* pos, std::stri
     const std::string::size_type close = msg.find('"', end + 1);
     if (close == std::string::npos) {
         reportErr() << "***ERROR*** RCSSParamParser. "
-                    << "Failed to parse string parameter value for [" << *name << "] in " << msg
-                    << std::endl;
+                    << "Failed to parse string parameter value for [" << Printable{*name} << "] in "
+                    << Printable{msg} << std::endl;
         return PairRead::FAILED;
     }
     *value = msg.substr(end, close - end + 1);
@@ -125,7 +126,7 @@ bool RCSSParamParser::tokenize(const std::string& msg) {
     std::string::size_type pos = 0;
     if (!readTypeName(msg, &M_type_name, &pos)) {
         reportErr() << "***ERROR*** RCSSParamParser. "
-                    << "Failed to parse parameter type name. " << msg << std::endl;
+                    << "Failed to parse parameter type name. " << Printable{msg} << std::endl;
         return false;
     }
     for (;;) {
@@ -151,8 +152,9 @@ bool RCSSParamParser::parse(ParamMap& param_map) {
         const ParamPtr param = param_map.findLongName(pair.first);
         if (!param || !param->analyze(pair.second)) {
             reportErr() << "***ERROR*** RCSSParamParser. "
-                        << "unknown parameter name or invalid value. name=[" << pair.first
-                        << "] value=[" << pair.second << "]" << std::endl;
+                        << "unknown parameter name or invalid value. name=["
+                        << Printable{pair.first} << "] value=[" << Printable{pair.second} << "]"
+                        << std::endl;
         }
     }
     return true;

@@ -12,23 +12,46 @@ std::ostream& dropped() {
     return sink;
 }
 
-std::ostream* g_out = &std::cout;
-std::ostream* g_err = &std::cerr;
+std::ostream* g_sinks[] = {&std::cout, &std::cerr, &std::cerr};
+
+std::ostream*& sinkOf(Severity severity) { return g_sinks[static_cast<int>(severity)]; }
 
 }  // namespace
 
-std::ostream& reportOut() { return *g_out; }
+const char* toString(Severity severity) {
+    switch (severity) {
+        case Severity::PROGRESS:
+            return "PROGRESS";
+        case Severity::WARNING:
+            return "WARNING";
+        case Severity::ERROR:
+            return "ERROR";
+    }
+    return "UNKNOWN";
+}
 
-std::ostream& reportErr() { return *g_err; }
+std::ostream& report(Severity severity) { return *sinkOf(severity); }
+
+std::ostream& reportOut() { return report(Severity::PROGRESS); }
+
+std::ostream& reportErr() { return report(Severity::WARNING); }
+
+std::ostream& reportError() { return report(Severity::ERROR); }
+
+void setReportSink(Severity severity, std::ostream* sink) {
+    sinkOf(severity) = sink ? sink : &dropped();
+}
 
 void setReportSink(std::ostream* out, std::ostream* err) {
-    g_out = out ? out : &dropped();
-    g_err = err ? err : &dropped();
+    setReportSink(Severity::PROGRESS, out);
+    setReportSink(Severity::WARNING, err);
+    setReportSink(Severity::ERROR, err ? err : &std::cerr);
 }
 
 void resetReportSink() {
-    g_out = &std::cout;
-    g_err = &std::cerr;
+    sinkOf(Severity::PROGRESS) = &std::cout;
+    sinkOf(Severity::WARNING) = &std::cerr;
+    sinkOf(Severity::ERROR) = &std::cerr;
 }
 
 }  // namespace zelk

@@ -20,6 +20,19 @@ enum Side : int {
     RIGHT = -1,
 };
 
+/// The name of a side: "LEFT", "NEUTRAL" or "RIGHT" ("UNKNOWN" for any other value).
+constexpr const char* toString(Side side) {
+    switch (side) {
+        case LEFT:
+            return "LEFT";
+        case NEUTRAL:
+            return "NEUTRAL";
+        case RIGHT:
+            return "RIGHT";
+    }
+    return "UNKNOWN";
+}
+
 /// The other team's side: RIGHT for LEFT, LEFT for RIGHT and for NEUTRAL.
 constexpr Side opposite(Side side) { return side == LEFT ? RIGHT : LEFT; }
 

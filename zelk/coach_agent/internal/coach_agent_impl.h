@@ -17,10 +17,13 @@
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/coach_agent/global_world_model.h"
 #include "zelk/coach_agent/internal/request_ledger.h"
+#include "zelk/coach_agent/internal/start_failure.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/util/types.h"
 
 namespace zelk {
+
+class ParamMap;
 
 // The session's private state and the handlers of the server's messages.
 class CoachAgentImpl {
@@ -67,6 +70,13 @@ class CoachAgentImpl {
     std::vector<Held> held_before_join;
     long dropped_before_join = 0;
 
+    // Why the coach did not join a match, said once (failStart); NONE while it may still.
+    StartFailure start_failure = StartFailure::NONE;
+    bool help_printed = false;     // configure printed the help: no start was meant
+    bool options_refused = false;  // configure refused a value: no start
+    bool second_reply_told = false;
+    bool impossible_type_told = false;
+
     // The head of the agent's reports, "<team> coach: ", and that head with the world's game
     // time after it.
     std::ostream& teamPrefix(std::ostream& os) const;
@@ -94,6 +104,21 @@ class CoachAgentImpl {
     // The client pinned the server's connection: what it sent before is read, the rest dropped.
     void readHeldFromServer();
     void dropBeforeJoin(const std::string& msg);
+    // Reads the coach's and its own options from a configuration file; says each line it
+    // could not use with the file and the line. Returns how many values it refused.
+    int readConfigFile(const std::string& path, ParamMap& coach_options, ParamMap& own_options);
+    // Says once why the coach does not join (start_failure.h) and ends the session.
+    void failStart(StartFailure failure, const std::string& answer = std::string());
+    // The end of a start refused by `msg`: the players' or the trainer's port, or the
+    // online coach port's final word.
+    void refuseStart(const std::string& msg);
+    // True (and the start ended) when an init reply comes from the players' port.
+    bool endStartOnPlayersReply(const std::string& msg);
+    // A reply to the init after the one taken: told once when it says otherwise.
+    void noteSecondInitReply(const std::string& msg);
+    // Whether `type` can be an own player's type on this server; the first that cannot
+    // is told (from `msg`).
+    bool ownTypePossible(int type, const std::string& msg);
     bool shouldAct() const;
     void executeDecision();
     // Hands the opponent type events not handed yet to the agent's hook.
