@@ -466,8 +466,10 @@ TEST_F(WorldModelTest, ZeroWaitPeriodOpensNoWindowDuringPlay) {
 }
 
 TEST_F(WorldModelTest, AllowanceGrowsWhenTheNormalHalvesAreOver) {
+    // half_time in seconds, as the server sends it: 300 s of 100 ms cycles is 3000 cycles.
     setServerParam("nr_normal_halfs", "2");
-    setServerParam("half_time", "3000");
+    setServerParam("half_time", "300");
+    setServerParam("simulator_step", "100");
     setServerParam("say_coach_cnt_max", "128");
     CoachWorldState w;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <iostream>
 #include <sstream>
@@ -56,20 +57,16 @@ std::string keyOf(const CoachCommand& com) {
 }
 
 // The first cycle of the penalty shoot-outs, where the server takes no type change any more:
-// the end of the normal and extra halves, counted as the server counts them (their lengths
-// are in seconds of simulator_step milliseconds). -1 when a negative half time lets the server
-// take changes at any time.
+// the end of the normal and extra halves, counted as the server counts them. -1 when a
+// negative half time lets the server take changes at any time.
 long long firstPenaltyCycle() {
     const ServerParam& sp = ServerParam::instance();
-    if (sp.half_time() < 0 || sp.simulator_step() <= 0) {
+    const long long half = sp.cyclesOf(sp.half_time());
+    if (half < 0) {
         return -1;
     }
-    const double cycles_per_second = 1000.0 / sp.simulator_step();
-    const auto cycles = [&](int seconds) {
-        return static_cast<long long>(seconds * cycles_per_second + 0.5);
-    };
-    return cycles(sp.half_time()) * sp.nr_normal_halfs() +
-           cycles(sp.extra_half_time()) * sp.nr_extra_halfs();
+    const long long extra = std::max(0LL, sp.cyclesOf(sp.extra_half_time()));
+    return half * sp.nr_normal_halfs() + extra * sp.nr_extra_halfs();
 }
 
 }  // namespace

@@ -182,11 +182,10 @@ void CoachWorldState::updatePlayMode(const PlayMode& mode, const MatchTime& now)
     if (mode.type() == BEFORE_KICK_OFF) {
         M_change_count_left = 0;
         M_change_count_right = 0;
-        // The product comes from the server: without normal halves (0 or less)
-        // no cycle completes them, and the wide type keeps it from overflowing.
-        const long long normal_time =
-            static_cast<long long>(ServerParam::instance().nr_normal_halfs()) *
-            ServerParam::instance().half_time();
+        // half_time comes in seconds; the server awards the allowance when its cycle count
+        // completes the normal halves. Without normal halves (0 or less) no cycle does.
+        const ServerParam& sp = ServerParam::instance();
+        const long long normal_time = sp.nr_normal_halfs() * sp.cyclesOf(sp.half_time());
         if (now.cycle > 0 && normal_time > 0 && now.cycle % normal_time == 0) {
             reportErr() << "coach: " << now << " add new freeform allowed" << std::endl;
             M_freeform_allowed =

@@ -80,4 +80,12 @@ void ServerParam::readPositionalForm(PositionalValues& values) {
     values.next(M_drop_ball_time);
 }
 
+long long ServerParam::cyclesOf(int seconds) const {
+    if (seconds < 0 || M_simulator_step <= 0) {
+        return -1;
+    }
+    // The server scales the seconds by 1000 / simulator_step and adds 0.5 before it truncates.
+    return static_cast<long long>(seconds * (1000.0 / M_simulator_step) + 0.5);
+}
+
 }  // namespace zelk

@@ -52,6 +52,11 @@ class ServerParam {
     double catchable_area() const { return M_catchable_area; }
     double reachable_speed_max() const { return M_reachable_speed_max; }
 
+    /// A length of play given in seconds (half_time, extra_half_time) in the server's
+    /// cycles, rounded as the server rounds it: seconds x 1000 / simulator_step. -1 for a
+    /// negative length (no end) or a simulator_step of 0 or less.
+    long long cyclesOf(int seconds) const;
+
   private:
     friend void resetServerParam();
 
