@@ -1,0 +1,116 @@
+// Each player's condition (stamina, effort, recovery and stamina capacity) worked out from the
+// views alone: the server's stamina model stepped over every dash the movement allows.
+#ifndef ZELK_COACH_AGENT_CONDITION_MODEL_H
+#define ZELK_COACH_AGENT_CONDITION_MODEL_H
+
+#include <array>
+#include <vector>
+
+#include "zelk/util/types.h"
+
+namespace zelk {
+
+class CoachWorldState;
+class PlayMode;
+struct PlayerState;
+
+namespace condition {
+struct TypeStamina;
+}
+
+/// A closed interval [low, high].
+struct ConditionRange {
+    double low = 0.0;
+    double high = 0.0;
+
+    bool contains(double v) const { return low <= v && v <= high; }
+    double width() const { return high - low; }
+};
+
+/// What the coach holds about one player's condition at the last view.
+///
+/// The intervals hold the server's values (sound): every dash the view can hide is allowed
+/// for. The upper stamina bound follows the dashes the movement shows; the lower one falls by
+/// the most a cycle's dash can cost, since two legs that push against each other spend stamina
+/// without any movement. The estimates are the likeliest values inside the intervals: each
+/// step taken as one dash, of the power the movement asks for (max_dash_power where the speed
+/// cap hides it).
+struct PlayerCondition {
+    /// False while the player's type is not known (an opponent under analysis) or before the
+    /// first view: the rest means nothing then.
+    bool known = false;
+    ConditionRange stamina;
+    ConditionRange effort;
+    ConditionRange recovery;
+    /// stamina_capacity: what the player may still regain; only meaningful when the server
+    /// parameter stamina_capacity is not negative.
+    ConditionRange capacity;
+    double stamina_estimate = 0.0;
+    double effort_estimate = 0.0;
+    double recovery_estimate = 0.0;
+    double capacity_estimate = 0.0;
+    /// The last step may have been held at the type's speed cap: its dash power is then only
+    /// bounded below.
+    bool at_speed_cap = false;
+};
+
+/// An own player whose stamina is now surely below the threshold the coach set.
+struct LowStaminaEvent {
+    int unum;             ///< 1 to 11
+    double stamina_high;  ///< the upper bound of the player's stamina
+    MatchTime time;       ///< the view it happened at
+};
+
+/// The condition of every player of both teams. Owned by the world model, which feeds it
+/// after every view, on every type change announced and on every play mode.
+class ConditionModel {
+  public:
+    ConditionModel();
+    ~ConditionModel();
+    ConditionModel(const ConditionModel&) = delete;
+    ConditionModel& operator=(const ConditionModel&) = delete;
+
+    /// Player `unum` (1 to 11) of LEFT or RIGHT; an unknown condition for anything else.
+    const PlayerCondition& condition(Side side, int unum) const;
+
+    /// The coach's threshold for LowStaminaEvent; negative (the default): none.
+    void setLowStaminaThreshold(double stamina) { M_threshold = stamina; }
+    double lowStaminaThreshold() const { return M_threshold; }
+    const std::vector<LowStaminaEvent>& lowStaminaEvents() const { return M_events; }
+    void clearLowStaminaEvents() { M_events.clear(); }
+
+    /// Steps every player seen over the view just merged into `world`.
+    void afterView(const CoachWorldState& world);
+    /// The server substituted the player (a type change announced): it recovered all.
+    void substituted(Side side, int unum);
+    /// A play mode taken over at `now`, `before` the one it replaces: the kick-off of a
+    /// normal half recovers everybody; the first extra half restores the capacity.
+    void playModeChanged(const PlayMode& before, const PlayMode& now, const MatchTime& time);
+    /// An own player said its stamina (rounded) in the cycle before `heard` or in it.
+    void staminaSaid(Side side, int unum, double stamina, const MatchTime& heard);
+
+  private:
+    struct Track;
+    Track& track(Side side, int unum);
+    // One view's steps of one player: `known` is its type's parameters, null while unknown.
+    void stepTrack(Track& t, const PlayerState* seen, const CoachWorldState& world,
+                   const condition::TypeStamina* known, const condition::TypeStamina& ts,
+                   int steps);
+    void applySaid(Track& t, const condition::TypeStamina& ts, const MatchTime& now,
+                   double cost_max);
+    void publish(Track& t, const CoachWorldState& world, Side side, int unum, bool known);
+
+    std::array<std::array<PlayerCondition, TEAM_SIZE>, 2> M_published;
+    std::vector<Track> M_tracks;  // left 0..10, right 11..21
+    MatchTime M_last_view;
+    double M_threshold = -1.0;
+    std::vector<LowStaminaEvent> M_events;
+    // Pending resets: every player at the next view (-1 none), and the time it was heard at.
+    bool M_recover_all = false;
+    MatchTime M_recover_time;
+    bool M_restore_capacity = false;
+};
+
+}  // namespace zelk
+
+#endif
