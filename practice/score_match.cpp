@@ -4,16 +4,20 @@
 //   COACH_OUT...]
 //
 // Each --game starts a match; the coach outputs after it belong to that match. Prints one line per
-// coach, its faults below it, and a total over all coaches when there are several. Exit status 0
-// when scored, 1 when a coach held a wrong type for its own players (or, with
+// coach, its faults below it, and a total over all coaches when there are several; a coach that
+// wrote condition lines also gets their score (coverage, estimate error, widths, substitutions).
+// Exit status 0 when scored, 1 when a coach held a wrong type for its own players or a condition
+// interval missed the game log's value (or, with
 // --require-zero-wrong, made a wrong determination or announcement), 2 for bad arguments or
 // unreadable files.
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "score.h"
+#include "score_condition.h"
 
 namespace {
 
@@ -87,9 +91,46 @@ void printScore(const std::string& name, char side, const practice::Score& score
 
 struct Tally {
     practice::Score total;
+    practice::ConditionScore condition;
+    int condition_scored = 0;
     int scored = 0;
     bool failed = false;
 };
+
+// The condition lines of one coach's output, when it wrote any: scored, printed below its score
+// and added to the tally; an interval that misses the game log's value fails the run. The log's
+// stamina figures are read once per match.
+bool scoreConditionLines(const std::string& log, const std::string& path, char side,
+                         std::unique_ptr<practice::ConditionTruth>* truth, Tally* tally) {
+    practice::ConditionOutput out;
+    if (!out.readFile(path)) {
+        return false;
+    }
+    if (out.empty()) {
+        return true;
+    }
+    if (!*truth) {
+        *truth = std::make_unique<practice::ConditionTruth>();
+        if (!(*truth)->load(log)) {
+            return false;
+        }
+    }
+    const practice::ConditionScore score = practice::scoreCondition(**truth, out, side);
+    std::cout << "    " << score.summary() << std::endl;
+    for (size_t f = 0; f < score.faults.size() && f < MAX_FAULTS_SHOWN; ++f) {
+        std::cout << "      " << score.faults[f] << std::endl;
+    }
+    if (score.faults.size() > MAX_FAULTS_SHOWN) {
+        std::cout << "      ... and " << score.faults.size() - MAX_FAULTS_SHOWN << " more"
+                  << std::endl;
+    }
+    if (!score.sound()) {
+        tally->failed = true;
+    }
+    tally->condition.add(score);
+    ++tally->condition_scored;
+    return true;
+}
 
 // Scores every coach of the match (the number-th); false when a file cannot be read or a coach's
 // side cannot be told.
@@ -98,6 +139,7 @@ bool scoreMatch(const Match& match, size_t number, const Arguments& args, Tally*
     if (!truth.load(match.log)) {
         return false;
     }
+    std::unique_ptr<practice::ConditionTruth> condition_truth;
     std::cout << "match " << number << ": " << match.log << " (" << truth.teamName('l') << " vs "
               << truth.teamName('r') << ")" << std::endl;
     for (const std::string& path : match.coaches) {
@@ -121,6 +163,9 @@ bool scoreMatch(const Match& match, size_t number, const Arguments& args, Tally*
         }
         tally->total.add(score);
         ++tally->scored;
+        if (!scoreConditionLines(match.log, path, side, &condition_truth, tally)) {
+            return false;
+        }
     }
     return true;
 }
@@ -140,6 +185,9 @@ int main(int argc, char** argv) {
     }
     if (tally.scored > 1) {
         std::cout << "total: " << tally.total.summary() << std::endl;
+    }
+    if (tally.condition_scored > 1) {
+        std::cout << "total " << tally.condition.summary() << std::endl;
     }
     return tally.failed ? 1 : 0;
 }

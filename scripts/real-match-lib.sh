@@ -36,6 +36,8 @@ reset_match() {
   # 0: the coaches' standard error is not checked (byte flips put any bytes into the reports of
   # damaged messages, line breaks included).
   match_check_reports=1
+  # The coach program of this match; empty for coach_bin.
+  match_coach=""
 }
 
 # A lost start: the left coach's first datagram starting with $1 is lost on its way to the
@@ -323,7 +325,7 @@ play_match() {
     fi
     local -a version_args=()
     [ "${versions[$i]}" = default ] || version_args=(--version "${versions[$i]}")
-    timeout -k 5 "$match_timeout" "$coach_bin" --host 127.0.0.1 --port "$coach_port" \
+    timeout -k 5 "$match_timeout" "${match_coach:-$coach_bin}" --host 127.0.0.1 --port "$coach_port" \
       -t "$name" "${version_args[@]}" >"$dir/coach-$side.out" 2>"$dir/coach-$side.err" &
     coach_pids+=($!)
     pids+=($!)

@@ -18,11 +18,15 @@
 #                 the right coach are lost
 #   lost-start-2  seed 7: the first "(eye on)" of the left coach and the "(player_type (id 5)"
 #                 message to the right coach are lost
+#   condition     seed 8: both teams spend and regain stamina (scripted_team --style stamina:
+#                 sprints at the cap until exhausted, measured powers below it, unequal legs,
+#                 rest); both coaches are condition_probe_coach (protocols 14 and 19), whose
+#                 condition lines are scored against the game log's stamina figures
 #
 # Environment:
 #   ZELK_REAL_SEEDS                seeds of the ordinary matches (default "1 2 3"; "" for none)
 #   ZELK_REAL_EXTRA                named matches (default "hazard faulted lost-start-1
-#                                  lost-start-2"; "" for none)
+#                                  lost-start-2 condition"; "" for none)
 #   ZELK_REAL_HALF_TIME            simulated seconds per half, ten cycles each (default 150)
 #   ZELK_REAL_EXTRA_HALF_TIME      the same for the faulted and lost-start matches (default 100)
 #   ZELK_REAL_MATCH_TIMEOUT        seconds before a match counts as hung (default 300)
@@ -48,7 +52,7 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
 seeds="${ZELK_REAL_SEEDS-1 2 3}"
-extra="${ZELK_REAL_EXTRA-hazard faulted lost-start-1 lost-start-2}"
+extra="${ZELK_REAL_EXTRA-hazard faulted lost-start-1 lost-start-2 condition}"
 half_time="${ZELK_REAL_HALF_TIME:-150}"
 extra_half_time="${ZELK_REAL_EXTRA_HALF_TIME:-100}"
 match_timeout="${ZELK_REAL_MATCH_TIMEOUT:-300}"
@@ -60,6 +64,7 @@ coaches="${ZELK_REAL_COACHES:-1}"
 tap="${ZELK_REAL_TAP:-1}"
 team_bin="${ZELK_REAL_TEAM:-$build/practice/scripted_team}"
 coach_bin="$build/tests/type_probe_coach"
+condition_coach_bin="$build/tests/condition_probe_coach"
 score_bin="$build/practice/score_match"
 tap_bin="$build/practice/udp_tap"
 
@@ -82,6 +87,10 @@ case $? in
 esac
 
 require_programs
+if [[ " $extra " == *" condition "* ]] && [ ! -x "$condition_coach_bin" ]; then
+  say "$condition_coach_bin is missing; run make test-real, which builds it"
+  exit 2
+fi
 cleanup_at_exit
 
 # Sets the match_* settings and the seed of a match by its name; false for an unknown name.
@@ -116,6 +125,13 @@ configure_match() {
       match_seed=7
       match_half_time="$extra_half_time"
       lost_start "(eye on)" "(player_type (id 5)"
+      ;;
+    condition)
+      match_seed=8
+      match_half_time="$extra_half_time"
+      match_style=stamina
+      match_versions=(14 19)
+      match_coach="$condition_coach_bin"
       ;;
     *)
       return 1
