@@ -87,7 +87,7 @@ case $? in
 esac
 
 require_programs
-if [[ " $extra " == *" condition "* ]] && [ ! -x "$condition_coach_bin" ]; then
+if [[ " $extra " == *" condition"* ]] && [ ! -x "$condition_coach_bin" ]; then
   say "$condition_coach_bin is missing; run make test-real, which builds it"
   exit 2
 fi
@@ -126,11 +126,14 @@ configure_match() {
       match_half_time="$extra_half_time"
       lost_start "(eye on)" "(player_type (id 5)"
       ;;
-    condition)
+    condition | condition-*)
+      # condition-N: seed N, and for longer runs by hand the styles and protocols in turn.
       match_seed=8
+      [ "$1" = condition ] || match_seed="${1#condition-}"
       match_half_time="$extra_half_time"
-      match_style=stamina
-      match_versions=(14 19)
+      local styles=(stamina moves sprint legs paced stamina hazards stamina)
+      match_style="${styles[$((match_seed % 8))]}"
+      if [ $((match_seed % 2)) -eq 0 ]; then match_versions=(14 19); else match_versions=(19 14); fi
       match_coach="$condition_coach_bin"
       ;;
     *)
