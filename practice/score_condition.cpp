@@ -174,8 +174,20 @@ std::string ConditionScore::summary() const {
 ConditionScore scoreCondition(const ConditionTruth& truth, const ConditionOutput& out, char side) {
     ConditionScore score;
     const double max = truth.staminaMax();
+    // The first view of a cycle is the log's first step of it, whatever stopped count the
+    // coach's clock gave it (after a goal the referee's call comes first and counts one).
+    std::map<long, long> first_stopped;
     for (const ConditionOutput::Line& l : out.lines) {
-        const ConditionTruth::Values* v = truth.at(l.side, l.unum, l.cycle, l.stopped);
+        auto it = first_stopped.find(l.cycle);
+        if (it == first_stopped.end() || l.stopped < it->second) first_stopped[l.cycle] = l.stopped;
+    }
+    const auto index = [&first_stopped](long cycle, long stopped) {
+        const auto it = first_stopped.find(cycle);
+        return it == first_stopped.end() ? stopped : stopped - it->second;
+    };
+    for (const ConditionOutput::Line& l : out.lines) {
+        const ConditionTruth::Values* v =
+            truth.at(l.side, l.unum, l.cycle, index(l.cycle, l.stopped));
         if (v == nullptr) continue;
         ++score.player_cycles;
         const bool s_in = within(v->stamina, l.stamina[0], l.stamina[1], 0.0005);
@@ -205,7 +217,8 @@ ConditionScore scoreCondition(const ConditionTruth& truth, const ConditionOutput
     for (const ConditionOutput::Advice& a : out.advice) {
         std::vector<double> staminas;
         for (int unum = 1; unum <= 11; ++unum) {
-            const ConditionTruth::Values* v = truth.at(side, unum, a.cycle, a.stopped);
+            const ConditionTruth::Values* v =
+                truth.at(side, unum, a.cycle, index(a.cycle, a.stopped));
             if (v != nullptr) staminas.push_back(v->stamina);
         }
         if (staminas.size() < 3) continue;
@@ -214,7 +227,8 @@ ConditionScore scoreCondition(const ConditionTruth& truth, const ConditionOutput
         bool right = true;
         std::string named;
         for (const int unum : a.unums) {
-            const ConditionTruth::Values* v = truth.at(side, unum, a.cycle, a.stopped);
+            const ConditionTruth::Values* v =
+                truth.at(side, unum, a.cycle, index(a.cycle, a.stopped));
             named += " " + std::to_string(unum) + ":" + (v ? std::to_string(static_cast<int>(v->stamina)) : "?");
             if (v == nullptr || v->stamina > third + std::fabs(third) * 5e-6) right = false;
         }

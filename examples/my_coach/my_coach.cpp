@@ -1,6 +1,7 @@
 // A coach of one's own on the zelk library: before the kick-off it gives its field
 // players the fastest types the server accepts; then it watches the opponents' player
-// types, prints them each time they change and announces them to its players.
+// types, prints them each time they change and announces them to its players. At each stop
+// it changes the players who are surely the most tired, with the types still free.
 #include <array>
 #include <cstdio>
 #include <iostream>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "zelk/coach_agent/coach_agent.h"
+#include "zelk/coach_agent/coach_audio_sensor.h"
+#include "zelk/coach_agent/substitution_plan.h"
 #include "zelk/coach_agent/type_plan.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
@@ -23,6 +26,14 @@ class MyCoach : public zelk::CoachAgent {
         // The world model starts with every player on the default type (0).
         M_printed.fill(0);
         M_announced.fill(0);
+        // Told (onLowStamina) when an own player's stamina is surely below a quarter.
+        setLowStaminaThreshold(2000.0);
+    }
+
+    void onLowStamina(const zelk::LowStaminaEvent& e) override {
+        std::cout << "my_coach " << e.time << " player " << e.unum
+                  << " is tired: stamina at most " << static_cast<int>(e.stamina_high)
+                  << std::endl;
     }
 
     // Called by the agent at most once per game time, after the messages of
@@ -33,6 +44,8 @@ class MyCoach : public zelk::CoachAgent {
             return;  // the server has not told our side yet
         }
         planOwnTypesOnce();
+        listenToStamina();
+        substituteTired();
         const zelk::Side their_side = zelk::opposite(wm.our_side());
 
         std::array<int, zelk::TEAM_SIZE> types;
@@ -67,6 +80,58 @@ class MyCoach : public zelk::CoachAgent {
             types, zelk::TypePlanRules::beforeKickOff(), {9, 10, 11, 7, 8, 2, 3, 6, 4, 5});
         for (const zelk::TypeChange& change : plan) {
             doChangePlayerType(change.unum, change.type);
+        }
+    }
+
+    // Players that say "s" and their stamina narrow what the coach holds about them.
+    void listenToStamina() {
+        if (M_listening || !audioSensor()) {
+            return;  // the sensor comes with the init reply (option hear_say)
+        }
+        M_listening = true;
+        for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
+            audioSensor()->addParser(unum, staminaSayParser());
+        }
+    }
+
+    // Once per stop after the kick-off: the players whose stamina is surely lowest, while
+    // changes are left and a change gives back at least a quarter of the stamina.
+    void substituteTired() {
+        const zelk::CoachWorldState& wm = world();
+        const zelk::PlayModeType mode = wm.play_mode().type();
+        const bool new_stop = mode != M_last_mode;
+        M_last_mode = mode;
+        if (!new_stop || mode == zelk::PLAY_ON || mode == zelk::BEFORE_KICK_OFF ||
+            wm.time().cycle <= 0) {
+            return;
+        }
+        zelk::TypePlanRules rules = zelk::TypePlanRules::beforeKickOff();
+        rules.before_kick_off = false;
+        rules.subs_left = zelk::PlayerParam::instance().subs_max() - M_substitutions;
+        rules.used = M_used;
+        for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
+            rules.current[unum - 1] = wm.playerTypeOf(wm.our_side(), unum);
+        }
+        if (rules.used.empty()) {  // the types the server handed out at the kick-off
+            for (const int type : rules.current) {
+                if (type < 0) continue;
+                if (type >= static_cast<int>(rules.used.size())) rules.used.resize(type + 1, 0);
+                ++rules.used[type];
+            }
+            M_used = rules.used;
+        }
+        zelk::SubstitutionLimits limits;
+        limits.min_gain = 2000.0;
+        for (const zelk::Substitution& s :
+             zelk::planSubstitutions(wm, zelk::PlayerTypeSet::instance(), rules, limits)) {
+            if (doChangePlayerType(s.unum, s.type)) {
+                ++M_substitutions;
+                if (s.type >= static_cast<int>(M_used.size())) M_used.resize(s.type + 1, 0);
+                ++M_used[s.type];
+                std::cout << "my_coach " << wm.time() << " substitutes player " << s.unum
+                          << " (stamina at most " << static_cast<int>(s.stamina_high)
+                          << ") with type " << s.type << std::endl;
+            }
         }
     }
 
@@ -109,6 +174,10 @@ class MyCoach : public zelk::CoachAgent {
     }
 
     bool M_planned = false;
+    bool M_listening = false;
+    zelk::PlayModeType M_last_mode = zelk::BEFORE_KICK_OFF;
+    int M_substitutions = 0;
+    std::vector<int> M_used;
     std::array<int, zelk::TEAM_SIZE> M_printed;
     std::array<int, zelk::TEAM_SIZE> M_announced;
 };
