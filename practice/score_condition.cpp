@@ -75,7 +75,8 @@ const ConditionTruth::Values* ConditionTruth::at(char side, int unum, long cycle
     if (unum < 1 || unum > 11) return nullptr;
     const auto it = M_cycle_steps.find(cycle);
     if (it == M_cycle_steps.end()) return nullptr;
-    const size_t index = std::min(static_cast<size_t>(std::max(0L, stopped)), it->second.second - 1);
+    const size_t index =
+        std::min(static_cast<size_t>(std::max(0L, stopped)), it->second.second - 1);
     const Values& v = M_steps[it->second.first + index][(side == 'l' ? 0 : 11) + unum - 1];
     return v.shown ? &v : nullptr;
 }
@@ -98,9 +99,8 @@ void ConditionOutput::read(std::istream& in) {
         if (std::sscanf(text,
                         " %c %d s %lf %lf %lf e %lf %lf %lf r %lf %lf %lf c %lf %lf %lf cap %d",
                         &side, &l.unum, &l.stamina[0], &l.stamina[1], &l.stamina[2], &l.effort[0],
-                        &l.effort[1], &l.effort[2], &l.recovery[0], &l.recovery[1],
-                        &l.recovery[2], &l.capacity[0], &l.capacity[1], &l.capacity[2],
-                        &cap) == 15 &&
+                        &l.effort[1], &l.effort[2], &l.recovery[0], &l.recovery[1], &l.recovery[2],
+                        &l.capacity[0], &l.capacity[1], &l.capacity[2], &cap) == 15 &&
             (side == 'l' || side == 'r')) {
             l.side = side;
             l.at_cap = cap != 0;
@@ -152,16 +152,17 @@ void ConditionScore::add(const ConditionScore& o) {
 std::string ConditionScore::summary() const {
     std::ostringstream os;
     const auto share = [this](long n) {
-        return player_cycles > 0 ? percent(static_cast<double>(n) / static_cast<double>(player_cycles))
-                                 : std::string("-");
+        return player_cycles > 0
+                   ? percent(static_cast<double>(n) / static_cast<double>(player_cycles))
+                   : std::string("-");
     };
     os << "condition: player-cycles " << player_cycles << ", inside stamina " << share(stamina_in)
        << " effort " << share(effort_in) << " recovery " << share(recovery_in) << " capacity "
-       << (capacity_cycles > 0 ? percent(static_cast<double>(capacity_in) /
-                                         static_cast<double>(capacity_cycles))
-                               : std::string("-"))
-       << "; stamina estimate error median " << percent(quantile(estimate_errors, 0.5))
-       << " p95 " << percent(quantile(estimate_errors, 0.95)) << " of stamina_max"
+       << (capacity_cycles > 0
+               ? percent(static_cast<double>(capacity_in) / static_cast<double>(capacity_cycles))
+               : std::string("-"))
+       << "; stamina estimate error median " << percent(quantile(estimate_errors, 0.5)) << " p95 "
+       << percent(quantile(estimate_errors, 0.95)) << " of stamina_max"
        << "; width median/p95 below the cap " << percent(quantile(widths_below_cap, 0.5)) << "/"
        << percent(quantile(widths_below_cap, 0.95)) << " (" << widths_below_cap.size()
        << "), at the cap " << percent(quantile(widths_at_cap, 0.5)) << "/"
@@ -229,7 +230,8 @@ ConditionScore scoreCondition(const ConditionTruth& truth, const ConditionOutput
         for (const int unum : a.unums) {
             const ConditionTruth::Values* v =
                 truth.at(side, unum, a.cycle, index(a.cycle, a.stopped));
-            named += " " + std::to_string(unum) + ":" + (v ? std::to_string(static_cast<int>(v->stamina)) : "?");
+            named += " " + std::to_string(unum) + ":" +
+                     (v ? std::to_string(static_cast<int>(v->stamina)) : "?");
             if (v == nullptr || v->stamina > third + std::fabs(third) * 5e-6) right = false;
         }
         ++score.stops;

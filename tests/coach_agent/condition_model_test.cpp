@@ -24,26 +24,25 @@ using test::setServerParam;
 
 // rcssserver 19's stamina parameters (its defaults, as its game logs carry them).
 void serverNineteen() {
-    for (const auto& [name, value] :
-         {std::pair<const char*, const char*>{"stamina_max", "8000"},
-          {"stamina_inc_max", "45"},
-          {"stamina_capacity", "130600"},
-          {"recover_dec_thr", "0.3"},
-          {"recover_dec", "0.002"},
-          {"recover_min", "0.5"},
-          {"effort_dec_thr", "0.3"},
-          {"effort_dec", "0.005"},
-          {"effort_inc_thr", "0.6"},
-          {"effort_inc", "0.01"},
-          {"effort_min", "0.6"},
-          {"effort_init", "1"},
-          {"max_dash_power", "100"},
-          {"min_dash_power", "0"},
-          {"player_rand", "0.1"},
-          {"player_speed_max", "1.05"},
-          {"player_decay", "0.4"},
-          {"dash_power_rate", "0.006"},
-          {"half_time", "100"}}) {
+    for (const auto& [name, value] : {std::pair<const char*, const char*>{"stamina_max", "8000"},
+                                      {"stamina_inc_max", "45"},
+                                      {"stamina_capacity", "130600"},
+                                      {"recover_dec_thr", "0.3"},
+                                      {"recover_dec", "0.002"},
+                                      {"recover_min", "0.5"},
+                                      {"effort_dec_thr", "0.3"},
+                                      {"effort_dec", "0.005"},
+                                      {"effort_inc_thr", "0.6"},
+                                      {"effort_inc", "0.01"},
+                                      {"effort_min", "0.6"},
+                                      {"effort_init", "1"},
+                                      {"max_dash_power", "100"},
+                                      {"min_dash_power", "0"},
+                                      {"player_rand", "0.1"},
+                                      {"player_speed_max", "1.05"},
+                                      {"player_decay", "0.4"},
+                                      {"dash_power_rate", "0.006"},
+                                      {"half_time", "100"}}) {
         setServerParam(name, value);
     }
 }
@@ -70,13 +69,23 @@ TEST_F(ConditionStepTest, OneStepIsTheServersStep) {
         double cost;
         StaminaState after;
     } cases[] = {
-        {"a dash of 100", {5686.87, 0.860942, 1.0, 123459}, 100.0, {5630.93, 0.860942, 1.0, 123415}},
+        {"a dash of 100",
+         {5686.87, 0.860942, 1.0, 123459},
+         100.0,
+         {5630.93, 0.860942, 1.0, 123415}},
         {"legs 96 and 18: effort and recovery fall at the threshold",
-         {2447.14, 0.860942, 1.0, 108829}, 57.0, {2434.12, 0.855942, 0.998, 108785}},
-        {"legs 52 at -43 and 72 at 60", {2434.12, 0.855942, 0.998, 108785}, 62.0,
+         {2447.14, 0.860942, 1.0, 108829},
+         57.0,
+         {2434.12, 0.855942, 0.998, 108785}},
+        {"legs 52 at -43 and 72 at 60",
+         {2434.12, 0.855942, 0.998, 108785},
+         62.0,
          {2416.01, 0.850942, 0.996, 108741}},
         {"rest back to stamina_max", {7970.5, 0.8, 0.996, 5000}, 0.0, {8000, 0.81, 0.996, 4970.5}},
-        {"capacity spent: nothing regained", {3000, 0.860942, 1.0, 10}, 0.0, {3010, 0.860942, 1.0, 0}},
+        {"capacity spent: nothing regained",
+         {3000, 0.860942, 1.0, 10},
+         0.0,
+         {3010, 0.860942, 1.0, 0}},
     };
     const ServerParam& sp = ServerParam::instance();
     const PlayerType t = typeSixteen();

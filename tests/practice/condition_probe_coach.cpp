@@ -65,9 +65,8 @@ class ConditionProbeCoach : public zelk::SampleCoach {
                               "%.1f %.1f cap %d",
                               side == zelk::LEFT ? 'l' : 'r', unum, c.stamina.low, c.stamina.high,
                               c.stamina_estimate, c.effort.low, c.effort.high, c.effort_estimate,
-                              c.recovery.low, c.recovery.high, c.recovery_estimate,
-                              c.capacity.low, c.capacity.high, c.capacity_estimate,
-                              c.at_speed_cap ? 1 : 0);
+                              c.recovery.low, c.recovery.high, c.recovery_estimate, c.capacity.low,
+                              c.capacity.high, c.capacity_estimate, c.at_speed_cap ? 1 : 0);
                 std::cout << config().team_name() << " condition: " << wm.time() << line << '\n';
             }
         }

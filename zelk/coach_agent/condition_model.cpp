@@ -23,7 +23,6 @@ using step_physics::TYPE_PRINT_SLACK;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-
 // Player::updateStamina's recovery step: non-decreasing in the recovery.
 double recoveryAfter(const ServerParam& sp, double stamina, double recovery) {
     if (stamina <= sp.recover_dec_thr() * sp.stamina_max()) {
@@ -152,8 +151,8 @@ void stepRange(const ServerParam& sp, const TypeStamina& t, double cost_low, dou
     for (int i = 0; i < n; ++i) {
         r_low = std::min(r_low, recoveryAfter(sp, points[i], low.recovery));
         r_high = std::max(r_high, recoveryAfter(sp, points[i], high.recovery));
-        e_low = std::min(e_low,
-                         effortAfter(sp, points[i], low.effort, t.effort_min_low, t.effort_max_low));
+        e_low = std::min(
+            e_low, effortAfter(sp, points[i], low.effort, t.effort_min_low, t.effort_max_low));
         e_high = std::max(
             e_high, effortAfter(sp, points[i], high.effort, t.effort_min_high, t.effort_max_high));
     }
@@ -176,9 +175,10 @@ void stepRange(const ServerParam& sp, const TypeStamina& t, double cost_low, dou
 // The server's dash direction rate for a dash at `dir` degrees from the body (leg.cpp).
 double dirRate(const ServerParam& sp, double dir) {
     const double a = std::fabs(dir);
-    const double rate = a > 90.0 ? sp.back_dash_rate() - (sp.back_dash_rate() - sp.side_dash_rate()) *
-                                                                (1.0 - (a - 90.0) / 90.0)
-                                 : sp.side_dash_rate() + (1.0 - sp.side_dash_rate()) * (1.0 - a / 90.0);
+    const double rate = a > 90.0
+                            ? sp.back_dash_rate() - (sp.back_dash_rate() - sp.side_dash_rate()) *
+                                                        (1.0 - (a - 90.0) / 90.0)
+                            : sp.side_dash_rate() + (1.0 - sp.side_dash_rate()) * (1.0 - a / 90.0);
     return std::clamp(rate, 0.0, 1.0);
 }
 
@@ -186,9 +186,9 @@ double dirRate(const ServerParam& sp, double dir) {
 // of a backward one (Player::applyDashEffect), and the legs may push against each other.
 namespace {
 long scaledHalf(const ServerParam& sp, double seconds) {
-    const double step = sp.slow_down_factor() != 0 ? static_cast<double>(sp.simulator_step()) /
-                                                         sp.slow_down_factor()
-                                                   : 0.0;
+    const double step = sp.slow_down_factor() != 0
+                            ? static_cast<double>(sp.simulator_step()) / sp.slow_down_factor()
+                            : 0.0;
     const double scaler = step != 0.0 ? 1000.0 / step : 0.0;
     const double cycles = std::floor(seconds * (scaler != 0.0 ? scaler : 1.0) + 0.5);
     return static_cast<long>(std::clamp(cycles, -1e9, 1e9));
@@ -200,8 +200,8 @@ long halfTimeCycles(const ServerParam& sp) { return scaledHalf(sp, sp.half_time(
 long extraHalfTimeCycles(const ServerParam& sp) { return scaledHalf(sp, sp.extra_half_time()); }
 
 double maxDashCost(const ServerParam& sp) {
-    const double leg = std::max(std::max(0.0, sp.max_dash_power()) * 0.5,
-                                std::max(0.0, -sp.min_dash_power()));
+    const double leg =
+        std::max(std::max(0.0, sp.max_dash_power()) * 0.5, std::max(0.0, -sp.min_dash_power()));
     return 2.0 * leg;
 }
 
@@ -226,8 +226,9 @@ DashEvidence dashEvidence(const PlayerState& before, const PlayerState& now, dou
         if (ub.length() <= speed_max * (1.0 + rand) + 0.05) {
             const PlaneVector mb = ub - before.vel;
             ev.bounce_push = mb.length();
-            ev.bounce_dir =
-                ev.bounce_push > 0.0 ? AngleDeg::wrapTo180(mb.direction().degree() - before.body) : 0.0;
+            ev.bounce_dir = ev.bounce_push > 0.0
+                                ? AngleDeg::wrapTo180(mb.direction().degree() - before.body)
+                                : 0.0;
         }
         return ev;
     }
@@ -262,15 +263,15 @@ DashEvidence dashEvidence(const PlayerState& before, const PlayerState& now, dou
 
 namespace {
 
-using condition::DashEvidence;
-using condition::StaminaState;
-using condition::TypeStamina;
 using condition::anyType;
+using condition::DashEvidence;
 using condition::dashEvidence;
 using condition::dirRate;
 using condition::maxDashCost;
+using condition::StaminaState;
 using condition::stepRange;
 using condition::stepStamina;
+using condition::TypeStamina;
 using condition::typeStamina;
 using step_physics::PUSH_PRINT_SLACK;
 
@@ -287,7 +288,8 @@ StaminaState hullHigh(const StaminaState& a, const StaminaState& b) {
 }
 
 StaminaState clampInto(const StaminaState& v, const StaminaState& lo, const StaminaState& hi) {
-    return {std::clamp(v.stamina, lo.stamina, hi.stamina), std::clamp(v.effort, lo.effort, hi.effort),
+    return {std::clamp(v.stamina, lo.stamina, hi.stamina),
+            std::clamp(v.effort, lo.effort, hi.effort),
             std::clamp(v.recovery, lo.recovery, hi.recovery),
             std::clamp(v.capacity, lo.capacity, hi.capacity)};
 }
@@ -417,10 +419,9 @@ void ConditionModel::afterView(const CoachWorldState& world) {
                 } else {
                     t.low = StaminaState{0.0, std::min(ts.effort_min_low, sp.effort_init()),
                                          std::min(sp.recover_min(), sp.recover_init()), 0.0};
-                    t.high = StaminaState{sp.stamina_max(),
-                                          std::max(ts.effort_max_high, sp.effort_init()),
-                                          std::max(1.0, sp.recover_init()),
-                                          std::max(0.0, sp.stamina_capacity())};
+                    t.high = StaminaState{
+                        sp.stamina_max(), std::max(ts.effort_max_high, sp.effort_init()),
+                        std::max(1.0, sp.recover_init()), std::max(0.0, sp.stamina_capacity())};
                     t.estimate = full_est;
                 }
             } else if (t.substituted) {
@@ -493,8 +494,8 @@ void ConditionModel::stepTrack(Track& t, const PlayerState* seen, const CoachWor
         if (i > 400) break;
     }
     if (visible) {
-        const double slowness =
-            std::min({1.0, sp.slowness_on_top_for_left_team(), sp.slowness_on_top_for_right_team()});
+        const double slowness = std::min(
+            {1.0, sp.slowness_on_top_for_left_team(), sp.slowness_on_top_for_right_team()});
         const double rand = step_physics::playerRand(sp);
         const DashEvidence ev =
             dashEvidence(t.prev, *seen, known->decay, known->speed_max * slowness,
@@ -512,8 +513,8 @@ void ConditionModel::stepTrack(Track& t, const PlayerState* seen, const CoachWor
             } else if (ev.push <= 0.5 * rand * ev.speed) {
                 cost_est = 0.0;  // the noise alone: a turn or nothing
             } else {
-                const double per = t.estimate.effort * known->dash_power_rate *
-                                   dirRate(sp, ev.push_dir);
+                const double per =
+                    t.estimate.effort * known->dash_power_rate * dirRate(sp, ev.push_dir);
                 cost_est = per > 0.0 ? ev.push / per : cost_max;
             }
             cost_est = std::clamp(cost_est, cost_low, cost_max);

@@ -25,7 +25,7 @@ long cyclesLeftInHalf(const ServerParam& sp, long cycle) {
 
 int countOf(const std::vector<int>& counts, int type) {
     return type >= 0 && type < static_cast<int>(counts.size()) ? counts[static_cast<size_t>(type)]
-                                                              : 0;
+                                                               : 0;
 }
 
 void addOne(std::vector<int>& counts, int type) {
@@ -37,8 +37,7 @@ void addOne(std::vector<int>& counts, int type) {
 }  // namespace
 
 std::vector<Substitution> planSubstitutions(const CoachWorldState& world,
-                                            const PlayerTypeSet& types,
-                                            const TypePlanRules& rules,
+                                            const PlayerTypeSet& types, const TypePlanRules& rules,
                                             const SubstitutionLimits& limits,
                                             const TypeOrder& order) {
     std::vector<Substitution> plan;
@@ -95,7 +94,8 @@ std::vector<Substitution> planSubstitutions(const CoachWorldState& world,
             s.type = id;
             addOne(used, id);
             addOne(on_field, id);
-            if (now >= 0 && now < static_cast<int>(on_field.size())) --on_field[static_cast<size_t>(now)];
+            if (now >= 0 && now < static_cast<int>(on_field.size()))
+                --on_field[static_cast<size_t>(now)];
             plan.push_back(s);
             break;
         }

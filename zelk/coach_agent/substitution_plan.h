@@ -36,8 +36,7 @@ struct SubstitutionLimits {
 /// is left is not named. Nothing during play on, before the first kick-off (changes then cost
 /// no substitution: use planPlayerTypes) or with no changes left.
 std::vector<Substitution> planSubstitutions(const CoachWorldState& world,
-                                            const PlayerTypeSet& types,
-                                            const TypePlanRules& rules,
+                                            const PlayerTypeSet& types, const TypePlanRules& rules,
                                             const SubstitutionLimits& limits = {},
                                             const TypeOrder& order = fasterType);
 

@@ -62,7 +62,7 @@ long extraHalfTimeCycles(const ServerParam& sp);
 
 /// What one step of a player's movement shows of its dash, from two consecutive views.
 struct DashEvidence {
-    bool free = false;  ///< the velocity is the decay times the move: no collision, no jump
+    bool free = false;       ///< the velocity is the decay times the move: no collision, no jump
     double push_low = 0.0;   ///< the least length of the push the legs gave together
     double push_high = 0.0;  ///< the most; infinite where a speed or acceleration cap may cut it
     double push = 0.0;       ///< the push shown: the velocity change before the decay
