@@ -181,6 +181,8 @@ void CoachAgent::setLowStaminaThreshold(double stamina) {
     M_impl->world.setLowStaminaThreshold(stamina);
 }
 
+void CoachAgent::useConditionModel(bool on) { M_impl->world.setConditionModel(on); }
+
 namespace {
 
 // "s" and the stamina as a whole number: what an own player says of itself.

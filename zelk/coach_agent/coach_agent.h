@@ -91,6 +91,9 @@ class CoachAgent : public SoccerAgent {
     /// The stamina below which an own player gives a LowStaminaEvent; negative (the
     /// default) for none.
     void setLowStaminaThreshold(double stamina);
+    /// The condition model follows every view (on by default); a coach that reads no
+    /// condition may turn it off and save its cost. Off, every condition is unknown.
+    void useConditionModel(bool on);
 
     /// A say-message parser for own players that say their stamina: the part `header`
     /// followed by the stamina as a whole number ("s4523"). Register it for each player with

@@ -100,6 +100,7 @@ TypeStamina typeStamina(const PlayerType& t) {
     widen(s.inc, s.inc_low, s.inc_high);
     widen(s.effort_min, s.effort_min_low, s.effort_min_high);
     widen(s.effort_max, s.effort_max_low, s.effort_max_high);
+    s.extra_high = t.extra_stamina() + std::fabs(t.extra_stamina()) * TYPE_PRINT_SLACK;
     return s;
 }
 
@@ -121,7 +122,10 @@ TypeStamina anyType(const ServerParam& sp) {
         s.effort_min_high = std::max(s.effort_min_high, t.effort_min_high);
         s.effort_max_low = std::min(s.effort_max_low, t.effort_max_low);
         s.effort_max_high = std::max(s.effort_max_high, t.effort_max_high);
+        s.extra_high = std::max(s.extra_high, t.extra_high);
     }
+    // A type the set lacks may have any extra stamina.
+    s.extra_high = INF;
     // A type the set lacks may be anything: its effort between the server's bounds.
     s.effort_min_low = std::min(s.effort_min_low, 0.0);
     s.effort_max_high = std::max(s.effort_max_high, std::max(1.0, sp.effort_init()));
@@ -205,8 +209,66 @@ double maxDashCost(const ServerParam& sp) {
     return 2.0 * leg;
 }
 
-DashEvidence dashEvidence(const PlayerState& before, const PlayerState& now, double decay,
-                          double speed_max, double accel_max, double rand) {
+Seen::Seen(const PlayerState& p)
+    : pos(p.pos),
+      vel(p.vel),
+      pos_rounding(p.pos_rounding),
+      vel_rounding(p.vel_rounding),
+      body(p.body),
+      kicked(p.kicked),
+      tackling(p.tackle_count > 0) {}
+
+LikelyDash likelyDash(const ServerParam& sp, double along, double across, double noise,
+                      double effort, double dash_power_rate, double slowness) {
+    LikelyDash d;
+    const double per_ahead = effort * dash_power_rate / slowness;
+    if (!(per_ahead > 0.0)) {
+        d.cost = maxDashCost(sp);
+        d.spread = d.cost;
+        return d;
+    }
+    // The noise moves the push shown by a vector of length uniform up to `noise` in a uniform
+    // direction: along any line by noise / sqrt(6) on average (its root mean square).
+    const double spread = noise / std::sqrt(6.0);
+    // Within the noise of nothing: a dash straight ahead, or none. Measured along the body,
+    // a step without a dash averages nothing.
+    if (!(std::hypot(along, across) > noise)) {
+        d.cost = along / per_ahead;
+        d.spread = spread / per_ahead;
+        return d;
+    }
+    d.clear = true;
+    // Straight ahead first, then sideways and backwards: the one whose line passes nearest.
+    struct Candidate {
+        double dir, x, y;
+    };
+    static constexpr Candidate candidates[] = {
+        {0.0, 1.0, 0.0}, {90.0, 0.0, 1.0}, {-90.0, 0.0, -1.0}, {180.0, -1.0, 0.0}};
+    double shown = std::hypot(along, across), best = INF;
+    for (const Candidate& c : candidates) {
+        const double on = along * c.x + across * c.y;
+        const double off = std::fabs(across * c.x - along * c.y);
+        if (on > 0.0 && off <= noise && off < best) {
+            best = off;
+            d.dir = c.dir;
+            shown = on;
+            if (c.dir == 0.0) break;
+        }
+    }
+    if (best == INF) {
+        d.dir = std::atan2(across, along) * 180.0 / M_PI;
+        if (sp.dash_angle_step() > 0.0) {
+            d.dir = sp.dash_angle_step() * std::round(d.dir / sp.dash_angle_step());
+        }
+    }
+    const double per = per_ahead * dirRate(sp, d.dir);
+    d.cost = per > 0.0 ? shown / per : maxDashCost(sp);
+    d.spread = per > 0.0 ? spread / per : maxDashCost(sp);
+    return d;
+}
+
+DashEvidence dashEvidence(const Seen& before, const Seen& now, double decay, double speed_max,
+                          double accel_max, double rand) {
     DashEvidence ev;
     if (!(decay > 0.0) || !before.pos.isValid() || !now.pos.isValid() || rand >= 1.0) return ev;
     // Without a collision or a jump the server moves the player by its velocity and then
@@ -221,9 +283,11 @@ DashEvidence dashEvidence(const PlayerState& before, const PlayerState& now, dou
             ev1.x + decay * (e1.x + e0.x) + std::fabs(dx) * decay_err + FLOAT_SLACK ||
         std::fabs(now.vel.y - decay * dy) >
             ev1.y + decay * (e1.y + e0.y) + std::fabs(dy) * decay_err + FLOAT_SLACK) {
-        // A bounce: v1 = -0.1 x decay x u, the position moved apart.
+        // A bounce: v1 = -0.1 x decay x u, the position moved apart. A velocity of exactly
+        // nothing after a move is the referee's placing, which tells nothing.
         const PlaneVector ub(now.vel.x / (-0.1 * decay), now.vel.y / (-0.1 * decay));
-        if (ub.length() <= speed_max * (1.0 + rand) + 0.05) {
+        if ((now.vel.x != 0.0 || now.vel.y != 0.0) &&
+            ub.length() <= speed_max * (1.0 + rand) + 0.05) {
             const PlaneVector mb = ub - before.vel;
             ev.bounce_push = mb.length();
             ev.bounce_dir = ev.bounce_push > 0.0
@@ -246,12 +310,15 @@ DashEvidence dashEvidence(const PlayerState& before, const PlayerState& now, dou
     ev.push_dir = ev.push > 0.0 ? AngleDeg::wrapTo180(m.direction().degree() - before.body) : 0.0;
     const double err = u_err + v0_err + FLOAT_SLACK;
     const double noise = rand * (u_len + u_err) / (1.0 - rand);
+    const double b = before.body * M_PI / 180.0;
+    ev.along = m.x * std::cos(b) + m.y * std::sin(b);
+    ev.across = m.y * std::cos(b) - m.x * std::sin(b);
+    ev.noise = noise + err;
     // Capped, the velocity is the sum scaled back to the cap; the push is then still at least
     // the distance from the old velocity to the capped one, as long as the old speed is below
     // the cap (the capped sum lies on the ray beyond it).
     const double cap = speed_max * (1.0 - TYPE_PRINT_SLACK);
     ev.at_cap = (u_len + u_err) / (1.0 - rand) >= cap;
-    ev.likely_at_cap = u_len >= speed_max * (1.0 - 0.5 * rand);
     const bool old_below_cap = v0.length() + v0_err <= cap;
     ev.push_low = (!ev.at_cap || old_below_cap) ? std::max(0.0, ev.push - err - noise) : 0.0;
     ev.push_high = ev.push + err + noise;
@@ -266,8 +333,10 @@ namespace {
 using condition::anyType;
 using condition::DashEvidence;
 using condition::dashEvidence;
-using condition::dirRate;
+using condition::LikelyDash;
+using condition::likelyDash;
 using condition::maxDashCost;
+using condition::Seen;
 using condition::StaminaState;
 using condition::stepRange;
 using condition::stepStamina;
@@ -277,6 +346,9 @@ using step_physics::PUSH_PRINT_SLACK;
 
 // Room for the printed digits of the effort in the push per stamina.
 constexpr double EFFORT_SLACK = 1e-5;
+// The views of a player whose type is not known yet kept to be stepped again once it is: a
+// little more than the analyzer takes for nearly every player.
+constexpr std::size_t MAX_PENDING = 300;
 
 StaminaState hullLow(const StaminaState& a, const StaminaState& b) {
     return {std::min(a.stamina, b.stamina), std::min(a.effort, b.effort),
@@ -312,17 +384,95 @@ int stepsBetween(const MatchTime& last, const MatchTime& now) {
     return -1;  // back in time: nothing known
 }
 
+// The share of a normal spread of `spread` around `value` that lies at or below `threshold`.
+double shareBelow(double value, double spread, double threshold) {
+    if (!(spread > 0.0)) return value <= threshold ? 1.0 : 0.0;
+    return 0.5 * std::erfc((value - threshold) / (spread * std::sqrt(2.0)));
+}
+
+// One server step of the estimate, which may be `spread` off (root mean square) and now pays
+// `cost`, itself `cost_spread` off. Where the stamina is near a threshold of updateStamina the
+// recovery and the effort change by the share of the spread beyond it: a sharp threshold
+// would put the whole change on the wrong side whenever the estimate is.
+void stepEstimate(const ServerParam& sp, const TypeStamina& ts, double cost, double cost_spread,
+                  StaminaState& e, double& spread) {
+    spread = std::sqrt(spread * spread + cost_spread * cost_spread);
+    const double max = sp.stamina_max();
+    const double s = std::max(0.0, e.stamina - cost);
+    if (e.recovery > sp.recover_min()) {
+        e.recovery -= sp.recover_dec() * shareBelow(s, spread, sp.recover_dec_thr() * max);
+        e.recovery = std::max(e.recovery, sp.recover_min());
+    }
+    if (e.effort > ts.effort_min) {
+        e.effort -= sp.effort_dec() * shareBelow(s, spread, sp.effort_dec_thr() * max);
+        e.effort = std::max(e.effort, ts.effort_min);
+    }
+    if (e.effort < ts.effort_max) {
+        e.effort += sp.effort_inc() * (1.0 - shareBelow(s, spread, sp.effort_inc_thr() * max));
+        e.effort = std::min(e.effort, ts.effort_max);
+    }
+    double inc = std::min(e.recovery * ts.inc, max - s);
+    if (sp.stamina_capacity() >= 0.0) {
+        inc = std::min(inc, e.capacity);
+        e.capacity = std::max(0.0, e.capacity - inc);
+    }
+    // Regained up to stamina_max: the truth, below it by about the spread, regained as much
+    // and is nearer to it by what the cap took.
+    const double over = s + e.recovery * ts.inc - max;
+    if (over > 0.0) spread = std::max(0.0, spread - over);
+    e.stamina = std::min(max, s + inc);
+}
+
 }  // namespace
 
-struct ConditionModel::Track {
+// What one view brings to every player.
+struct ConditionModel::ViewInput {
+    MatchTime now;
+    int steps = 0;
+    bool before_kick_off = false;
+    bool recover_all = false;  // the kick-off's recovery came before this view or after it
+    bool restore_capacity = false;
+    double slowness = 1.0;  // the least factor the server divides a push by
+    double slowness_left = 1.0, slowness_right = 1.0;
+    double rand = 0.0;
+    double accel_max = 0.0;
+    bool wind = false;  // unseen pushes move everybody
+};
+
+// One view of a player whose type is not known yet.
+struct ConditionModel::Pending {
+    ViewInput in;
+    bool seen = false;
+    Seen state;
+    bool substituted = false;
+};
+
+// What the views told of one player so far; copied whole to step a stretch again.
+struct ConditionModel::TrackState {
     bool started = false;
     StaminaState low, high, estimate;
-    double last_cost = 0.0;  // the estimate's cost of the last step
+    double spread = 0.0;     // how far the stamina estimate may be off (root mean square)
+    double last_cost = 0.0;  // the estimate's cost of the last step the view showed
     bool at_cap = false;
+    bool seen_last = false;  // seen in the last view (prev holds it)
+    Seen prev;
+    // Runs of dashes straight ahead: the powers the estimate's effort gives them, as shares
+    // of max_dash_power, and the stamina it took for them.
+    bool ahead_before = false;
+    int run_count = 0;
+    double run_sum = 0.0, run_square = 0.0, run_cost = 0.0;
+};
+
+struct ConditionModel::Track {
+    TrackState s;
+    Side side = LEFT;
+    int unum = 0;
     bool substituted = false;  // recovered before the next step
-    bool seen_last = false;    // seen in the last view (prev holds it)
-    PlayerState prev;
-    bool below = false;  // a LowStaminaEvent was given and the bound stays below
+    // While the type is not known: the state before the first such view and every view since.
+    TrackState anchor;
+    std::vector<Pending> pending;
+    bool overflow = false;  // too many to keep: stepped over every type only
+    bool below = false;     // a LowStaminaEvent was given and the bound stays below
     bool said = false;
     double said_value = 0.0;
     MatchTime said_time;
@@ -372,17 +522,35 @@ void ConditionModel::staminaSaid(Side side, int unum, double stamina, const Matc
     t.said_time = heard;
 }
 
+void ConditionModel::setEnabled(bool on) {
+    if (on == M_enabled) return;
+    M_enabled = on;
+    // Whatever was held is stale once views went by unseen.
+    for (auto& team : M_published) team.fill(PlayerCondition());
+    for (Track& t : M_tracks) t = Track();
+    M_last_view = MatchTime();
+    M_events.clear();
+}
+
 void ConditionModel::afterView(const CoachWorldState& world) {
+    if (!M_enabled) return;
     const ServerParam& sp = ServerParam::instance();
-    const MatchTime now = world.last_see_time();
-    const int steps = stepsBetween(M_last_view, now);
-    M_last_view = now;
-    const TypeStamina any = anyType(sp);
-    const bool recover_all = M_recover_all;
+    ViewInput in;
+    in.now = world.last_see_time();
+    in.steps = stepsBetween(M_last_view, in.now);
+    M_last_view = in.now;
+    in.before_kick_off = world.play_mode().type() == BEFORE_KICK_OFF;
+    in.recover_all = M_recover_all;
     M_recover_all = false;
-    const bool restore_capacity = M_restore_capacity;
+    in.restore_capacity = M_restore_capacity;
     M_restore_capacity = false;
-    const double cost_max = maxDashCost(sp);
+    in.slowness_left = sp.slowness_on_top_for_left_team();
+    in.slowness_right = sp.slowness_on_top_for_right_team();
+    in.slowness = std::min({1.0, in.slowness_left, in.slowness_right});
+    in.rand = step_physics::playerRand(sp);
+    in.accel_max = sp.player_accel_max();
+    in.wind = step_physics::windBlows(sp);
+    const TypeStamina any = anyType(sp);
 
     for (const Side side : {LEFT, RIGHT}) {
         const auto& seen = side == LEFT ? world.left_players() : world.right_players();
@@ -392,77 +560,115 @@ void ConditionModel::afterView(const CoachWorldState& world) {
         }
         for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
             Track& t = track(side, unum);
+            t.side = side;
+            t.unum = unum;
             const PlayerState* p = by_unum[unum - 1];
-            const bool type_known = world.belief(side, unum).kind != TypeBelief::OPEN;
             const PlayerType* pt = nullptr;
-            if (type_known) {
+            if (world.belief(side, unum).kind != TypeBelief::OPEN) {
                 const auto& types = PlayerTypeSet::instance().playerTypeMap();
                 const auto it = types.find(world.playerTypeOf(side, unum));
                 if (it != types.end()) pt = &it->second;
             }
-            const TypeStamina ts = pt ? typeStamina(*pt) : any;
-            const StaminaState full_low{sp.stamina_max(), ts.effort_max_low, 1.0,
-                                        sp.stamina_capacity()};
-            const StaminaState full_high{sp.stamina_max(), ts.effort_max_high, 1.0,
-                                         sp.stamina_capacity()};
-            const StaminaState full_est{sp.stamina_max(), ts.effort_max, 1.0,
-                                        sp.stamina_capacity()};
-
-            if (!t.started || steps < 0) {
-                t.started = true;
-                t.seen_last = false;
-                if (now.cycle <= 0 && steps >= 0) {
-                    // Not past the first kick-off: as the Player constructor leaves them.
-                    t.low = t.high = t.estimate =
-                        StaminaState{sp.stamina_max(), sp.effort_init(), sp.recover_init(),
-                                     sp.stamina_capacity()};
-                } else {
-                    t.low = StaminaState{0.0, std::min(ts.effort_min_low, sp.effort_init()),
-                                         std::min(sp.recover_min(), sp.recover_init()), 0.0};
-                    t.high = StaminaState{
-                        sp.stamina_max(), std::max(ts.effort_max_high, sp.effort_init()),
-                        std::max(1.0, sp.recover_init()), std::max(0.0, sp.stamina_capacity())};
-                    t.estimate = full_est;
-                }
-            } else if (t.substituted) {
-                // Player::substitute recovers all; the step below comes after it.
-                t.low = full_low;
-                t.high = full_high;
-                t.estimate = full_est;
-                t.last_cost = 0.0;
-            }
+            Pending view;
+            view.in = in;
+            view.seen = p != nullptr;
+            if (p) view.state = Seen(*p);
+            view.substituted = t.substituted;
             t.substituted = false;
-
-            // The kick-off's recovery comes after the step of the first view that follows its
-            // announcement (Stadium::kickOff runs after the step): that view may show either.
-            StaminaState rec_low = full_low, rec_high = full_high;
-            if (recover_all) stepRange(sp, ts, 0.0, cost_max, rec_low, rec_high);
-
-            stepTrack(t, p, world, pt ? &ts : nullptr, ts, steps);
-
-            if (recover_all) {
-                t.low = hullLow(t.low, rec_low);
-                t.high = hullHigh(t.high, rec_high);
+            if (!pt) {
+                // Kept until the type is known, then stepped again with it.
+                if (!t.overflow) {
+                    if (t.pending.empty()) t.anchor = t.s;
+                    if (t.pending.size() < MAX_PENDING) {
+                        t.pending.push_back(view);
+                    } else {
+                        t.overflow = true;
+                        t.pending.clear();
+                        t.pending.shrink_to_fit();
+                    }
+                }
+                TrackState shown;
+                advance(t, view, nullptr, any, shown);
+                publish(t, shown, world, side, unum, false);
+                continue;
             }
-            if (restore_capacity) {
-                t.high.capacity = std::max(t.high.capacity, sp.stamina_capacity());
-                t.estimate.capacity = sp.stamina_capacity();
+            const TypeStamina ts = typeStamina(*pt);
+            TrackState shown;
+            if (!t.pending.empty()) {
+                t.s = t.anchor;
+                for (const Pending& before : t.pending) advance(t, before, &ts, ts, shown);
+                t.pending.clear();
+                t.pending.shrink_to_fit();
             }
-            applySaid(t, ts, now, cost_max);
-            t.estimate = clampInto(t.estimate, t.low, t.high);
-            publish(t, world, side, unum, type_known && pt != nullptr);
-            if (recover_all) {
-                t.low = hullLow(full_low, rec_low);
-                t.high = hullHigh(full_high, rec_high);
-                t.estimate = full_est;
-                t.last_cost = 0.0;
-            }
+            t.overflow = false;
+            advance(t, view, &ts, ts, shown);
+            applySaid(t, ts, in.now, maxDashCost(sp), shown);
+            publish(t, shown, world, side, unum, true);
         }
     }
 }
 
+void ConditionModel::advance(Track& t, const Pending& view, const TypeStamina* known,
+                             const TypeStamina& ts, TrackState& shown) {
+    const ServerParam& sp = ServerParam::instance();
+    const ViewInput& in = view.in;
+    const StaminaState full_low{sp.stamina_max(), ts.effort_max_low, 1.0, sp.stamina_capacity()};
+    const StaminaState full_high{sp.stamina_max(), ts.effort_max_high, 1.0, sp.stamina_capacity()};
+    const StaminaState full_est{sp.stamina_max(), ts.effort_max, 1.0, sp.stamina_capacity()};
+    TrackState& s = t.s;
+
+    if (!s.started || in.steps < 0) {
+        s.started = true;
+        s.seen_last = false;
+        if (in.now.cycle <= 0 && in.steps >= 0) {
+            // Not past the first kick-off: as the Player constructor leaves them.
+            s.low = s.high = s.estimate = StaminaState{sp.stamina_max(), sp.effort_init(),
+                                                       sp.recover_init(), sp.stamina_capacity()};
+        } else {
+            s.low = StaminaState{0.0, std::min(ts.effort_min_low, sp.effort_init()),
+                                 std::min(sp.recover_min(), sp.recover_init()), 0.0};
+            s.high = StaminaState{sp.stamina_max(), std::max(ts.effort_max_high, sp.effort_init()),
+                                  std::max(1.0, sp.recover_init()),
+                                  std::max(0.0, sp.stamina_capacity())};
+            s.estimate = full_est;
+        }
+    } else if (view.substituted) {
+        // Player::substitute recovers all; the step below comes after it.
+        s.low = full_low;
+        s.high = full_high;
+        s.estimate = full_est;
+        s.last_cost = 0.0;
+        s.spread = 0.0;
+    }
+
+    // The kick-off's recovery comes after the step of the first view that follows its
+    // announcement (Stadium::kickOff runs after the step): that view may show either.
+    StaminaState rec_low = full_low, rec_high = full_high;
+    if (in.recover_all) stepRange(sp, ts, 0.0, maxDashCost(sp), rec_low, rec_high);
+
+    stepTrack(t, view, known, ts);
+
+    if (in.recover_all) {
+        s.low = hullLow(s.low, rec_low);
+        s.high = hullHigh(s.high, rec_high);
+    }
+    if (in.restore_capacity) {
+        s.high.capacity = std::max(s.high.capacity, sp.stamina_capacity());
+        s.estimate.capacity = sp.stamina_capacity();
+    }
+    s.estimate = clampInto(s.estimate, s.low, s.high);
+    shown = s;
+    if (in.recover_all) {
+        s.low = hullLow(full_low, rec_low);
+        s.high = hullHigh(full_high, rec_high);
+        s.estimate = full_est;
+        s.last_cost = 0.0;
+        s.spread = 0.0;
+    }
+}
+
 void ConditionModel::applySaid(Track& t, const TypeStamina& ts, const MatchTime& now,
-                               double cost_max) {
+                               double cost_max, TrackState& shown) {
     if (!t.said || t.said_time.cycle > now.cycle) return;
     t.said = false;
     // Said in the cycle before it was heard or in it: as many steps may separate the value
@@ -470,84 +676,158 @@ void ConditionModel::applySaid(Track& t, const TypeStamina& ts, const MatchTime&
     const double k = static_cast<double>(now.cycle - t.said_time.cycle) + 1.0;
     const double low = std::max(0.0, t.said_value - 0.5 - k * cost_max);
     const double high = t.said_value + 0.5 + k * ts.inc_high;
-    if (high < t.low.stamina || low > t.high.stamina) return;  // contradicts the views: not taken
-    t.low.stamina = std::max(t.low.stamina, low);
-    t.high.stamina = std::min(t.high.stamina, high);
-    t.estimate.stamina = std::clamp(t.said_value, t.low.stamina, t.high.stamina);
+    if (high < shown.low.stamina || low > shown.high.stamina) return;  // contradicts the views
+    for (TrackState* s : {&t.s, &shown}) {
+        s->low.stamina = std::max(s->low.stamina, low);
+        s->high.stamina = std::min(s->high.stamina, high);
+        s->estimate.stamina = std::clamp(t.said_value, s->low.stamina, s->high.stamina);
+    }
 }
 
-void ConditionModel::stepTrack(Track& t, const PlayerState* seen, const CoachWorldState& world,
-                               const TypeStamina* known, const TypeStamina& ts, int steps) {
+void ConditionModel::stepTrack(Track& t, const Pending& view, const TypeStamina* known,
+                               const TypeStamina& ts) {
     const ServerParam& sp = ServerParam::instance();
+    const ViewInput& in = view.in;
+    TrackState& s = t.s;
     const double cost_max = maxDashCost(sp);
-    const bool before_kick_off = world.play_mode().type() == BEFORE_KICK_OFF;
     // Before the kick-off the server turns the players but does not move them: a dash there
     // costs stamina and shows nothing.
-    const bool visible = steps == 1 && seen && t.seen_last && known && !before_kick_off;
-    int unknown_steps = visible ? 0 : steps;
+    const bool visible = in.steps == 1 && view.seen && s.seen_last && known && !in.before_kick_off;
+    const int unknown_steps = visible ? 0 : in.steps;
     for (int i = 0; i < unknown_steps; ++i) {
-        stepRange(sp, ts, 0.0, cost_max, t.low, t.high);
-        const double cost = before_kick_off ? 0.0 : t.last_cost;
-        stepStamina(sp, ts.inc, ts.effort_min, ts.effort_max, cost, t.estimate);
-        t.estimate = clampInto(t.estimate, t.low, t.high);
+        stepRange(sp, ts, 0.0, cost_max, s.low, s.high);
+        const double cost = in.before_kick_off ? 0.0 : s.last_cost;
+        stepEstimate(sp, ts, cost, in.before_kick_off ? 0.0 : 0.3 * cost_max, s.estimate, s.spread);
+        s.estimate = clampInto(s.estimate, s.low, s.high);
         // Long gaps: the bounds settle long before the loop would end.
         if (i > 400) break;
     }
     if (visible) {
-        const double slowness = std::min(
-            {1.0, sp.slowness_on_top_for_left_team(), sp.slowness_on_top_for_right_team()});
-        const double rand = step_physics::playerRand(sp);
+        const double rand = in.rand;
         const DashEvidence ev =
-            dashEvidence(t.prev, *seen, known->decay, known->speed_max * slowness,
-                         sp.player_accel_max() * slowness, rand);
+            dashEvidence(s.prev, view.state, known->decay, known->speed_max * in.slowness,
+                         in.accel_max * in.slowness, rand);
+        // What the server divides this player's push by (Leg::calcDashAccel: on the top half).
+        const double slow_est =
+            s.prev.pos.y < 0.0 ? (t.side == LEFT ? in.slowness_left : in.slowness_right) : 1.0;
         double cost_low = 0.0;
-        double cost_est = t.last_cost;
-        if (ev.free) {
+        double cost_est = s.last_cost;
+        double cost_spread = 0.3 * cost_max;
+        bool strong_ahead = false;
+        if (view.state.kicked || view.state.tackling) {
+            // A kick or a tackle was the step's command: no dash.
+            cost_est = 0.0;
+            cost_spread = 0.0;
+        } else if (ev.free && !in.wind) {
             // The push per unit of stamina is at most effort x dash_power_rate (a forward leg
             // at direction rate 1), larger on the top half by the slowness.
-            const double per_stamina = t.high.effort * (1.0 + EFFORT_SLACK) *
-                                       known->dash_power_rate * (1.0 + PUSH_PRINT_SLACK) / slowness;
+            const double per_stamina = s.high.effort * (1.0 + EFFORT_SLACK) *
+                                       known->dash_power_rate * (1.0 + PUSH_PRINT_SLACK) /
+                                       in.slowness;
             if (per_stamina > 0.0) cost_low = ev.push_low / per_stamina;
-            if (ev.likely_at_cap) {
-                cost_est = std::max(0.0, sp.max_dash_power());
-            } else if (ev.push <= 0.5 * rand * ev.speed) {
-                cost_est = 0.0;  // the noise alone: a turn or nothing
-            } else {
-                const double per =
-                    t.estimate.effort * known->dash_power_rate * dirRate(sp, ev.push_dir);
-                cost_est = per > 0.0 ? ev.push / per : cost_max;
+            // The push shows the effort from below (both legs at max_dash_power pushing
+            // straight ahead give the most) and the stamina: the legs spend at most the
+            // stamina and the extra stamina (Player::applyDashEffect).
+            if (sp.max_dash_power() > 0.0 && known->dash_power_rate > 0.0) {
+                const double effort_low = ev.push_low * in.slowness /
+                                          (known->dash_power_rate * (1.0 + PUSH_PRINT_SLACK) *
+                                           sp.max_dash_power() * (1.0 + EFFORT_SLACK));
+                if (effort_low <= s.high.effort) {
+                    s.low.effort = std::max(s.low.effort, effort_low);
+                    s.estimate.effort = std::max(s.estimate.effort, effort_low);
+                }
             }
-            cost_est = std::clamp(cost_est, cost_low, cost_max);
+            const double stamina_low = cost_low - known->extra_high;
+            if (stamina_low <= s.high.stamina) {
+                s.low.stamina = std::max(s.low.stamina, stamina_low);
+            }
+            const LikelyDash dash = likelyDash(sp, ev.along, ev.across, ev.noise, s.estimate.effort,
+                                               known->dash_power_rate, slow_est);
+            // Not cut to what a dash can cost: the noise evens out over the steps only if
+            // the estimate keeps it.
+            cost_est = std::clamp(dash.cost, -cost_max, 2.0 * cost_max);
+            cost_spread = dash.spread;
+            // A strong push that the speed cap may have cut: a dash at full power, the way
+            // players run at the cap, whatever the noise showed.
+            if (ev.at_cap && cost_est >= 0.5 * sp.max_dash_power()) {
+                cost_est = std::max(0.0, sp.max_dash_power());
+                cost_spread = 0.1 * cost_max;
+            } else if (dash.clear && dash.dir == 0.0) {
+                strong_ahead = true;
+                checkEffort(s, ts, cost_est);
+            }
         } else if (ev.bounce_push >= 0.0) {
-            const double per =
-                t.estimate.effort * known->dash_power_rate * dirRate(sp, ev.bounce_dir);
-            cost_est = std::clamp(per > 0.0 ? ev.bounce_push / per : cost_max, 0.0, cost_max);
+            const double b = ev.bounce_dir * M_PI / 180.0;
+            cost_est = std::clamp(
+                likelyDash(sp, ev.bounce_push * std::cos(b), ev.bounce_push * std::sin(b), 0.0,
+                           s.estimate.effort, known->dash_power_rate, slow_est)
+                    .cost,
+                0.0, cost_max);
         }
-        t.at_cap = ev.at_cap;
-        stepRange(sp, ts, cost_low, cost_max, t.low, t.high);
-        stepStamina(sp, ts.inc, ts.effort_min, ts.effort_max, cost_est, t.estimate);
-        t.last_cost = cost_est;
-    } else if (steps > 0) {
-        t.at_cap = false;
+        if (!strong_ahead) s.ahead_before = false;
+        s.at_cap = ev.at_cap;
+        stepRange(sp, ts, cost_low, cost_max, s.low, s.high);
+        stepEstimate(sp, ts, cost_est, cost_spread, s.estimate, s.spread);
+        if (ev.free || ev.bounce_push >= 0.0) s.last_cost = cost_est;
+    } else if (in.steps > 0) {
+        s.at_cap = false;
+        s.ahead_before = false;
     }
-    t.estimate = clampInto(t.estimate, t.low, t.high);
-    t.seen_last = seen != nullptr;
-    if (seen) t.prev = *seen;
+    s.estimate = clampInto(s.estimate, s.low, s.high);
+    s.seen_last = view.seen;
+    if (view.seen) s.prev = view.state;
 }
 
-void ConditionModel::publish(Track& t, const CoachWorldState& world, Side side, int unum,
-                             bool known) {
+// A run of dashes straight ahead at one power that the estimate's effort makes stronger than
+// any dash can be: the effort is higher than the estimate took. Effort and recovery fall in the
+// same steps (at the same stamina), so the recovery did not fall as far either, and the run's
+// steps cost what the effort found makes them.
+void ConditionModel::checkEffort(TrackState& s, const TypeStamina& ts, double cost) {
+    const ServerParam& sp = ServerParam::instance();
+    const double full = sp.max_dash_power();
+    if (!(full > 0.0)) return;
+    if (s.ahead_before) {
+        const double power = cost / full;
+        s.run_sum += power;
+        s.run_square += power * power;
+        s.run_cost += cost;
+        ++s.run_count;
+    }
+    s.ahead_before = true;
+    constexpr int RUN = 8;
+    if (s.run_count < RUN) return;
+    const double power = s.run_sum / RUN;
+    const double variance = std::max(0.0, s.run_square / RUN - power * power);
+    const double spent = s.run_cost;
+    s.run_count = 0;
+    s.run_sum = s.run_square = s.run_cost = 0.0;
+    // One power through the run (what the noise of a step spreads it by), beyond what the
+    // noise of eight steps explains.
+    if (variance > 0.1 * 0.1 || power <= 1.03) return;
+    StaminaState& e = s.estimate;
+    const double effort = std::min({e.effort * power, ts.effort_max, s.high.effort});
+    if (effort <= e.effort) return;
+    if (sp.effort_dec() > 0.0) {
+        const double steps = (effort - e.effort) / sp.effort_dec();
+        e.recovery = std::min({1.0, s.high.recovery, e.recovery + steps * sp.recover_dec()});
+    }
+    e.stamina = std::min(s.high.stamina, e.stamina + spent * (1.0 - e.effort / effort));
+    e.effort = effort;
+}
+
+void ConditionModel::publish(Track& t, const TrackState& s, const CoachWorldState& world, Side side,
+                             int unum, bool known) {
     PlayerCondition& c = M_published[side == LEFT ? 0 : 1][unum - 1];
     c.known = known;
-    c.stamina = {t.low.stamina, t.high.stamina};
-    c.effort = {t.low.effort, t.high.effort};
-    c.recovery = {t.low.recovery, t.high.recovery};
-    c.capacity = {t.low.capacity, t.high.capacity};
-    c.stamina_estimate = t.estimate.stamina;
-    c.effort_estimate = t.estimate.effort;
-    c.recovery_estimate = t.estimate.recovery;
-    c.capacity_estimate = t.estimate.capacity;
-    c.at_speed_cap = t.at_cap;
+    c.stamina = {s.low.stamina, s.high.stamina};
+    c.effort = {s.low.effort, s.high.effort};
+    c.recovery = {s.low.recovery, s.high.recovery};
+    c.capacity = {s.low.capacity, s.high.capacity};
+    c.stamina_estimate = s.estimate.stamina;
+    c.effort_estimate = s.estimate.effort;
+    c.recovery_estimate = s.estimate.recovery;
+    c.capacity_estimate = s.estimate.capacity;
+    c.at_speed_cap = s.at_cap;
     if (side != world.our_side() || M_threshold < 0.0) return;
     if (c.stamina.high < M_threshold) {
         if (!t.below) M_events.push_back(LowStaminaEvent{unum, c.stamina.high, world.time()});

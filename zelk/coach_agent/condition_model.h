@@ -32,9 +32,14 @@ struct ConditionRange {
 /// The intervals hold the server's values (sound): every dash the view can hide is allowed
 /// for. The upper stamina bound follows the dashes the movement shows; the lower one falls by
 /// the most a cycle's dash can cost, since two legs that push against each other spend stamina
-/// without any movement. The estimates are the likeliest values inside the intervals: each
-/// step taken as one dash, of the power the movement asks for (max_dash_power where the speed
-/// cap hides it).
+/// without any movement, and rises only where a push shows the stamina it took. The estimates
+/// are the likeliest values inside the intervals: each step taken as one dash straight ahead,
+/// sideways or backwards where one explains the push (measured along it, so that the movement
+/// noise evens out), max_dash_power where the speed cap may have cut a strong push, and the
+/// thresholds of the effort and the recovery weighed by how far off the estimate may be. An
+/// opponent's steps before its type is known are stepped again with the type once it is.
+/// The effort is known only as well as the stamina before it: where a player dashes below
+/// max_dash_power no view tells a lower effort from a lower power.
 struct PlayerCondition {
     /// False while the player's type is not known (an opponent under analysis) or before the
     /// first view: the rest means nothing then.
@@ -73,6 +78,11 @@ class ConditionModel {
     /// Player `unum` (1 to 11) of LEFT or RIGHT; an unknown condition for anything else.
     const PlayerCondition& condition(Side side, int unum) const;
 
+    /// Whether the model follows the views (the default). Off, it does nothing and every
+    /// condition is unknown: a coach that does not need it saves its cost.
+    void setEnabled(bool on);
+    bool enabled() const { return M_enabled; }
+
     /// The coach's threshold for LowStaminaEvent; negative (the default): none.
     void setLowStaminaThreshold(double stamina) { M_threshold = stamina; }
     double lowStaminaThreshold() const { return M_threshold; }
@@ -91,19 +101,27 @@ class ConditionModel {
 
   private:
     struct Track;
+    struct TrackState;
+    struct ViewInput;
+    struct Pending;
     Track& track(Side side, int unum);
-    // One view's steps of one player: `known` is its type's parameters, null while unknown.
-    void stepTrack(Track& t, const PlayerState* seen, const CoachWorldState& world,
-                   const condition::TypeStamina* known, const condition::TypeStamina& ts,
-                   int steps);
+    // One view of one player: `known` is its type's parameters, null while unknown (then
+    // `ts` bounds every type). `shown` is what the view leaves to publish.
+    void advance(Track& t, const Pending& view, const condition::TypeStamina* known,
+                 const condition::TypeStamina& ts, TrackState& shown);
+    void stepTrack(Track& t, const Pending& view, const condition::TypeStamina* known,
+                   const condition::TypeStamina& ts);
+    void checkEffort(TrackState& s, const condition::TypeStamina& ts, double cost);
     void applySaid(Track& t, const condition::TypeStamina& ts, const MatchTime& now,
-                   double cost_max);
-    void publish(Track& t, const CoachWorldState& world, Side side, int unum, bool known);
+                   double cost_max, TrackState& shown);
+    void publish(Track& t, const TrackState& s, const CoachWorldState& world, Side side, int unum,
+                 bool known);
 
     std::array<std::array<PlayerCondition, TEAM_SIZE>, 2> M_published;
     std::vector<Track> M_tracks;  // left 0..10, right 11..21
     MatchTime M_last_view;
     double M_threshold = -1.0;
+    bool M_enabled = true;
     std::vector<LowStaminaEvent> M_events;
     // Pending resets: every player at the next view (-1 none), and the time it was heard at.
     bool M_recover_all = false;

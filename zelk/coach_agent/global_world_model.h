@@ -91,6 +91,8 @@ class CoachWorldState {
         return M_condition.condition(side, unum);
     }
     const ConditionModel& conditionModel() const { return M_condition; }
+    /// Turns the condition model on (the default) or off (ConditionModel::setEnabled).
+    void setConditionModel(bool on) { M_condition.setEnabled(on); }
     /// Own players whose stamina surely fell below the threshold the coach set, since the
     /// last clearLowStaminaEvents(); the coach agent clears them after each decideAction().
     const std::vector<LowStaminaEvent>& lowStaminaEvents() const {
