@@ -170,6 +170,45 @@ TEST_F(ConditionStepTest, TheMovementBoundsThePush) {
     }
 }
 
+// Steps of real matches (rcssserver 19, the game logs of seeds 10 and 12): the push the views
+// showed along and across the body, the noise bound, the player's effort and dash_power_rate,
+// and what the server's text log says the player commanded. The dash is read in its own
+// direction (a side or back dash read straight ahead costs two to three times too little) and
+// its cost is the truth but for the noise.
+TEST_F(ConditionStepTest, APushIsReadAsTheDashThatExplainsIt) {
+    const struct {
+        const char* what;
+        double along, across, noise, effort, dash_power_rate;
+        double cost, dir;  // the truth
+        bool clear;
+    } cases[] = {
+        {"(dash 100 0), type 4", 0.59647, -0.01803, 0.08691, 0.891824, 0.00655523, 100, 0, true},
+        {"(dash 100 0), type 17", 0.57844, 0.01511, 0.06457, 0.970660, 0.0062416, 100, 0, true},
+        {"(dash 65 90)", -0.00114, 0.14655, 0.02220, 0.817492, 0.00676729, 65, 90, true},
+        {"(dash 45 -90)", -0.00298, -0.10093, 0.01366, 0.817492, 0.00676729, 45, -90, true},
+        {"(dash 75 180)", -0.31892, 0.00537, 0.02296, 0.955328, 0.00640253, 75, 180, true},
+        {"(dash 55 180)", -0.24381, 0.00026, 0.03642, 0.956472, 0.00653245, 55, 180, true},
+        {"(turn 267): no dash", 0.00653, 0.00488, 0.01802, 0.906519, 0.00654478, 0, 0, false},
+        {"(turn 230): no dash", 0.00218, -0.00223, 0.00943, 0.947279, 0.00621842, 0, 0, false},
+        // The server's push of (dash 80 45) at effort 1 (direction rate 0.7), no noise.
+        {"(dash 80 45)", 0.2376, 0.2376, 0.02, 1.0, 0.006, 80, 45, true},
+    };
+    const ServerParam& sp = ServerParam::instance();
+    for (const auto& c : cases) {
+        const condition::LikelyDash d =
+            condition::likelyDash(sp, c.along, c.across, c.noise, c.effort, c.dash_power_rate, 1.0);
+        EXPECT_EQ(d.clear, c.clear) << c.what;
+        if (c.clear) {
+            EXPECT_NEAR(d.dir, c.dir, 0.5) << c.what;
+        }
+        // The noise moves the push by at most `noise`: the cost by that much per unit of push.
+        const double per = c.effort * c.dash_power_rate * condition::dirRate(sp, c.dir);
+        EXPECT_NEAR(d.cost, c.cost, c.noise / per + 0.5) << c.what;
+        EXPECT_GT(d.spread, 0.0) << c.what;
+        EXPECT_LT(d.spread, c.noise / per) << c.what;
+    }
+}
+
 // The model through the world model: views of one own player of type 0, the kick-off and the
 // substitutions as the agent reports them.
 class ConditionModelTest : public ::testing::Test {
@@ -189,16 +228,21 @@ class ConditionModelTest : public ::testing::Test {
 
     // One view with own player 2 at x moving at vx along the x axis, the body at 0.
     void view(long cycle, double x, double vx) {
-        test::View v;
-        v.cycle = cycle;
         test::ViewPlayer p;
         p.side = LEFT;
         p.unum = 2;
         p.x = x;
         p.vx = vx;
-        v.players.push_back(p);
+        view(cycle, {p});
+    }
+
+    // One view of these players.
+    void view(long cycle, const std::vector<test::ViewPlayer>& players) {
+        test::View v;
+        v.cycle = cycle;
+        v.players = players;
         M_sensor.parse(test::seeGlobalText(v), 19.0, {cycle, 0});
-        test::OutputCapture quiet(test::Captured::STDERR);
+        test::OutputCapture quiet(test::Captured::BOTH);
         M_world.updateAfterView(M_sensor, {cycle, 0});
     }
 
@@ -300,12 +344,100 @@ TEST_F(ConditionModelTest, AnOpponentUnderAnalysisHasNoCondition) {
     p.unum = 2;
     v.players.push_back(p);
     M_sensor.parse(test::seeGlobalText(v), 19.0, {1, 0});
-    test::OutputCapture quiet(test::Captured::STDERR);
+    test::OutputCapture quiet(test::Captured::BOTH);
     M_world.updateAfterView(M_sensor, {1, 0});
     EXPECT_FALSE(M_world.condition(RIGHT, 2).known);
     EXPECT_TRUE(M_world.condition(LEFT, 2).known);
     EXPECT_FALSE(M_world.condition(NEUTRAL, 2).known);
     EXPECT_FALSE(M_world.condition(LEFT, 12).known);
+}
+
+// The server's own step of a player dashing `power` straight ahead each cycle from full
+// condition, for the truth the tests hold the model to.
+StaminaState truthAfter(const PlayerType& t, double power, int steps) {
+    StaminaState s{8000.0, t.effort_max(), 1.0, 130600.0};
+    for (int i = 0; i < steps; ++i) {
+        condition::stepStamina(ServerParam::instance(), t.stamina_inc_max(), t.effort_min(),
+                               t.effort_max(), power, s);
+    }
+    return s;
+}
+
+// An opponent is under analysis while two types explain its steps: half-power dashes suit
+// both. Its condition is unknown then; once a full-power push leaves one type, the views of
+// the whole stretch are stepped again with it, from the kick-off's recovery on.
+TEST_F(ConditionModelTest, AnOpponentsStepsUnderAnalysisCountOnceItsTypeIsFound) {
+    // Two types alike but for the push a unit of stamina gives (so the longest push) and the
+    // stamina regained: a strong one and a weak one.
+    M_defaults.restore();
+    test::receiveServerParams();
+    serverNineteen();
+    test::setPlayerTypes(2);
+    test::setPlayerParam("allow_mult_default_type", "1");  // no kick-off assignment to weigh
+    const ServerParam& sp = ServerParam::instance();
+    const PlayerType strong(sp, 0, 1.05, 45.0, 0.4, 5.0, 0.006, 0.3, 0.7, 0.1, 50.0, 1.0, 0.6);
+    const PlayerType weak(sp, 1, 1.05, 40.0, 0.4, 5.0, 0.0036, 0.3, 0.7, 0.1, 50.0, 1.0, 0.6);
+    ASSERT_TRUE(PlayerTypeSet::instance().insert(strong));
+    ASSERT_TRUE(PlayerTypeSet::instance().insert(weak));
+    M_world.setPlayerType(RIGHT, 2, -1);
+    M_world.updatePlayMode(mode("kick_off_l", {0, 0}), {0, 0});
+    // Every player in view (the analyzer weighs only steps where it sees all), the others
+    // standing far apart; right 2 runs along y = 20.
+    std::vector<test::ViewPlayer> all;
+    for (const Side side : {LEFT, RIGHT}) {
+        for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+            test::ViewPlayer q;
+            q.side = side;
+            q.unum = unum;
+            q.x = (side == LEFT ? -5.0 : 5.0) * unum;
+            q.y = -20.0;
+            all.push_back(q);
+        }
+    }
+    test::ViewPlayer& p = all[TEAM_SIZE + 1];
+    p.x = -40.0;
+    p.y = 20.0;
+    view(0, all);
+    M_world.updatePlayMode(mode("play_on", {1, 0}), {1, 0});
+    // Thirty dashes of 50 straight ahead (push 0.3, within the weak type's reach of 0.36: a
+    // dash of 83 for it), then one of 100 (push 0.6: the strong type alone).
+    double v = 0.0;
+    for (int i = 1; i <= 31; ++i) {
+        const double u = v + (i <= 30 ? 0.3 : 0.6);
+        v = 0.4 * u;
+        p.x += u;
+        p.vx = v;
+        view(i, all);
+        if (i < 31) {
+            EXPECT_FALSE(M_world.condition(RIGHT, 2).known) << "cycle " << i;
+        }
+    }
+    const PlayerCondition& c = M_world.condition(RIGHT, 2);
+    ASSERT_EQ(M_world.belief(RIGHT, 2).kind, TypeBelief::DETERMINED);
+    ASSERT_TRUE(c.known);
+    StaminaState truth = truthAfter(strong, 50.0, 30);
+    condition::stepStamina(sp, strong.stamina_inc_max(), strong.effort_min(), strong.effort_max(),
+                           100.0, truth);
+    EXPECT_LE(c.stamina.low, truth.stamina);
+    EXPECT_GE(c.stamina.high, truth.stamina);
+    // Thirty-one dashes counted as the strong type's: not the full stamina that no dash would
+    // leave (8000), nor the weak type's dearer dashes (about 4600).
+    EXPECT_NEAR(c.stamina_estimate, truth.stamina, 30.0);
+}
+
+// Without the model nothing is held, and turning it on again starts afresh.
+TEST_F(ConditionModelTest, TurnedOffTheModelHoldsNothing) {
+    M_world.setConditionModel(false);
+    M_world.updatePlayMode(mode("kick_off_l", {0, 0}), {0, 0});
+    view(0, 0.0, 0.0);
+    M_world.updatePlayMode(mode("play_on", {1, 0}), {1, 0});
+    sprint(1, 10);
+    EXPECT_FALSE(two().known);
+    M_world.setConditionModel(true);
+    sprint(11, 2);
+    EXPECT_TRUE(two().known);
+    // Joined in play: the interval spans what ten unseen cycles may have left.
+    EXPECT_LT(two().stamina.low, 8000.0 - 10 * 55.0);
 }
 
 }  // namespace

@@ -530,6 +530,7 @@ void ConditionModel::setEnabled(bool on) {
     for (Track& t : M_tracks) t = Track();
     M_last_view = MatchTime();
     M_events.clear();
+    M_recover_all = M_restore_capacity = false;
 }
 
 void ConditionModel::afterView(const CoachWorldState& world) {
@@ -827,6 +828,7 @@ void ConditionModel::publish(Track& t, const TrackState& s, const CoachWorldStat
     c.effort_estimate = s.estimate.effort;
     c.recovery_estimate = s.estimate.recovery;
     c.capacity_estimate = s.estimate.capacity;
+    c.stamina_spread = s.spread;
     c.at_speed_cap = s.at_cap;
     if (side != world.our_side() || M_threshold < 0.0) return;
     if (c.stamina.high < M_threshold) {

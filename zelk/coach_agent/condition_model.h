@@ -54,6 +54,10 @@ struct PlayerCondition {
     double effort_estimate = 0.0;
     double recovery_estimate = 0.0;
     double capacity_estimate = 0.0;
+    /// How far the stamina estimate may be off by the movement noise alone (a root mean
+    /// square, grown by every step's noise and shrunk where rest brings the stamina back to
+    /// stamina_max); a wrong effort or recovery adds to it.
+    double stamina_spread = 0.0;
     /// The last step may have been held at the type's speed cap: its dash power is then only
     /// bounded below.
     bool at_speed_cap = false;
