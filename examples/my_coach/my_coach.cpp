@@ -1,7 +1,7 @@
 // A coach of one's own on the zelk library: before the kick-off it gives its field
 // players the fastest types the server accepts; then it watches the opponents' player
 // types, prints them each time they change and announces them to its players. At each stop
-// it changes the players who are surely the most tired, with the types still free.
+// it changes the players who are the most tired, with the types still free.
 #include <array>
 #include <cstdio>
 #include <iostream>
@@ -94,8 +94,8 @@ class MyCoach : public zelk::CoachAgent {
         }
     }
 
-    // Once per stop after the kick-off: the players whose stamina is surely lowest, while
-    // changes are left and a change gives back at least a quarter of the stamina.
+    // Once per stop after the kick-off: the players whose stamina is lowest, while changes are
+    // left and a change gives back at least a quarter of the stamina.
     void substituteTired() {
         const zelk::CoachWorldState& wm = world();
         const zelk::PlayModeType mode = wm.play_mode().type();
@@ -129,7 +129,7 @@ class MyCoach : public zelk::CoachAgent {
                 if (s.type >= static_cast<int>(M_used.size())) M_used.resize(s.type + 1, 0);
                 ++M_used[s.type];
                 std::cout << "my_coach " << wm.time() << " substitutes player " << s.unum
-                          << " (stamina at most " << static_cast<int>(s.stamina_high)
+                          << " (stamina about " << static_cast<int>(s.stamina)
                           << ") with type " << s.type << std::endl;
             }
         }

@@ -57,18 +57,42 @@ std::vector<Substitution> planSubstitutions(const CoachWorldState& world,
         const auto it = types.playerTypeMap().find(world.playerTypeOf(ours, unum));
         if (it != types.playerTypeMap().end()) t = &it->second;
         const double inc = t ? t->stamina_inc_max() : sp.stamina_inc_max();
+        const double cycles = static_cast<double>(left);
         Substitution s;
         s.unum = unum;
+        s.stamina = c.stamina_estimate;
         s.stamina_high = c.stamina.high;
-        s.gain = std::max(0.0, sp.stamina_max() - c.stamina.high) +
-                 std::max(0.0, 1.0 - c.recovery.high) * inc * static_cast<double>(left);
-        if (s.gain <= 0.0 || s.gain < limits.min_gain) continue;
+        s.gain = std::max(0.0, sp.stamina_max() - c.stamina_estimate) +
+                 std::max(0.0, 1.0 - c.recovery_estimate) * inc * cycles;
+        s.sure_gain = std::max(0.0, sp.stamina_max() - c.stamina.high) +
+                      std::max(0.0, 1.0 - c.recovery.high) * inc * cycles;
+        const double gain = limits.surely ? s.sure_gain : s.gain;
+        if (gain <= 0.0 || gain < limits.min_gain) continue;
         candidates.push_back(s);
     }
+    const bool surely = limits.surely;
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Substitution& a, const Substitution& b) {
-                         return a.stamina_high < b.stamina_high;
+                     [surely](const Substitution& a, const Substitution& b) {
+                         return surely ? a.stamina_high < b.stamina_high : a.stamina < b.stamina;
                      });
+    const int most = std::min(limits.most, rules.subs_left);
+    if (!surely) {
+        // Clearly below the first player beyond the changes to make, every known one counted.
+        std::vector<double> staminas;
+        for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
+            const PlayerCondition& c = world.condition(ours, unum);
+            if (c.known) staminas.push_back(c.stamina_estimate);
+        }
+        std::sort(staminas.begin(), staminas.end());
+        if (static_cast<int>(staminas.size()) > most) {
+            const double below =
+                staminas[static_cast<size_t>(most)] - limits.margin * sp.stamina_max();
+            candidates.erase(
+                std::remove_if(candidates.begin(), candidates.end(),
+                               [below](const Substitution& s) { return s.stamina > below; }),
+                candidates.end());
+        }
+    }
 
     std::vector<const PlayerType*> ranked;
     for (const auto& entry : types) ranked.push_back(&entry.second);
@@ -80,7 +104,6 @@ std::vector<Substitution> planSubstitutions(const CoachWorldState& world,
     std::vector<int> used = rules.used;
     std::vector<int> on_field;
     for (const int type : rules.current) addOne(on_field, type);
-    const int most = std::min(limits.most, rules.subs_left);
     for (Substitution& s : candidates) {
         if (static_cast<int>(plan.size()) >= most) break;
         const int now = rules.current[s.unum - 1];
