@@ -1,7 +1,8 @@
 // sample_coach plus the lines a real match scores its condition model by: every player's
 // condition at every view ("Larks condition: [C, S] l 5 s LOW HIGH EST e ... r ... c ... cap
-// 0|1"), the substitutions the helper names at each stop where changes are left (it sends
-// none: "Larks condition: [C, S] substitute (5 12)(7 3)") and, as type_probe_coach, its own
+// 0|1 sd SPREAD"), the substitutions the helper names at each stop where changes are left (it sends
+// none: "Larks condition: [C, S] substitute (5 12)(7 3)", nothing after "substitute" when it
+// names nobody) and, as type_probe_coach, its own
 // players' types whenever they change. Nothing else differs from sample_coach.
 #include <array>
 #include <cstdio>
@@ -62,11 +63,12 @@ class ConditionProbeCoach : public zelk::SampleCoach {
                 }
                 std::snprintf(line, sizeof(line),
                               " %c %d s %.3f %.3f %.3f e %.6f %.6f %.6f r %.6f %.6f %.6f c %.1f "
-                              "%.1f %.1f cap %d",
+                              "%.1f %.1f cap %d sd %.1f",
                               side == zelk::LEFT ? 'l' : 'r', unum, c.stamina.low, c.stamina.high,
                               c.stamina_estimate, c.effort.low, c.effort.high, c.effort_estimate,
                               c.recovery.low, c.recovery.high, c.recovery_estimate, c.capacity.low,
-                              c.capacity.high, c.capacity_estimate, c.at_speed_cap ? 1 : 0);
+                              c.capacity.high, c.capacity_estimate, c.at_speed_cap ? 1 : 0,
+                              c.stamina_spread);
                 std::cout << config().team_name() << " condition: " << wm.time() << line << '\n';
             }
         }
@@ -96,11 +98,9 @@ class ConditionProbeCoach : public zelk::SampleCoach {
                 ++rules.used[static_cast<size_t>(type)];
             }
         }
+        // Written when it names nobody too: the stop was asked about.
         const std::vector<zelk::Substitution> plan =
             zelk::planSubstitutions(wm, zelk::PlayerTypeSet::instance(), rules);
-        if (plan.empty()) {
-            return;
-        }
         std::cout << config().team_name() << " condition: " << wm.time() << " substitute ";
         for (const zelk::Substitution& s : plan) {
             std::cout << '(' << s.unum << ' ' << s.type << ')';
