@@ -360,9 +360,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto with = M_cpu_ns.find("BM_CoachCycle");
         const auto without = M_cpu_ns.find("BM_CoachCycleNoCondition");
         if (with != M_cpu_ns.end() && without != M_cpu_ns.end() && without->second > 0.0) {
-            std::printf("micro %-42s %10.0f ns  without  %8.0f ns  ratio %6.2f  (target <= 1.10)\n",
-                        "a cycle with the condition model", with->second, without->second,
-                        with->second / without->second);
+            std::printf(
+                "micro %-42s %10.0f ns  without  %8.0f ns  ratio %6.2f  (the target is CPU a round "
+                "in real matches: <= 1.10)\n",
+                "a cycle with the condition model", with->second, without->second,
+                with->second / without->second);
         }
     }
 

@@ -25,5 +25,6 @@ count() {
 with="$(count BM_CoachCycle)"
 without="$(count BM_CoachCycleNoCondition)"
 awk -v w="$with" -v o="$without" 'BEGIN {
-  printf "condition-cost: instructions a cycle with the condition model %.0f, without %.0f, ratio %.3f (target <= 1.10)\n", w / 2300, o / 2300, w / o
+  printf "condition-cost: instructions a cycle with the condition model %.0f, without %.0f, ratio %.3f\n", w / 2300, o / 2300, w / o
+  printf "condition-cost: (the target, <= 1.10, is CPU a round in real matches, kernel time and all: scripts/bench-real.sh)\n"
 }'

@@ -67,21 +67,6 @@ double capacityAfter(const ServerParam& sp, double stamina, double recovery, dou
     return std::max(0.0, capacity - inc);
 }
 
-// Stamina values after the dash at which the threshold tests of updateStamina may differ:
-// both ends and each side of every threshold that falls inside.
-int testPoints(const ServerParam& sp, double low, double high, double* points) {
-    int n = 0;
-    points[n++] = low;
-    points[n++] = high;
-    for (const double share : {sp.recover_dec_thr(), sp.effort_dec_thr(), sp.effort_inc_thr()}) {
-        const double thr = share * sp.stamina_max();
-        for (const double p : {thr, std::nextafter(thr, INF), std::nextafter(thr, -INF)}) {
-            if (low <= p && p <= high) points[n++] = p;
-        }
-    }
-    return n;
-}
-
 }  // namespace
 
 TypeStamina typeStamina(const PlayerType& t) {
@@ -142,33 +127,23 @@ void stepStamina(const ServerParam& sp, double stamina_inc_max, double effort_mi
     state.stamina = after;
 }
 
-// The interval form of one step: any dash cost in [cost_low, cost_high]. Every function of
-// the step is monotone in each input within a region of equal threshold tests, so the ends
-// of each region bound it.
+// The interval form of one step: any dash cost in [cost_low, cost_high]. The recovery and the
+// effort after the step do not fall as the stamina after the dash rises (their thresholds only
+// take away below and add above), nor as they or the type's bounds rise; the stamina and the
+// capacity are monotone in each input too: the ends of the intervals bound every outcome.
 void stepRange(const ServerParam& sp, const TypeStamina& t, double cost_low, double cost_high,
                StaminaState& low, StaminaState& high) {
     const double s_low = std::max(0.0, low.stamina - cost_high);
     const double s_high = std::max(0.0, high.stamina - cost_low);
-    double points[11];
-    const int n = testPoints(sp, s_low, s_high, points);
-    double r_low = INF, r_high = -INF, e_low = INF, e_high = -INF;
-    for (int i = 0; i < n; ++i) {
-        r_low = std::min(r_low, recoveryAfter(sp, points[i], low.recovery));
-        r_high = std::max(r_high, recoveryAfter(sp, points[i], high.recovery));
-        e_low = std::min(
-            e_low, effortAfter(sp, points[i], low.effort, t.effort_min_low, t.effort_max_low));
-        e_high = std::max(
-            e_high, effortAfter(sp, points[i], high.effort, t.effort_min_high, t.effort_max_high));
-    }
     StaminaState nl, nh;
-    nl.recovery = r_low;
-    nh.recovery = r_high;
-    nl.effort = e_low;
-    nh.effort = e_high;
-    nl.stamina = staminaAfter(sp, s_low, r_low, t.inc_low, low.capacity);
-    nh.stamina = staminaAfter(sp, s_high, r_high, t.inc_high, high.capacity);
-    nl.capacity = capacityAfter(sp, s_low, r_high, t.inc_high, low.capacity);
-    nh.capacity = capacityAfter(sp, s_high, r_low, t.inc_low, high.capacity);
+    nl.recovery = recoveryAfter(sp, s_low, low.recovery);
+    nh.recovery = recoveryAfter(sp, s_high, high.recovery);
+    nl.effort = effortAfter(sp, s_low, low.effort, t.effort_min_low, t.effort_max_low);
+    nh.effort = effortAfter(sp, s_high, high.effort, t.effort_min_high, t.effort_max_high);
+    nl.stamina = staminaAfter(sp, s_low, nl.recovery, t.inc_low, low.capacity);
+    nh.stamina = staminaAfter(sp, s_high, nh.recovery, t.inc_high, high.capacity);
+    nl.capacity = capacityAfter(sp, s_low, nh.recovery, t.inc_high, low.capacity);
+    nh.capacity = capacityAfter(sp, s_high, nl.recovery, t.inc_low, high.capacity);
     nl.stamina = std::max(0.0, nl.stamina);
     nh.stamina = std::min(nh.stamina, sp.stamina_max());
     nl.capacity = std::max(0.0, nl.capacity);
@@ -229,10 +204,11 @@ LikelyDash likelyDash(const ServerParam& sp, double along, double across, double
     }
     // The noise moves the push shown by a vector of length uniform up to `noise` in a uniform
     // direction: along any line by noise / sqrt(6) on average (its root mean square).
-    const double spread = noise / std::sqrt(6.0);
+    const double spread = noise * 0.40824829046386302;  // noise / sqrt(6)
     // Within the noise of nothing: a dash straight ahead, or none. Measured along the body,
     // a step without a dash averages nothing.
-    if (!(std::hypot(along, across) > noise)) {
+    const double push_square = along * along + across * across;
+    if (!(push_square > noise * noise)) {
         d.cost = along / per_ahead;
         d.spread = spread / per_ahead;
         return d;
@@ -244,7 +220,7 @@ LikelyDash likelyDash(const ServerParam& sp, double along, double across, double
     };
     static constexpr Candidate candidates[] = {
         {0.0, 1.0, 0.0}, {90.0, 0.0, 1.0}, {-90.0, 0.0, -1.0}, {180.0, -1.0, 0.0}};
-    double shown = std::hypot(along, across), best = INF;
+    double shown = std::sqrt(push_square), best = INF;
     for (const Candidate& c : candidates) {
         const double on = along * c.x + across * c.y;
         const double off = std::fabs(across * c.x - along * c.y);
@@ -307,7 +283,6 @@ DashEvidence dashEvidence(const Seen& before, const Seen& now, double decay, dou
     const PlaneVector m = u - v0;
     ev.push = m.length();
     ev.speed = u_len;
-    ev.push_dir = ev.push > 0.0 ? AngleDeg::wrapTo180(m.direction().degree() - before.body) : 0.0;
     const double err = u_err + v0_err + FLOAT_SLACK;
     const double noise = rand * (u_len + u_err) / (1.0 - rand);
     const double b = before.body * M_PI / 180.0;
@@ -384,10 +359,13 @@ int stepsBetween(const MatchTime& last, const MatchTime& now) {
     return -1;  // back in time: nothing known
 }
 
-// The share of a normal spread of `spread` around `value` that lies at or below `threshold`.
+// The share of a spread of `spread` (root mean square) around `value` that lies at or below
+// `threshold`: as for an even spread of that width, which is cheap and near enough the normal
+// one for weighing a threshold.
 double shareBelow(double value, double spread, double threshold) {
-    if (!(spread > 0.0)) return value <= threshold ? 1.0 : 0.0;
-    return 0.5 * std::erfc((value - threshold) / (spread * std::sqrt(2.0)));
+    const double half_width = 1.7320508075688772 * spread;  // sqrt(3) x the root mean square
+    if (!(half_width > 0.0)) return value <= threshold ? 1.0 : 0.0;
+    return std::clamp(0.5 + (threshold - value) / (2.0 * half_width), 0.0, 1.0);
 }
 
 // One server step of the estimate, which may be `spread` off (root mean square) and now pays
@@ -432,11 +410,6 @@ struct ConditionModel::ViewInput {
     bool before_kick_off = false;
     bool recover_all = false;  // the kick-off's recovery came before this view or after it
     bool restore_capacity = false;
-    double slowness = 1.0;  // the least factor the server divides a push by
-    double slowness_left = 1.0, slowness_right = 1.0;
-    double rand = 0.0;
-    double accel_max = 0.0;
-    bool wind = false;  // unseen pushes move everybody
 };
 
 // One view of a player whose type is not known yet.
@@ -466,7 +439,6 @@ struct ConditionModel::TrackState {
 struct ConditionModel::Track {
     TrackState s;
     Side side = LEFT;
-    int unum = 0;
     bool substituted = false;  // recovered before the next step
     // While the type is not known: the state before the first such view and every view since.
     TrackState anchor;
@@ -545,13 +517,18 @@ void ConditionModel::afterView(const CoachWorldState& world) {
     M_recover_all = false;
     in.restore_capacity = M_restore_capacity;
     M_restore_capacity = false;
-    in.slowness_left = sp.slowness_on_top_for_left_team();
-    in.slowness_right = sp.slowness_on_top_for_right_team();
-    in.slowness = std::min({1.0, in.slowness_left, in.slowness_right});
-    in.rand = step_physics::playerRand(sp);
-    in.accel_max = sp.player_accel_max();
-    in.wind = step_physics::windBlows(sp);
-    const TypeStamina any = anyType(sp);
+    M_physics.sp = &sp;
+    M_physics.slowness_left = sp.slowness_on_top_for_left_team();
+    M_physics.slowness_right = sp.slowness_on_top_for_right_team();
+    M_physics.slowness = std::min({1.0, M_physics.slowness_left, M_physics.slowness_right});
+    M_physics.rand = step_physics::playerRand(sp);
+    M_physics.accel_max = sp.player_accel_max();
+    M_physics.wind = step_physics::windBlows(sp);
+    M_physics.cost_max = maxDashCost(sp);
+    // Every type's bounds, only while some player's type is not known.
+    bool any_made = false;
+    TypeStamina any;
+    const auto& types = PlayerTypeSet::instance().playerTypeMap();
 
     for (const Side side : {LEFT, RIGHT}) {
         const auto& seen = side == LEFT ? world.left_players() : world.right_players();
@@ -562,62 +539,60 @@ void ConditionModel::afterView(const CoachWorldState& world) {
         for (int unum = 1; unum <= TEAM_SIZE; ++unum) {
             Track& t = track(side, unum);
             t.side = side;
-            t.unum = unum;
             const PlayerState* p = by_unum[unum - 1];
+            Seen now;
+            if (p) now = Seen(*p);
+            const bool substituted = t.substituted;
+            t.substituted = false;
             const PlayerType* pt = nullptr;
             if (world.belief(side, unum).kind != TypeBelief::OPEN) {
-                const auto& types = PlayerTypeSet::instance().playerTypeMap();
                 const auto it = types.find(world.playerTypeOf(side, unum));
                 if (it != types.end()) pt = &it->second;
             }
-            Pending view;
-            view.in = in;
-            view.seen = p != nullptr;
-            if (p) view.state = Seen(*p);
-            view.substituted = t.substituted;
-            t.substituted = false;
             if (!pt) {
                 // Kept until the type is known, then stepped again with it.
                 if (!t.overflow) {
                     if (t.pending.empty()) t.anchor = t.s;
                     if (t.pending.size() < MAX_PENDING) {
-                        t.pending.push_back(view);
+                        t.pending.push_back(Pending{in, p != nullptr, now, substituted});
                     } else {
                         t.overflow = true;
                         t.pending.clear();
                         t.pending.shrink_to_fit();
                     }
                 }
-                TrackState shown;
-                advance(t, view, nullptr, any, shown);
-                publish(t, shown, world, side, unum, false);
+                if (!any_made) {
+                    any = anyType(sp);
+                    any_made = true;
+                }
+                advance(t, in, p ? &now : nullptr, substituted, nullptr, any);
+                publish(t, world, side, unum, false);
+                if (in.recover_all) recoverAfterKickOff(t, any);
                 continue;
             }
             const TypeStamina ts = typeStamina(*pt);
-            TrackState shown;
             if (!t.pending.empty()) {
                 t.s = t.anchor;
-                for (const Pending& before : t.pending) advance(t, before, &ts, ts, shown);
+                for (const Pending& v : t.pending) {
+                    advance(t, v.in, v.seen ? &v.state : nullptr, v.substituted, &ts, ts);
+                    if (v.in.recover_all) recoverAfterKickOff(t, ts);
+                }
                 t.pending.clear();
                 t.pending.shrink_to_fit();
             }
             t.overflow = false;
-            advance(t, view, &ts, ts, shown);
-            applySaid(t, ts, in.now, maxDashCost(sp), shown);
-            publish(t, shown, world, side, unum, true);
+            advance(t, in, p ? &now : nullptr, substituted, &ts, ts);
+            applySaid(t, ts, in.now, maxDashCost(sp));
+            publish(t, world, side, unum, true);
+            if (in.recover_all) recoverAfterKickOff(t, ts);
         }
     }
 }
 
-void ConditionModel::advance(Track& t, const Pending& view, const TypeStamina* known,
-                             const TypeStamina& ts, TrackState& shown) {
-    const ServerParam& sp = ServerParam::instance();
-    const ViewInput& in = view.in;
-    const StaminaState full_low{sp.stamina_max(), ts.effort_max_low, 1.0, sp.stamina_capacity()};
-    const StaminaState full_high{sp.stamina_max(), ts.effort_max_high, 1.0, sp.stamina_capacity()};
-    const StaminaState full_est{sp.stamina_max(), ts.effort_max, 1.0, sp.stamina_capacity()};
+void ConditionModel::advance(Track& t, const ViewInput& in, const Seen* seen, bool substituted,
+                             const TypeStamina* known, const TypeStamina& ts) {
+    const ServerParam& sp = *M_physics.sp;
     TrackState& s = t.s;
-
     if (!s.started || in.steps < 0) {
         s.started = true;
         s.seen_last = false;
@@ -631,23 +606,25 @@ void ConditionModel::advance(Track& t, const Pending& view, const TypeStamina* k
             s.high = StaminaState{sp.stamina_max(), std::max(ts.effort_max_high, sp.effort_init()),
                                   std::max(1.0, sp.recover_init()),
                                   std::max(0.0, sp.stamina_capacity())};
-            s.estimate = full_est;
+            s.estimate = StaminaState{sp.stamina_max(), ts.effort_max, 1.0, sp.stamina_capacity()};
         }
-    } else if (view.substituted) {
+    } else if (substituted) {
         // Player::substitute recovers all; the step below comes after it.
-        s.low = full_low;
-        s.high = full_high;
-        s.estimate = full_est;
-        s.last_cost = 0.0;
-        s.spread = 0.0;
+        recoverAll(s, ts);
     }
 
     // The kick-off's recovery comes after the step of the first view that follows its
     // announcement (Stadium::kickOff runs after the step): that view may show either.
-    StaminaState rec_low = full_low, rec_high = full_high;
-    if (in.recover_all) stepRange(sp, ts, 0.0, maxDashCost(sp), rec_low, rec_high);
+    StaminaState rec_low, rec_high;
+    if (in.recover_all) {
+        TrackState full;
+        recoverAll(full, ts);
+        rec_low = full.low;
+        rec_high = full.high;
+        stepRange(sp, ts, 0.0, M_physics.cost_max, rec_low, rec_high);
+    }
 
-    stepTrack(t, view, known, ts);
+    stepTrack(t, in, seen, known, ts);
 
     if (in.recover_all) {
         s.low = hullLow(s.low, rec_low);
@@ -658,18 +635,35 @@ void ConditionModel::advance(Track& t, const Pending& view, const TypeStamina* k
         s.estimate.capacity = sp.stamina_capacity();
     }
     s.estimate = clampInto(s.estimate, s.low, s.high);
-    shown = s;
-    if (in.recover_all) {
-        s.low = hullLow(full_low, rec_low);
-        s.high = hullHigh(full_high, rec_high);
-        s.estimate = full_est;
-        s.last_cost = 0.0;
-        s.spread = 0.0;
-    }
+}
+
+// What Player::recoverAll leaves: full stamina, recovery and capacity, the type's effort_max.
+void ConditionModel::recoverAll(TrackState& s, const TypeStamina& ts) {
+    const ServerParam& sp = ServerParam::instance();
+    s.low = StaminaState{sp.stamina_max(), ts.effort_max_low, 1.0, sp.stamina_capacity()};
+    s.high = StaminaState{sp.stamina_max(), ts.effort_max_high, 1.0, sp.stamina_capacity()};
+    s.estimate = StaminaState{sp.stamina_max(), ts.effort_max, 1.0, sp.stamina_capacity()};
+    s.last_cost = 0.0;
+    s.spread = 0.0;
+}
+
+// After the view that may show the state before the kick-off's recovery or after it: the
+// next step starts from the recovered state, or from one step after it.
+void ConditionModel::recoverAfterKickOff(Track& t, const TypeStamina& ts) {
+    const ServerParam& sp = ServerParam::instance();
+    TrackState full;
+    recoverAll(full, ts);
+    StaminaState rec_low = full.low, rec_high = full.high;
+    stepRange(sp, ts, 0.0, maxDashCost(sp), rec_low, rec_high);
+    t.s.low = hullLow(full.low, rec_low);
+    t.s.high = hullHigh(full.high, rec_high);
+    t.s.estimate = full.estimate;
+    t.s.last_cost = 0.0;
+    t.s.spread = 0.0;
 }
 
 void ConditionModel::applySaid(Track& t, const TypeStamina& ts, const MatchTime& now,
-                               double cost_max, TrackState& shown) {
+                               double cost_max) {
     if (!t.said || t.said_time.cycle > now.cycle) return;
     t.said = false;
     // Said in the cycle before it was heard or in it: as many steps may separate the value
@@ -677,23 +671,22 @@ void ConditionModel::applySaid(Track& t, const TypeStamina& ts, const MatchTime&
     const double k = static_cast<double>(now.cycle - t.said_time.cycle) + 1.0;
     const double low = std::max(0.0, t.said_value - 0.5 - k * cost_max);
     const double high = t.said_value + 0.5 + k * ts.inc_high;
-    if (high < shown.low.stamina || low > shown.high.stamina) return;  // contradicts the views
-    for (TrackState* s : {&t.s, &shown}) {
-        s->low.stamina = std::max(s->low.stamina, low);
-        s->high.stamina = std::min(s->high.stamina, high);
-        s->estimate.stamina = std::clamp(t.said_value, s->low.stamina, s->high.stamina);
-    }
+    TrackState& s = t.s;
+    if (high < s.low.stamina || low > s.high.stamina) return;  // contradicts the views
+    s.low.stamina = std::max(s.low.stamina, low);
+    s.high.stamina = std::min(s.high.stamina, high);
+    s.estimate.stamina = std::clamp(t.said_value, s.low.stamina, s.high.stamina);
 }
 
-void ConditionModel::stepTrack(Track& t, const Pending& view, const TypeStamina* known,
-                               const TypeStamina& ts) {
-    const ServerParam& sp = ServerParam::instance();
-    const ViewInput& in = view.in;
+void ConditionModel::stepTrack(Track& t, const ViewInput& in, const Seen* seen,
+                               const TypeStamina* known, const TypeStamina& ts) {
+    const Physics& ph = M_physics;
+    const ServerParam& sp = *ph.sp;
     TrackState& s = t.s;
-    const double cost_max = maxDashCost(sp);
+    const double cost_max = ph.cost_max;
     // Before the kick-off the server turns the players but does not move them: a dash there
     // costs stamina and shows nothing.
-    const bool visible = in.steps == 1 && view.seen && s.seen_last && known && !in.before_kick_off;
+    const bool visible = in.steps == 1 && seen && s.seen_last && known && !in.before_kick_off;
     const int unknown_steps = visible ? 0 : in.steps;
     for (int i = 0; i < unknown_steps; ++i) {
         stepRange(sp, ts, 0.0, cost_max, s.low, s.high);
@@ -704,33 +697,33 @@ void ConditionModel::stepTrack(Track& t, const Pending& view, const TypeStamina*
         if (i > 400) break;
     }
     if (visible) {
-        const double rand = in.rand;
+        const double rand = ph.rand;
         const DashEvidence ev =
-            dashEvidence(s.prev, view.state, known->decay, known->speed_max * in.slowness,
-                         in.accel_max * in.slowness, rand);
+            dashEvidence(s.prev, *seen, known->decay, known->speed_max * ph.slowness,
+                         ph.accel_max * ph.slowness, rand);
         // What the server divides this player's push by (Leg::calcDashAccel: on the top half).
         const double slow_est =
-            s.prev.pos.y < 0.0 ? (t.side == LEFT ? in.slowness_left : in.slowness_right) : 1.0;
+            s.prev.pos.y < 0.0 ? (t.side == LEFT ? ph.slowness_left : ph.slowness_right) : 1.0;
         double cost_low = 0.0;
         double cost_est = s.last_cost;
         double cost_spread = 0.3 * cost_max;
         bool strong_ahead = false;
-        if (view.state.kicked || view.state.tackling) {
+        if (seen->kicked || seen->tackling) {
             // A kick or a tackle was the step's command: no dash.
             cost_est = 0.0;
             cost_spread = 0.0;
-        } else if (ev.free && !in.wind) {
+        } else if (ev.free && !ph.wind) {
             // The push per unit of stamina is at most effort x dash_power_rate (a forward leg
             // at direction rate 1), larger on the top half by the slowness.
             const double per_stamina = s.high.effort * (1.0 + EFFORT_SLACK) *
                                        known->dash_power_rate * (1.0 + PUSH_PRINT_SLACK) /
-                                       in.slowness;
+                                       ph.slowness;
             if (per_stamina > 0.0) cost_low = ev.push_low / per_stamina;
             // The push shows the effort from below (both legs at max_dash_power pushing
             // straight ahead give the most) and the stamina: the legs spend at most the
             // stamina and the extra stamina (Player::applyDashEffect).
             if (sp.max_dash_power() > 0.0 && known->dash_power_rate > 0.0) {
-                const double effort_low = ev.push_low * in.slowness /
+                const double effort_low = ev.push_low * ph.slowness /
                                           (known->dash_power_rate * (1.0 + PUSH_PRINT_SLACK) *
                                            sp.max_dash_power() * (1.0 + EFFORT_SLACK));
                 if (effort_low <= s.high.effort) {
@@ -775,8 +768,8 @@ void ConditionModel::stepTrack(Track& t, const Pending& view, const TypeStamina*
         s.ahead_before = false;
     }
     s.estimate = clampInto(s.estimate, s.low, s.high);
-    s.seen_last = view.seen;
-    if (view.seen) s.prev = view.state;
+    s.seen_last = seen != nullptr;
+    if (seen) s.prev = *seen;
 }
 
 // A run of dashes straight ahead at one power that the estimate's effort makes stronger than
@@ -784,7 +777,7 @@ void ConditionModel::stepTrack(Track& t, const Pending& view, const TypeStamina*
 // same steps (at the same stamina), so the recovery did not fall as far either, and the run's
 // steps cost what the effort found makes them.
 void ConditionModel::checkEffort(TrackState& s, const TypeStamina& ts, double cost) {
-    const ServerParam& sp = ServerParam::instance();
+    const ServerParam& sp = *M_physics.sp;
     const double full = sp.max_dash_power();
     if (!(full > 0.0)) return;
     if (s.ahead_before) {
@@ -816,9 +809,10 @@ void ConditionModel::checkEffort(TrackState& s, const TypeStamina& ts, double co
     e.effort = effort;
 }
 
-void ConditionModel::publish(Track& t, const TrackState& s, const CoachWorldState& world, Side side,
-                             int unum, bool known) {
+void ConditionModel::publish(Track& t, const CoachWorldState& world, Side side, int unum,
+                             bool known) {
     PlayerCondition& c = M_published[side == LEFT ? 0 : 1][unum - 1];
+    const TrackState& s = t.s;
     c.known = known;
     c.stamina = {s.low.stamina, s.high.stamina};
     c.effort = {s.low.effort, s.high.effort};

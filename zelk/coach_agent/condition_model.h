@@ -12,11 +12,13 @@ namespace zelk {
 
 class CoachWorldState;
 class PlayMode;
+class ServerParam;
 struct PlayerState;
 
 namespace condition {
+struct Seen;
 struct TypeStamina;
-}
+}  // namespace condition
 
 /// A closed interval [low, high].
 struct ConditionRange {
@@ -106,26 +108,38 @@ class ConditionModel {
   private:
     struct Track;
     struct TrackState;
+    // The server's parameters of the movement, as they stood at the last view.
+    struct Physics {
+        const ServerParam* sp = nullptr;
+        double slowness = 1.0;  // the least factor the server divides a push by
+        double slowness_left = 1.0, slowness_right = 1.0;
+        double rand = 0.0;
+        double accel_max = 0.0;
+        double cost_max = 0.0;
+        bool wind = false;  // unseen pushes move everybody
+    };
     struct ViewInput;
     struct Pending;
     Track& track(Side side, int unum);
-    // One view of one player: `known` is its type's parameters, null while unknown (then
-    // `ts` bounds every type). `shown` is what the view leaves to publish.
-    void advance(Track& t, const Pending& view, const condition::TypeStamina* known,
-                 const condition::TypeStamina& ts, TrackState& shown);
-    void stepTrack(Track& t, const Pending& view, const condition::TypeStamina* known,
-                   const condition::TypeStamina& ts);
+    // One view of one player (`seen` null when the view did not show it): `known` is its
+    // type's parameters, null while unknown (then `ts` bounds every type).
+    void advance(Track& t, const ViewInput& in, const condition::Seen* seen, bool substituted,
+                 const condition::TypeStamina* known, const condition::TypeStamina& ts);
+    void stepTrack(Track& t, const ViewInput& in, const condition::Seen* seen,
+                   const condition::TypeStamina* known, const condition::TypeStamina& ts);
+    static void recoverAll(TrackState& s, const condition::TypeStamina& ts);
+    static void recoverAfterKickOff(Track& t, const condition::TypeStamina& ts);
     void checkEffort(TrackState& s, const condition::TypeStamina& ts, double cost);
     void applySaid(Track& t, const condition::TypeStamina& ts, const MatchTime& now,
-                   double cost_max, TrackState& shown);
-    void publish(Track& t, const TrackState& s, const CoachWorldState& world, Side side, int unum,
-                 bool known);
+                   double cost_max);
+    void publish(Track& t, const CoachWorldState& world, Side side, int unum, bool known);
 
     std::array<std::array<PlayerCondition, TEAM_SIZE>, 2> M_published;
     std::vector<Track> M_tracks;  // left 0..10, right 11..21
     MatchTime M_last_view;
     double M_threshold = -1.0;
     bool M_enabled = true;
+    Physics M_physics;
     std::vector<LowStaminaEvent> M_events;
     // Pending resets: every player at the next view (-1 none), and the time it was heard at.
     bool M_recover_all = false;

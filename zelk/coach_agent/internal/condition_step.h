@@ -83,7 +83,6 @@ struct DashEvidence {
     double push_low = 0.0;   ///< the least length of the push the legs gave together
     double push_high = 0.0;  ///< the most; infinite where a speed or acceleration cap may cut it
     double push = 0.0;       ///< the push shown: the velocity change before the decay
-    double push_dir = 0.0;   ///< its direction from the body before the step, degrees
     double along = 0.0;      ///< the push shown along the body before the step
     double across = 0.0;     ///< and across it (to the left)
     double noise = 0.0;      ///< the most the movement noise may add to the push shown
