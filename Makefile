@@ -22,8 +22,8 @@ test: build
 
 # Whole matches on the real simulator, found or built by scripts/rcssserver.sh (skipped where
 # none can be had); prints the score. Options in scripts/test-real.sh and docs/TESTING.md.
-REAL_TARGETS = sample_coach type_probe_coach score_match udp_tap udp_forge scripted_team my_coach \
-  type_watcher
+REAL_TARGETS = sample_coach type_probe_coach condition_probe_coach score_match udp_tap udp_forge \
+  scripted_team my_coach type_watcher
 test-real: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(REAL_TARGETS)

@@ -225,6 +225,21 @@ void BM_CoachCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_CoachCycle);
 
+// The same cycle with the condition model turned off: what the model costs is the difference.
+// With a fixed count of cycles (ten passes of the recorded stretch) both run over the very same
+// views, for an instruction count under callgrind (scripts/condition-cost.sh).
+void BM_CoachCycleNoCondition(benchmark::State& state) {
+    Silence quiet;
+    OfflineCoach coach;
+    coach.useConditionModel(false);
+    startMatch(coach);
+    runCycles<false>(state, [&coach](const std::string& msg) { coachCycle(coach, msg); });
+}
+BENCHMARK(BM_CoachCycleNoCondition);
+constexpr int COUNTED_CYCLES = 2300;
+BENCHMARK(BM_CoachCycle)->Iterations(COUNTED_CYCLES);
+BENCHMARK(BM_CoachCycleNoCondition)->Iterations(COUNTED_CYCLES);
+
 void BM_CoachCycle_Baseline(benchmark::State& state) {
     runCycles<false>(state,
                      [](const std::string& msg) { benchmark::DoNotOptimize(baselineCycle(msg)); });
@@ -314,7 +329,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median) {
+            // The fixed-count runs are for an instruction counter, not for these figures.
+            if ((single || median) && run.run_name.iterations.empty()) {
                 M_cpu_ns[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
@@ -340,6 +356,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (it == M_cpu_ns.end() || base == M_cpu_ns.end() || base->second <= 0.0) continue;
             std::printf("micro %-42s %10.0f ns  baseline %8.0f ns  ratio %6.2f  (target %s)\n",
                         f.what, it->second, base->second, it->second / base->second, f.target);
+        }
+        const auto with = M_cpu_ns.find("BM_CoachCycle");
+        const auto without = M_cpu_ns.find("BM_CoachCycleNoCondition");
+        if (with != M_cpu_ns.end() && without != M_cpu_ns.end() && without->second > 0.0) {
+            std::printf(
+                "micro %-42s %10.0f ns  without  %8.0f ns  ratio %6.2f  (the target is CPU a round "
+                "in real matches: <= 1.10)\n",
+                "a cycle with the condition model", with->second, without->second,
+                with->second / without->second);
         }
     }
 

@@ -1,6 +1,7 @@
 // One synchronous match on the real simulator for the cost benchmark: two
-// scripted teams, and on each side either sample_coach ("coach") or the bare
-// coach ("bare"), both at the same protocol. Every process this program starts
+// scripted teams, and on each side either sample_coach ("coach"), the bare
+// coach ("bare") or sample_coach without the condition model ("nocond", from
+// --no-condition), both at the same protocol. Every process this program starts
 // is its child, so wait4 gives each coach's own CPU time and peak resident size;
 // the coaches' resident sizes are also sampled from /proc while the match runs,
 // to see whether they stay flat. With --strace the coaches run under strace
@@ -11,10 +12,13 @@
 // A round is one "(think)" answered: the bare coach counts them. Both coaches
 // connect before the kick-off, within a round of each other, so the bare
 // coach's count is every coach's divisor of its CPU time (each bare coach its
-// own). Under strace each coach's rounds are its own "(done)" sent.
+// own). Under strace each coach's rounds are its own "(done)" sent. A match of
+// "coach" and "nocond" has no bare coach: both answered the same rounds, and
+// the cycles of the match stand in for their count.
 //
 // Usage: zelk_real_match --server PATH --team PATH --coach PATH --bare PATH
-//        --left coach|bare --right coach|bare [--version V] [--half-time S]
+//        [--no-condition PATH] --left coach|bare|nocond --right coach|bare|nocond
+//        [--version V] [--half-time S]
 //        [--seed N] [--out DIR] [--strace PATH] [--timeout S]
 // Exit status: 0 when the match was played through, 1 when it was not (the
 // files are in --out), 2 for bad options.
@@ -132,7 +136,7 @@ bool udpPortBound(int port) {
 }
 
 struct Options {
-    std::string server, team, coach, bare, strace, out = "real-match";
+    std::string server, team, coach, bare, nocond, strace, out = "real-match";
     std::array<std::string, 2> kinds;  // "coach" or "bare", left and right
     std::string version = "9.4";
     int half_time = 150;  // simulated seconds a half, ten cycles each
@@ -146,6 +150,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
     const std::map<std::string, std::string*> texts = {
         {"--server", &o->server}, {"--team", &o->team},      {"--coach", &o->coach},
         {"--bare", &o->bare},     {"--strace", &o->strace},  {"--out", &o->out},
+        {"--no-condition", &o->nocond},
         {"--left", &o->kinds[0]}, {"--right", &o->kinds[1]}, {"--version", &o->version}};
     const std::map<std::string, int*> numbers = {{"--half-time", &o->half_time},
                                                  {"--seed", &o->seed},
@@ -164,7 +169,9 @@ bool parseOptions(int argc, char** argv, Options* o) {
             return false;
         }
     }
-    const auto kindOk = [](const std::string& k) { return k == "coach" || k == "bare"; };
+    const auto kindOk = [o](const std::string& k) {
+        return k == "coach" || k == "bare" || (k == "nocond" && !o->nocond.empty());
+    };
     return !o->server.empty() && !o->team.empty() && !o->coach.empty() && !o->bare.empty() &&
            kindOk(o->kinds[0]) && kindOk(o->kinds[1]) && o->half_time > 0;
 }
@@ -347,9 +354,15 @@ bool Match::startCoaches() {
                                             c.team,
                                             "--version",
                                             M_o.version}
-                 : std::vector<std::string>{
-                       M_o.coach, "--host", "127.0.0.1", "--port",   std::to_string(M_ports[2]),
-                       "-t",      c.team,   "--version", M_o.version};
+                 : std::vector<std::string>{c.kind == "nocond" ? M_o.nocond : M_o.coach,
+                                            "--host",
+                                            "127.0.0.1",
+                                            "--port",
+                                            std::to_string(M_ports[2]),
+                                            "-t",
+                                            c.team,
+                                            "--version",
+                                            M_o.version};
         args.insert(args.end(), own.begin(), own.end());
         c.proc = Child{c.kind + " " + c.side};
         c.proc.pid = spawn(args, path("coach-" + c.side + ".out"), path("coach-" + c.side + ".err"),
@@ -509,8 +522,13 @@ void Match::report() const {
     for (std::size_t i = 0; i < 2; ++i) {
         rounds[i] = roundsOf(path("coach-" + M_coaches[i].side + ".out"), M_coaches[i].team);
     }
+    const bool no_bare = M_coaches[0].kind != "bare" && M_coaches[1].kind != "bare";
     for (std::size_t i = 0; i < 2; ++i) {
-        if (M_coaches[i].kind != "bare") rounds[i] = rounds[1 - i];
+        if (no_bare) {
+            rounds[i] = static_cast<long>(M_o.half_time) * 20;
+        } else if (M_coaches[i].kind != "bare") {
+            rounds[i] = rounds[1 - i];
+        }
     }
     std::array<double, 2> per_round{};
     std::array<double, 2> steady_per_round{};  // strace only
@@ -560,7 +578,12 @@ void Match::report() const {
             static_cast<double>(c.proc.usage.ru_nivcsw) / n,
             c.proc.usage.ru_minflt + c.proc.usage.ru_majflt);
     }
-    if (per_round[0] > 0.0 && per_round[1] > 0.0) {
+    const bool condition_pair = (M_coaches[0].kind == "nocond") != (M_coaches[1].kind == "nocond");
+    if (per_round[0] > 0.0 && per_round[1] > 0.0 && no_bare && condition_pair && !strace) {
+        const std::size_t with = M_coaches[0].kind == "nocond" ? 1 : 0;
+        std::printf("real ratio coach/nocond cpu a round %.3f (target <= 1.10)\n",
+                    per_round[with] / per_round[1 - with]);
+    } else if (per_round[0] > 0.0 && per_round[1] > 0.0) {
         const bool control = M_coaches[0].kind == M_coaches[1].kind;
         const std::size_t coach = M_coaches[0].kind == "coach" ? 0 : 1;
         const double ratio =
@@ -586,8 +609,9 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: %s --server PATH --team PATH --coach PATH --bare PATH "
-                     "--left coach|bare --right coach|bare [--version V] [--half-time S] "
-                     "[--seed N] [--out DIR] [--strace PATH] [--timeout S]\n",
+                     "[--no-condition PATH] --left coach|bare|nocond --right coach|bare|nocond "
+                     "[--version V] [--half-time S] [--seed N] [--out DIR] [--strace PATH] "
+                     "[--timeout S]\n",
                      argv[0]);
         return 2;
     }

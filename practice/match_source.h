@@ -30,6 +30,11 @@ struct PlayerView {
     bool fouled = false;  // held after a foul charge
     bool yellow_card = false;
     bool red_card = false;
+    // From a game log only (its "(s STAMINA EFFORT RECOVERY CAPACITY)"); -1 where it has none.
+    double stamina = -1.0;
+    double effort = -1.0;
+    double recovery = -1.0;
+    double capacity = -1.0;
 };
 
 // The state after one simulation step. The cycle repeats while the clock stands still.

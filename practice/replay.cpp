@@ -149,6 +149,24 @@ void readPlayMode(const std::string& line, RefereeState* referee) {
     }
 }
 
+// The "(s STAMINA EFFORT RECOVERY CAPACITY)" group between from and to, if there is one.
+void readStamina(const std::string& line, size_t from, size_t to, PlayerView* p) {
+    const size_t at = line.find("(s ", from);
+    if (at == std::string::npos || at >= to) {
+        return;
+    }
+    Scanner s(line, at + 3);
+    PlayerView v;
+    if (s.number(&v.stamina) && s.number(&v.effort) && s.number(&v.recovery)) {
+        p->stamina = v.stamina;
+        p->effort = v.effort;
+        p->recovery = v.recovery;
+        if (s.number(&v.capacity)) {
+            p->capacity = v.capacity;
+        }
+    }
+}
+
 // One player entry of a show line, "((SIDE UNUM) TYPE STATE X Y VX VY BODY NECK [PX PY] ...)";
 // a player on the field is added to the frame.
 bool readShowPlayer(const std::string& line, Scanner* s, Frame* frame) {
@@ -176,11 +194,13 @@ bool readShowPlayer(const std::string& line, Scanner* s, Frame* frame) {
         p.pointing = true;
         p.point_dir = (point - p.pos).dir();
     }
-    // The rest of the entry (view mode, stamina, focus, counters) is not shown to a coach.
+    // The rest of the entry (view mode, stamina, focus, counters) is not shown to a coach; the
+    // stamina group is kept for scoring a coach's condition model.
     Scanner rest(line, entry);
     if (!rest.skipGroup()) {
         return false;
     }
+    readStamina(line, s->pos(), rest.pos(), &p);
     s->seek(rest.pos());
     p.side = side[0];
     p.unum = static_cast<int>(unum);

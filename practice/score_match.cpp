@@ -6,17 +6,21 @@
 // Each --game starts a match; the coach outputs after it belong to that match. A scripted team's
 // output among them (what its players heard of their coach) is scored with its coach's. Prints
 // one line per coach, its faults and notes below it, and a total over all coaches when there are
-// several. Exit status 0 when scored, 1 when a coach held a wrong type for its own players (or,
-// with --require-zero-wrong, made a wrong determination or announcement, its players heard a
-// wrong pair or could not hear it, or a message it counted was not confirmed and heard), 2 for
-// bad arguments or unreadable files.
+// several; a coach that wrote condition lines also gets their score (coverage, estimate error,
+// widths, substitutions). Exit status 0 when scored, 1 when a coach held a wrong type for its own
+// players or a condition interval missed the game log's value (or, with --require-zero-wrong,
+// made a wrong determination or announcement, its players heard a wrong pair or could not hear
+// it, or a message it counted was not confirmed and heard), 2 for bad arguments or unreadable
+// files.
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "score.h"
+#include "score_condition.h"
 
 namespace {
 
@@ -95,9 +99,46 @@ void printScore(const std::string& name, char side, const practice::Score& score
 
 struct Tally {
     practice::Score total;
+    practice::ConditionScore condition;
+    int condition_scored = 0;
     int scored = 0;
     bool failed = false;
 };
+
+// The condition lines of one coach's output, when it wrote any: scored, printed below its score
+// and added to the tally; an interval that misses the game log's value fails the run. The log's
+// stamina figures are read once per match.
+bool scoreConditionLines(const std::string& log, const std::string& path, char side,
+                         std::unique_ptr<practice::ConditionTruth>* truth, Tally* tally) {
+    practice::ConditionOutput out;
+    if (!out.readFile(path)) {
+        return false;
+    }
+    if (out.empty()) {
+        return true;
+    }
+    if (!*truth) {
+        *truth = std::make_unique<practice::ConditionTruth>();
+        if (!(*truth)->load(log)) {
+            return false;
+        }
+    }
+    const practice::ConditionScore score = practice::scoreCondition(**truth, out, side);
+    std::cout << "    " << score.summary() << std::endl;
+    for (size_t f = 0; f < score.faults.size() && f < MAX_FAULTS_SHOWN; ++f) {
+        std::cout << "      " << score.faults[f] << std::endl;
+    }
+    if (score.faults.size() > MAX_FAULTS_SHOWN) {
+        std::cout << "      ... and " << score.faults.size() - MAX_FAULTS_SHOWN << " more"
+                  << std::endl;
+    }
+    if (!score.sound()) {
+        tally->failed = true;
+    }
+    tally->condition.add(score);
+    ++tally->condition_scored;
+    return true;
+}
 
 // Scores every coach of the match (the number-th); false when a file cannot be read or a coach's
 // side cannot be told.
@@ -106,10 +147,12 @@ bool scoreMatch(const Match& match, size_t number, const Arguments& args, Tally*
     if (!truth.load(match.log)) {
         return false;
     }
+    std::unique_ptr<practice::ConditionTruth> condition_truth;
     std::cout << "match " << number << ": " << match.log << " (" << truth.teamName('l') << " vs "
               << truth.teamName('r') << ")" << std::endl;
     // A team's files (its coach's output, and what its players heard) are scored together.
     std::vector<std::pair<char, practice::CoachOutput>> sides;
+    std::vector<std::pair<char, std::string>> paths;  // each file's side, for its condition lines
     for (const std::string& path : match.coaches) {
         practice::CoachOutput out;
         if (!out.readFile(path)) {
@@ -122,6 +165,7 @@ bool scoreMatch(const Match& match, size_t number, const Arguments& args, Tally*
                       << "\" is neither side of " << match.log << "; give --side" << std::endl;
             return false;
         }
+        paths.emplace_back(side, path);
         auto same = std::find_if(sides.begin(), sides.end(),
                                  [&](const auto& entry) { return entry.first == side; });
         if (same == sides.end()) {
@@ -140,6 +184,12 @@ bool scoreMatch(const Match& match, size_t number, const Arguments& args, Tally*
         }
         tally->total.add(score);
         ++tally->scored;
+        for (const auto& [path_side, path] : paths) {
+            if (path_side == side &&
+                !scoreConditionLines(match.log, path, side, &condition_truth, tally)) {
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -159,6 +209,9 @@ int main(int argc, char** argv) {
     }
     if (tally.scored > 1) {
         std::cout << "total: " << tally.total.summary() << std::endl;
+    }
+    if (tally.condition_scored > 1) {
+        std::cout << "total " << tally.condition.summary() << std::endl;
     }
     return tally.failed ? 1 : 0;
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "scripted_team_condition.h"
 #include "scripted_team_hazard.h"
 #include "scripted_team_hearing.h"
 #include "scripted_team_script.h"
@@ -54,11 +55,12 @@ struct Options {
     int players = 11;
     std::string style_name = "moves";
     scripted::Style style;
+    std::string stamina_style;  // one of the stamina styles, or empty
 };
 
 const char* const USAGE =
     "usage: scripted_team --team NAME [--host 127.0.0.1] [--port 6000] [--seed N] "
-    "[--version 19] [--players 11] [--style moves|still|failed-kicks|punches|hazards]";
+    "[--version 19] [--players 11] [--style moves|still|failed-kicks|punches|hazards|sprint|paced|legs|stamina]";
 
 bool parseInt(const std::string& text, long lo, long hi, long* value) {
     if (text.empty()) {
@@ -119,7 +121,8 @@ bool setOption(const std::string& name, const std::string& value, Options* opt) 
         ok = parseInt(value, 1, 11, &number);
         opt->players = static_cast<int>(number);
     } else if (name == "--style") {
-        ok = scripted::parseStyle(value, &opt->style);
+        ok = scripted::parseStyle(value, &opt->style) ||
+             scripted::parseStaminaStyle(value, &opt->stamina_style);
         opt->style_name = value;
     }
     return ok;
@@ -174,6 +177,7 @@ struct Player {
     std::unique_ptr<scripted::PlayerScript> script;
     std::unique_ptr<scripted::HazardScript> hazard;
     scripted::StepCount steps;
+    std::unique_ptr<scripted::StaminaScript> stamina;
 
     Player() = default;
     Player(const Player&) = delete;
@@ -244,6 +248,8 @@ bool Team::open(const sockaddr_in& server) {
         p->hazard = std::make_unique<scripted::HazardScript>(M_opt.style, &M_physics, M_opt.seed,
                                                              p->unum, p->unum == 1);
         p->script->setLeaveBall(p->hazard->ballLeftToHazards());
+        p->stamina = std::make_unique<scripted::StaminaScript>(M_opt.stamina_style, M_opt.seed,
+                                                               p->unum);
         M_players.push_back(std::move(p));
     }
     return true;
@@ -268,7 +274,8 @@ void Team::sendInit(Player* p) {
 void Team::act(Player* p) {
     const scripted::FullState* world = p->has_world ? &p->world : nullptr;
     Command body;
-    if (!p->hazard->decide(world, p->play_mode, &body)) {
+    if (!p->hazard->decide(world, p->play_mode, &body) &&
+        !p->stamina->decide(world, p->play_mode, &body)) {
         body = p->script->decide(world, p->play_mode);
     }
     switch (p->hazard->lastScene()) {
@@ -316,6 +323,7 @@ void Team::playerConnected(Player* p, char side, const std::string& mode, const 
     p->hazard->setSide(side);
     // Without it the player hears nothing of what its coach says.
     sendText(p, scripted::CLANG_VERSIONS);
+    p->stamina->setSide(side);
     ++M_connected;
     if (M_connected == 1) {
         std::cout << "scripted_team: " << M_opt.team << " first player connected" << std::endl;

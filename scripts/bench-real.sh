@@ -4,14 +4,16 @@
 # side. Per match: the CPU each coach used a round (from wait4), its peak resident size and whether
 # that stayed flat; then the same matches under strace for the system calls a round (strace slows
 # the traced processes, so those matches give no CPU figure). A match of two bare coaches shows how
-# far two identical processes differ on this machine in this run.
+# far two identical processes differ on this machine in this run. Matches of sample_coach against
+# itself without the condition model (bench/zelk_no_condition_coach) give the model's cost.
 #
 # Usage: scripts/bench-real.sh BUILD_DIR OUT_FILE
-#   (BUILD_DIR holds sample_coach, scripted_team, zelk_echo_coach and zelk_real_match; the files
-#   of each match go to folders beside OUT_FILE)
+#   (BUILD_DIR holds sample_coach, scripted_team, zelk_echo_coach, zelk_no_condition_coach and
+#   zelk_real_match; the files of each match go to folders beside OUT_FILE)
 # Environment: BENCH_REAL_HALF_TIME (simulated seconds a half, ten cycles each; 150),
 #   BENCH_REAL_REPEATS (rounds of the CPU matches; 3), BENCH_REAL_STRACE (0: no system call count),
-#   BENCH_REAL_CONTROL (0: no match of two bare coaches)
+#   BENCH_REAL_CONTROL (0: no match of two bare coaches), BENCH_REAL_CONDITION (0: no matches
+#   with and without the condition model; only: those alone)
 # Where no server can be had it says so and ends with status 0.
 set -uo pipefail
 
@@ -22,6 +24,7 @@ HALF_TIME="${BENCH_REAL_HALF_TIME:-150}"
 REPEATS="${BENCH_REAL_REPEATS:-3}"
 STRACE="${BENCH_REAL_STRACE:-1}"
 CONTROL="${BENCH_REAL_CONTROL:-1}"
+CONDITION="${BENCH_REAL_CONDITION:-1}"
 DIR="$(dirname "$OUT")/real-matches"
 
 say() { echo "$*" | tee -a "$OUT"; }
@@ -50,7 +53,27 @@ match() {
   echo | tee -a "$OUT"
 }
 
+# sample_coach beside itself without the condition model. Args: NAME VERSION LEFT RIGHT SEED
+condition_match() {
+  local name="$1" version="$2" left="$3" right="$4" seed="$5"
+  "$BUILD/bench/zelk_real_match" --server "$server" --team "$BUILD/practice/scripted_team" \
+    --coach "$BUILD/coach/sample_coach" --bare "$BUILD/bench/zelk_echo_coach" \
+    --no-condition "$BUILD/bench/zelk_no_condition_coach" \
+    --left "$left" --right "$right" --version "$version" --half-time "$HALF_TIME" \
+    --seed "$seed" --out "$DIR/$name" | tee -a "$OUT"
+  echo | tee -a "$OUT"
+}
+
 say "real: server $server; $((HALF_TIME * 20)) cycles a match; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$CONDITION" != 0 ]; then
+  for repeat in $(seq "$REPEATS"); do
+    for version in 14 19; do
+      condition_match "condition-$version-with-left-$repeat" "$version" coach nocond "$repeat"
+      condition_match "condition-$version-with-right-$repeat" "$version" nocond coach "$repeat"
+    done
+  done
+fi
+[ "$CONDITION" = only ] && REPEATS=0 && strace_bin=""
 for repeat in $(seq "$REPEATS"); do
   for version in 9.4 19; do
     match "cpu-$version-coach-left-$repeat" "$version" coach bare "$repeat"
@@ -80,6 +103,7 @@ summary() {
     /^real ratio coach\/bare system calls a round [0-9]/ { sys[version] = sys[version] " " $8 }
     /^real ratio coach\/bare system calls a round after/ { steady[version] = steady[version] " " $11 }
     /^real ratio left\/right cpu/ { control[version] = control[version] " " $7 }
+    /^real ratio coach\/nocond cpu/ { cond[version] = cond[version] " " $7 }
     /^real [lr] coach .* peak resident/ {
       for (i = 1; i <= NF; ++i) {
         if ($i == "resident" && $(i - 1) == "peak" && $(i + 1) > peak[version]) peak[version] = $(i + 1)
@@ -88,9 +112,13 @@ summary() {
       }
     }
     END {
-      n = split("9.4 19", versions, " ")
+      n = split("9.4 14 19", versions, " ")
       for (k = 1; k <= n; ++k) {
         v = versions[k]
+        if (v in cond) {
+          printf "real summary protocol %s: cpu a round with the condition model / without, ", v
+          printf "median %.3f (target <= 1.10) over%s\n", median(cond[v]), cond[v]
+        }
         if (!(v in cpu)) continue
         printf "real summary protocol %s: cpu a round coach/bare, median %.3f (target <= 1.15) over%s\n", v, median(cpu[v]), cpu[v]
         if (v in control) printf "real summary protocol %s: control, two bare coaches left/right%s\n", v, control[v]

@@ -44,6 +44,8 @@ reset_match() {
   # forge_bin); it must still join when the server answers.
   match_coach_first=""
   match_forge=()
+  # The coach program of this match; empty for coach_bin.
+  match_coach=""
 }
 
 # A lost start: the left coach's first datagram starting with $1 is lost on its way to the
@@ -416,7 +418,7 @@ play_match() {
     local -a version_args=() coach_args=()
     [ "${versions[$i]}" = default ] || version_args=(--version "${versions[$i]}")
     if [ "$side" = l ]; then coach_args=("${match_coach_args_l[@]}"); else coach_args=("${match_coach_args_r[@]}"); fi
-    timeout -k 5 "$match_timeout" "$coach_bin" --host 127.0.0.1 --port "$coach_port" \
+    timeout -k 5 "$match_timeout" "${match_coach:-$coach_bin}" --host 127.0.0.1 --port "$coach_port" \
       -t "$name" "${version_args[@]}" "${coach_args[@]}" >"$dir/coach-$side.out" 2>"$dir/coach-$side.err" &
     coach_pids+=($!)
     pids+=($!)

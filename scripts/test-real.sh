@@ -24,6 +24,10 @@
 #   forged-start  seed 9, 1000 cycles: the left coach starts before its players; strangers on
 #                 the server's host send it an end of the match, an init reply from 127.0.0.2
 #                 and a refusal of its init before the server answers; it must join
+#   condition     seed 8: both teams spend and regain stamina (scripted_team --style stamina:
+#                 sprints at the cap until exhausted, measured powers below it, unequal legs,
+#                 rest); both coaches are condition_probe_coach (protocols 14 and 19), whose
+#                 condition lines are scored against the game log's stamina figures
 #
 # Every match scores what the players heard of their coach (the scripted team writes it down)
 # against the game log: a pair heard wrong fails the run, as a pair said or concluded wrongly.
@@ -31,7 +35,7 @@
 # Environment:
 #   ZELK_REAL_SEEDS                seeds of the ordinary matches (default "1 2 3"; "" for none)
 #   ZELK_REAL_EXTRA                named matches (default "hazard faulted lost-start-1
-#                                  lost-start-2 changes forged-start"; "" for none)
+#                                  lost-start-2 changes forged-start condition"; "" for none)
 #   ZELK_REAL_HALF_TIME            simulated seconds per half, ten cycles each (default 150)
 #   ZELK_REAL_EXTRA_HALF_TIME      the same for the faulted and lost-start matches (default 100)
 #   ZELK_REAL_MATCH_TIMEOUT        seconds before a match counts as hung (default 300)
@@ -59,7 +63,7 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
 seeds="${ZELK_REAL_SEEDS-1 2 3}"
-extra="${ZELK_REAL_EXTRA-hazard faulted lost-start-1 lost-start-2 changes forged-start}"
+extra="${ZELK_REAL_EXTRA-hazard faulted lost-start-1 lost-start-2 changes forged-start condition}"
 half_time="${ZELK_REAL_HALF_TIME:-150}"
 extra_half_time="${ZELK_REAL_EXTRA_HALF_TIME:-100}"
 match_timeout="${ZELK_REAL_MATCH_TIMEOUT:-300}"
@@ -71,6 +75,7 @@ coaches="${ZELK_REAL_COACHES:-1}"
 tap="${ZELK_REAL_TAP:-1}"
 team_bin="${ZELK_REAL_TEAM:-$build/practice/scripted_team}"
 coach_bin="$build/tests/type_probe_coach"
+condition_coach_bin="$build/tests/condition_probe_coach"
 score_bin="$build/practice/score_match"
 tap_bin="$build/practice/udp_tap"
 forge_bin="$build/practice/udp_forge"
@@ -94,6 +99,10 @@ case $? in
 esac
 
 require_programs
+if [[ " $extra " == *" condition"* ]] && [ ! -x "$condition_coach_bin" ]; then
+  say "$condition_coach_bin is missing; run make test-real, which builds it"
+  exit 2
+fi
 cleanup_at_exit
 
 # Sets the match_* settings and the seed of a match by its name; false for an unknown name.
@@ -140,6 +149,16 @@ configure_match() {
       match_seed=9
       match_half_time=50
       forged_start_match
+      ;;
+    condition | condition-*)
+      # condition-N: seed N, and for longer runs by hand the styles and protocols in turn.
+      match_seed=8
+      [ "$1" = condition ] || match_seed="${1#condition-}"
+      match_half_time="$extra_half_time"
+      local styles=(stamina moves sprint legs paced stamina hazards stamina)
+      match_style="${styles[$((match_seed % 8))]}"
+      if [ $((match_seed % 2)) -eq 0 ]; then match_versions=(14 19); else match_versions=(19 14); fi
+      match_coach="$condition_coach_bin"
       ;;
     *)
       return 1

@@ -30,10 +30,12 @@
 #include "zelk/coach_agent/coach_audio_sensor.h"
 #include "zelk/coach_agent/coach_command.h"
 #include "zelk/coach_agent/coach_config.h"
+#include "zelk/coach_agent/condition_model.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/coach_agent/global_world_model.h"
 #include "zelk/coach_agent/player_type_analyzer.h"
 #include "zelk/coach_agent/say_message_parser.h"
+#include "zelk/coach_agent/substitution_plan.h"
 #include "zelk/coach_agent/team_graphic.h"
 #include "zelk/coach_agent/type_plan.h"
 

@@ -1,6 +1,7 @@
 // A coach of one's own on the zelk library: before the kick-off it gives the whole team
 // the fastest types the server accepts; then it watches the opponents' player types,
-// prints them each time they change and announces them to its players.
+// prints them each time they change and announces them to its players. At each stop it
+// changes the players who are the most tired, with the types still free.
 #include <array>
 #include <cstdio>
 #include <iostream>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "zelk/coach_agent/coach_agent.h"
+#include "zelk/coach_agent/coach_audio_sensor.h"
+#include "zelk/coach_agent/substitution_plan.h"
 #include "zelk/coach_agent/type_plan.h"
 #include "zelk/common/play_mode.h"
 #include "zelk/common/player_param.h"
@@ -25,6 +28,14 @@ class MyCoach : public zelk::CoachAgent {
         // The world model starts with every player on the default type (0).
         M_printed.fill(0);
         M_announced.fill(0);
+        // Told (onLowStamina) when an own player's stamina is surely below a quarter.
+        setLowStaminaThreshold(2000.0);
+    }
+
+    void onLowStamina(const zelk::LowStaminaEvent& e) override {
+        std::cout << "my_coach " << e.time << " player " << e.unum
+                  << " is tired: stamina at most " << static_cast<int>(e.stamina_high)
+                  << std::endl;
     }
 
     // Options of this coach, beside the library's: listed by --help ("my_coach
@@ -42,6 +53,8 @@ class MyCoach : public zelk::CoachAgent {
             return;  // the server has not told our side yet
         }
         planOwnTypesOnce();
+        listenToStamina();
+        substituteTired();
         const zelk::Side their_side = zelk::opposite(wm.our_side());
 
         zelk::PlayerTypeIds types;
@@ -84,6 +97,41 @@ class MyCoach : public zelk::CoachAgent {
             std::cout << "my_coach " << wm.time() << " player " << change.unum << " to type "
                       << change.type << std::endl;
             doChangePlayerType(change.unum, change.type);
+        }
+    }
+
+    // Players that say "s" and their stamina narrow what the coach holds about them.
+    void listenToStamina() {
+        if (M_listening || !audioSensor()) {
+            return;  // the sensor comes with the init reply (option hear_say)
+        }
+        M_listening = true;
+        for (int unum = 1; unum <= zelk::TEAM_SIZE; ++unum) {
+            audioSensor()->addParser(unum, staminaSayParser());
+        }
+    }
+
+    // Once per stop after the kick-off: the players whose stamina is lowest, while changes are
+    // left and a change gives back at least a quarter of the stamina.
+    void substituteTired() {
+        const zelk::CoachWorldState& wm = world();
+        const zelk::PlayModeType mode = wm.play_mode().type();
+        const bool new_stop = mode != M_last_mode;
+        M_last_mode = mode;
+        if (!new_stop || mode == zelk::PLAY_ON || mode == zelk::BEFORE_KICK_OFF ||
+            wm.time().cycle <= 0) {
+            return;
+        }
+        zelk::SubstitutionLimits limits;
+        limits.min_gain = 2000.0;
+        for (const zelk::Substitution& s :
+             zelk::planSubstitutions(wm, zelk::PlayerTypeSet::instance(),
+                                     zelk::TypePlanRules::fromWorld(wm), limits)) {
+            if (doChangePlayerType(s.unum, s.type)) {
+                std::cout << "my_coach " << wm.time() << " substitutes player " << s.unum
+                          << " (stamina about " << static_cast<int>(s.stamina)
+                          << ") with type " << s.type << std::endl;
+            }
         }
     }
 
@@ -131,6 +179,8 @@ class MyCoach : public zelk::CoachAgent {
 
     bool M_plan_goalie = false;
     bool M_planned = false;
+    bool M_listening = false;
+    zelk::PlayModeType M_last_mode = zelk::BEFORE_KICK_OFF;
     zelk::PlayerTypeIds M_printed;
     zelk::PlayerTypeIds M_announced;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zelk/coach_agent/coach_audio_sensor.h"
+#include "zelk/coach_agent/say_message_parser.h"
 #include "zelk/coach_agent/coach_command.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/coach_agent/internal/coach_agent_impl.h"
@@ -227,6 +228,44 @@ void CoachAgent::onOpponentTypeEvent(const OpponentTypeEvent& /*event*/) {}
 
 void CoachAgent::onRequestAnswer(const RequestAnswer& /*answer*/) {}
 
+void CoachAgent::onLowStamina(const LowStaminaEvent& /*event*/) {}
+
+void CoachAgent::setLowStaminaThreshold(double stamina) {
+    M_impl->world.setLowStaminaThreshold(stamina);
+}
+
+void CoachAgent::useConditionModel(bool on) { M_impl->world.setConditionModel(on); }
+
+namespace {
+
+// "s" and the stamina as a whole number: what an own player says of itself.
+class StaminaSayParser : public SayMessageParser {
+  public:
+    StaminaSayParser(char header, CoachWorldState& world) : M_header(header), M_world(world) {}
+    char header() const override { return M_header; }
+    int parse(int sender, double /*dir*/, const char* msg, const MatchTime& current) override {
+        int i = 1;
+        long value = 0;
+        while (msg[i] >= '0' && msg[i] <= '9' && i < 7) {
+            value = value * 10 + (msg[i] - '0');
+            ++i;
+        }
+        if (i == 1) return -1;
+        M_world.noteStaminaSaid(sender, static_cast<double>(value), current);
+        return i;
+    }
+
+  private:
+    char M_header;
+    CoachWorldState& M_world;
+};
+
+}  // namespace
+
+std::shared_ptr<SayMessageParser> CoachAgent::staminaSayParser(char header) {
+    return std::make_shared<StaminaSayParser>(header, M_impl->world);
+}
+
 bool CoachAgent::reportUnknownOptions(const CmdLineParser& cmd_parser) {
     if (cmd_parser.args().size() == cmd_parser.positionalArgs().size()) return true;
     reportErr() << "coach: ***WARNING*** detected invalid options: ";
@@ -309,6 +348,10 @@ void CoachAgentImpl::deliverEvents() {
     while (events_delivered < events.size()) {
         agent.onOpponentTypeEvent(events[events_delivered++]);
     }
+    const std::vector<LowStaminaEvent>& low = world.lowStaminaEvents();
+    while (low_stamina_delivered < low.size()) {
+        agent.onLowStamina(low[low_stamina_delivered++]);
+    }
 }
 
 void CoachAgentImpl::executeDecision() {
@@ -317,6 +360,8 @@ void CoachAgentImpl::executeDecision() {
         last_decision_time = current_time;
         world.clearOpponentTypeEvents();
         events_delivered = 0;
+        world.clearLowStaminaEvents();
+        low_stamina_delivered = 0;
     }
     if (think_received) {
         agent.sendCommand(CoachDoneCommand());

@@ -23,6 +23,7 @@ class CoachAudioSensor;
 class CoachAgentImpl;
 class FieldViewSensor;
 class PlayMode;
+class SayMessageParser;
 class TeamGraphic;
 
 /// Why a request sent nothing, or what became of its datagram.
@@ -132,6 +133,23 @@ class CoachAgent : public SoccerAgent {
     virtual void onRequestAnswer(const RequestAnswer& answer);
     /// The last answer to a request of this kind, or null before the first.
     const RequestAnswer* lastAnswer(CoachCommand::Kind kind) const;
+    /// Called once for each own player whose stamina surely fell below the threshold set
+    /// with setLowStaminaThreshold (again only after it rose above it), like the type events:
+    /// before decideAction, and readable in world().lowStaminaEvents() until it has run.
+    /// Does nothing unless overridden.
+    virtual void onLowStamina(const LowStaminaEvent& event);
+    /// The stamina below which an own player gives a LowStaminaEvent; negative (the
+    /// default) for none.
+    void setLowStaminaThreshold(double stamina);
+    /// The condition model follows every view (on by default); a coach that reads no
+    /// condition may turn it off and save its cost. Off, every condition is unknown.
+    void useConditionModel(bool on);
+
+    /// A say-message parser for own players that say their stamina: the part `header`
+    /// followed by the stamina as a whole number ("s4523"). Register it for each player with
+    /// audioSensor()->addParser once the sensor exists; what a player says narrows its
+    /// stamina interval (to the value and the most two cycles can change it).
+    std::shared_ptr<SayMessageParser> staminaSayParser(char header = 's');
 
     /// Routes one server message by its leading keyword.
     void parseMessage(const std::string& msg);

@@ -142,6 +142,7 @@ CoachWorldState::CoachWorldState()
       M_view_complete(false),
       M_mode_announcements(0),
       M_analyzer(*this),
+      M_condition(),
       M_change_count_left(0),
       M_change_count_right(0),
       M_play_on_start_cycle(0),
@@ -175,6 +176,7 @@ void CoachWorldState::setTeamName(Side side, const std::string& name) {
 }
 
 void CoachWorldState::updatePlayMode(const PlayMode& mode, const MatchTime& now) {
+    M_condition.playModeChanged(M_play_mode, mode, now);
     M_time = now;
     M_play_mode = mode;
     if (M_mode_announcements < LONG_MAX) ++M_mode_announcements;
@@ -281,6 +283,9 @@ void CoachWorldState::setPlayerType(Side side, int unum, int type) {
         if (M_play_mode.type() != BEFORE_KICK_OFF) ++M_change_count_right;
     }
 
+    // Player::substitute recovers the player's stamina, effort and recovery.
+    M_condition.substituted(side, unum);
+
     if (side != M_our_side && type == -1) {
         M_analyzer.restart(unum);
         M_opponent_type_events.push_back(
@@ -363,6 +368,7 @@ void CoachWorldState::updateAfterView(const FieldViewSensor& sensor, const Match
     takeAnalyzedTypes(M_analyzer, before,
                       typesOf(opposite(M_our_side), M_left_types, M_right_types));
     noteBeliefChanges(held);
+    M_condition.afterView(*this);
 }
 
 void CoachWorldState::noteBeliefChanges(const std::array<TypeBelief, TEAM_SIZE>& held) {

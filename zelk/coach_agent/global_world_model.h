@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zelk/coach_agent/condition_model.h"
 #include "zelk/coach_agent/global_visual_sensor.h"
 #include "zelk/coach_agent/player_type_analyzer.h"
 #include "zelk/common/play_mode.h"
@@ -89,6 +90,27 @@ class CoachWorldState {
         return M_opponent_type_events;
     }
     void clearOpponentTypeEvents() { M_opponent_type_events.clear(); }
+    /// The condition of player `unum` of `side` at the last view: intervals for stamina,
+    /// effort, recovery and capacity and an estimate inside each (condition_model.h). Not
+    /// `known` while the player's type is not (an opponent under analysis).
+    const PlayerCondition& condition(Side side, int unum) const {
+        return M_condition.condition(side, unum);
+    }
+    const ConditionModel& conditionModel() const { return M_condition; }
+    /// Turns the condition model on (the default) or off (ConditionModel::setEnabled).
+    void setConditionModel(bool on) { M_condition.setEnabled(on); }
+    /// Own players whose stamina surely fell below the threshold the coach set, since the
+    /// last clearLowStaminaEvents(); the coach agent clears them after each decideAction().
+    const std::vector<LowStaminaEvent>& lowStaminaEvents() const {
+        return M_condition.lowStaminaEvents();
+    }
+    void clearLowStaminaEvents() { M_condition.clearLowStaminaEvents(); }
+    /// The threshold of the low stamina events; negative for none (the default).
+    void setLowStaminaThreshold(double stamina) { M_condition.setLowStaminaThreshold(stamina); }
+    /// An own player said its stamina, heard at `heard`: the interval narrows to it.
+    void noteStaminaSaid(int unum, double stamina, const MatchTime& heard) {
+        M_condition.staminaSaid(M_our_side, unum, stamina, heard);
+    }
     int change_count_left() const { return M_change_count_left; }
     int change_count_right() const { return M_change_count_right; }
     long play_on_start_cycle() const { return M_play_on_start_cycle; }
@@ -177,6 +199,7 @@ class CoachWorldState {
     std::vector<const PlayerState*> M_left_players;
     std::vector<const PlayerState*> M_right_players;
     OpponentTypeAnalyzer M_analyzer;
+    ConditionModel M_condition;
     int M_change_count_left;
     int M_change_count_right;
     std::array<int, TEAM_SIZE> M_left_types;

@@ -41,6 +41,7 @@ class CoachAgentImpl {
     MatchTime last_decision_time = MatchTime(-1, 0);
     // The opponent type events already handed to onOpponentTypeEvent.
     std::size_t events_delivered = 0;
+    std::size_t low_stamina_delivered = 0;
     MatchTime current_time = MatchTime(0, 0);
     PlayMode play_mode;
     FieldViewSensor visual_sensor;
