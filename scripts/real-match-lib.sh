@@ -252,6 +252,27 @@ skipped_by_server() {
 }
 REPORT_ACCEPTORS+=(skipped_by_server)
 
+# A goal in the last cycle of a half: the server plays the kick-off, steps one cycle past the
+# half and then calls half time with its clock set back to the half's end (the referee lines of
+# match.rcl go 1001 -> 1000). The coach reports the time that went back; those reports pass
+# for cycles between the two.
+clock_set_back_by_server() {
+  local line="$1" rcl cycles from to n ok=1
+  rcl="$(dirname "$2")/match.rcl"
+  [ -f "$rcl" ] || return 1
+  cycles="$(grep -oE '(\[|-> )[0-9]+' <<<"$line" | grep -oE '[0-9]+')"
+  [ -n "$cycles" ] || return 1
+  while read -r from to; do
+    ok=0
+    for n in $cycles; do
+      [ "$n" -lt "$to" ] || [ "$n" -gt "$from" ] && { ok=1; break; }
+    done
+    [ "$ok" = 0 ] && return 0
+  done < <(awk -F'[,\t]' '/\(referee /{ c = $1 + 0; if (seen && c < last) print last, c; last = c; seen = 1 }' "$rcl")
+  return 1
+}
+REPORT_ACCEPTORS+=(clock_set_back_by_server)
+
 # The coach's standard error lines that are not expected, for team $2 in this match.
 unexpected_reports() {
   local file="$1" team="$2" line pattern expected acceptor
